@@ -1,0 +1,363 @@
+#include "app/Unit1.h"
+#include "accounts/Unit_EdycjaUsera.h"
+#include "accounts/Unit_Polaczenie.h"
+#include "privileges/Unit_Uprawnienia.h"
+#include "ui/Controls.h"
+#include "ui/Dialogs.h"
+#include "ui/Exception.h"
+#include "ui/StringGrid.h"
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TForm1 *Form1 = nullptr;
+
+TForm1::TForm1()
+    : ImageList16(MakeImageList16()), ImageList16NA(MakeDisabledLook(ImageList16)),
+      OpenUrl([](const QUrl &url) { QDesktopServices::openUrl(url); })
+{
+    setWindowTitle(QStringLiteral("Kandrell :: Vostmark"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(634, 361);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(200);
+    Timer1->setSingleShot(false);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1_OnTimer);
+
+    aPolacz = MakeAction(QStringLiteral("Połącz"), QStringLiteral("Połącz do FIREBIRD"), {}, 0, &TForm1::aPolaczExecute);
+    aRozlacz = MakeAction(QStringLiteral("Rozłącz"), QStringLiteral("Rozłącz od FIREBIRD"), {}, 1,
+                          &TForm1::aRozlaczExecute);
+    aDodaj = MakeAction(QStringLiteral("Dodaj"), {}, QKeySequence(Qt::CTRL | Qt::Key_Insert), 2, &TForm1::aDodajExecute);
+    aEdytuj = MakeAction(QStringLiteral("Edytuj"), {}, QKeySequence(Qt::CTRL | Qt::Key_Return), 3,
+                         &TForm1::aEdytujExecute);
+    aEdytuj->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    aUsun = MakeAction(QStringLiteral("Usuń"), {}, QKeySequence(Qt::CTRL | Qt::Key_Delete), 4, &TForm1::aUsunExecute);
+    aUpraw = MakeAction(QStringLiteral("Uprawnienia"), QStringLiteral("Uprawnienia użytkowników"),
+                        QKeySequence(Qt::Key_F10), 5, &TForm1::aUprawExecute);
+    aProgramyNZ = MakeAction(QStringLiteral("Programy na zamówienie"),
+                             QStringLiteral("Vostmark :: Oprogramowanie na zamówienie"), {}, 11,
+                             &TForm1::aProgramyNZExecute);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BuildToolbar();
+    BuildGrid();
+    BuildStatusBar();
+    layout->addWidget(AdvPanel1);
+    layout->addWidget(SG1, 1);
+    layout->addWidget(StatusBar1);
+}
+
+TForm1::~TForm1() = default;
+
+QAction *TForm1::MakeAction(const QString &caption, const QString &hint, const QKeySequence &shortcut, int picture,
+                            void (TForm1::*handler)())
+{
+    auto *action = new QAction(MakeIcon(ImageList16, ImageList16NA, picture), caption, this);
+    action->setToolTip(hint.isEmpty() ? caption : hint);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, handler);
+    addAction(action);
+    return action;
+}
+
+void TForm1::BuildToolbar()
+{
+    AdvPanel1 = new TAdvPanel(this);
+    AdvPanel1->setFixedHeight(41);
+    auto *bar = new QHBoxLayout(AdvPanel1);
+    bar->setContentsMargins(1, 1, 1, 1);
+    bar->setSpacing(1);
+    AdvGlowButton1 = new TToolGlowButton(aPolacz, AdvPanel1);
+    AdvGlowButton2 = new TToolGlowButton(aRozlacz, AdvPanel1);
+    Shape1 = new TShape(AdvPanel1);
+    AdvGlowButton3 = new TToolGlowButton(aDodaj, AdvPanel1);
+    AdvGlowButton4 = new TToolGlowButton(aEdytuj, AdvPanel1);
+    AdvGlowButton5 = new TToolGlowButton(aUsun, AdvPanel1);
+    Shape2 = new TShape(AdvPanel1);
+    AdvGlowButton6 = new TToolGlowButton(aUpraw, AdvPanel1);
+    Shape3 = new TShape(AdvPanel1);
+    AdvGlowButton7 = new TToolGlowButton(aProgramyNZ, AdvPanel1);
+    for (QWidget *w : std::initializer_list<QWidget *>{AdvGlowButton1, AdvGlowButton2, Shape1, AdvGlowButton3,
+                                                       AdvGlowButton4, AdvGlowButton5, Shape2, AdvGlowButton6, Shape3})
+        bar->addWidget(w);
+    bar->addStretch(1);
+    bar->addWidget(AdvGlowButton7);
+}
+
+void TForm1::BuildGrid()
+{
+    SG1 = new TAdvStringGrid(6, this);
+    const char *headers[] = {"User Name", "First Name", "Middle Name", "Last Name", "User ID", "Group ID"};
+    const int widths[] = {120, 120, 120, 120, 60, 60};
+    for (int col = 0; col < 6; ++col) {
+        SG1->SetCell(col, 0, QString::fromLatin1(headers[col]));
+        SG1->SetColWidth(col, widths[col]);
+    }
+    SG1->OnSelectionChanged = [this](int, int) { SG1_OnSelectionChanged(); };
+    SG1->OnDblClickCell = [this](int row, int col) { SG1_OnDblClickCell(row, col); };
+}
+
+void TForm1::BuildStatusBar()
+{
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setFixedHeight(19);
+    StatusBar1->setSizeGripEnabled(false);
+    const int widths[] = {100, 90, 40, 50};
+    for (int i = 0; i < 4; ++i) {
+        panels[i] = new QLabel(StatusBar1);
+        panels[i]->setFixedWidth(widths[i]);
+        panels[i]->setAlignment((i == 0 || i == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+        if (i != 1)
+            panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        StatusBar1->addWidget(panels[i]);
+    }
+}
+
+QString TForm1::PanelText(int panel) const
+{
+    return panels[panel]->text();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (shownOnce)
+        return;
+    shownOnce = true;
+    if (QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TForm1::FormShow()
+{
+    UpdateStatusBar();
+    UpdateMainActions();
+    Timer1->start();
+}
+
+void TForm1::Timer1_OnTimer()
+{
+    Timer1->stop();
+    ConnectServer();
+    UpdateStatusBar();
+    UpdateMainActions();
+}
+
+void TForm1::FormClose()
+{
+    if (IBSecurityService1.Active())
+        DisconnectServer();
+    ClearUserGrid();
+}
+
+void TForm1::aUprawExecute()
+{
+    Form_Uprawnienia->ShowModal();
+}
+
+void TForm1::aProgramyNZExecute()
+{
+    OpenUrl(QUrl(QString::fromLatin1(MakerPage)));
+}
+
+void TForm1::SG1_OnSelectionChanged()
+{
+    UpdateMainActions();
+}
+
+void TForm1::UpdateMainActions()
+{
+    const bool attached = IBSecurityService1.Active();
+    const QString name = SG1->Cells(0, SG1->Row()).toUpper();
+    aPolacz->setEnabled(!attached);
+    aRozlacz->setEnabled(attached);
+    aDodaj->setEnabled(attached);
+    aEdytuj->setEnabled(attached);
+    aUsun->setEnabled(attached && name != QLatin1String("SYSDBA") && name != LoginUser);
+    aUpraw->setEnabled(attached);
+}
+
+void TForm1::UpdateStatusBar()
+{
+    if (IBSecurityService1.Active()) {
+        panels[0]->setText(LoginUser);
+        panels[1]->setText(QStringLiteral("Użytkowników:"));
+        panels[2]->setText(QString::number(IBSecurityService1.UserInfoCount()));
+    } else {
+        for (int i = 0; i < 3; ++i)
+            panels[i]->clear();
+    }
+}
+
+// --- Login ---
+
+void TForm1::ConnectServer()
+{
+    Form_Polaczenie->ShowModal();
+    if (Form_Polaczenie->ModalResult != 1)
+        return;
+    try {
+        IBSecurityService1.Params.clear();
+        IBSecurityService1.Params << QStringLiteral("user_name=") + Form_Polaczenie->LoginName;
+        IBSecurityService1.Params << QStringLiteral("password=") + Form_Polaczenie->LoginPassword;
+        IBSecurityService1.Attach();
+        LoginUser = Form_Polaczenie->LoginName.toUpper();
+        if (IBSecurityService1.Active())
+            LoadUserList();
+    } catch (const Exception &e) {
+        ShowErrorReport(QStringLiteral("U1.P.206"), e.Message);
+    }
+}
+
+void TForm1::DisconnectServer()
+{
+    try {
+        IBSecurityService1.Detach();
+        LoginUser.clear();
+        ClearUserGrid();
+    } catch (const Exception &e) {
+        ShowErrorReport(QStringLiteral("U1.R.221"), e.Message);
+    }
+}
+
+void TForm1::aPolaczExecute()
+{
+    ConnectServer();
+    UpdateStatusBar();
+    UpdateMainActions();
+}
+
+void TForm1::aRozlaczExecute()
+{
+    DisconnectServer();
+    UpdateStatusBar();
+    UpdateMainActions();
+}
+
+// --- Account list ---
+
+void TForm1::ClearUserGrid()
+{
+    SG1->ClearNormalCells();
+    SG1->SetRowCount(2);
+}
+
+void TForm1::LoadUserList()
+{
+    ClearUserGrid();
+    try {
+        IBSecurityService1.DisplayUsers();
+        const int n = IBSecurityService1.UserInfoCount();
+        SG1->SetRowCount(n > 0 ? n + 1 : 2);
+        for (int i = 0; i < n; ++i) {
+            const TUserInfo &user = IBSecurityService1.UserInfo(i);
+            const int row = i + 1;
+            SG1->SetCell(0, row, user.UserName);
+            SG1->SetCell(1, row, user.FirstName);
+            SG1->SetCell(2, row, user.MiddleName);
+            SG1->SetCell(3, row, user.LastName);
+            SG1->SetCell(4, row, QString::number(user.UserID));
+            SG1->SetCell(5, row, QString::number(user.GroupID));
+            SG1->SetAlignment(4, row, Qt::AlignHCenter);
+            SG1->SetAlignment(5, row, Qt::AlignHCenter);
+        }
+    } catch (const Exception &e) {
+        ShowErrorReport(QStringLiteral("U1.PLU.266"), e.Message);
+    }
+}
+
+// --- Account changes ---
+
+void TForm1::CopyEditorToService()
+{
+    IBSecurityService1.UserName = Form_EdycjaUsera->UserName;
+    IBSecurityService1.SetFirstName(Form_EdycjaUsera->FirstName);
+    IBSecurityService1.SetMiddleName(Form_EdycjaUsera->MiddleName);
+    IBSecurityService1.SetLastName(Form_EdycjaUsera->LastName);
+    IBSecurityService1.SetUserID(0);
+    IBSecurityService1.SetGroupID(0);
+    IBSecurityService1.SetPassword(Form_EdycjaUsera->Password);
+}
+
+void TForm1::aDodajExecute()
+{
+    Form_EdycjaUsera->UserName.clear();
+    Form_EdycjaUsera->FirstName.clear();
+    Form_EdycjaUsera->MiddleName.clear();
+    Form_EdycjaUsera->LastName.clear();
+    Form_EdycjaUsera->ShowEditor(true);
+    if (Form_EdycjaUsera->ModalResult == 1) {
+        CopyEditorToService();
+        IBSecurityService1.AddUser();
+        LoadUserList();
+        SG1->SetRow(SG1->RowCount() - 1);
+    }
+    UpdateStatusBar();
+    UpdateMainActions();
+}
+
+void TForm1::aEdytujExecute()
+{
+    int row = SG1->Row();
+    Form_EdycjaUsera->UserName = SG1->Cells(0, row);
+    Form_EdycjaUsera->FirstName = SG1->Cells(1, row);
+    Form_EdycjaUsera->MiddleName = SG1->Cells(2, row);
+    Form_EdycjaUsera->LastName = SG1->Cells(3, row);
+    Form_EdycjaUsera->ShowEditor(false);
+    if (Form_EdycjaUsera->ModalResult == 1) {
+        CopyEditorToService();
+        IBSecurityService1.ModifyUser();
+        LoadUserList();
+        // The list may have shrunk meanwhile; then the last row is the nearest.
+        if (row >= SG1->RowCount())
+            row = SG1->RowCount() - 1;
+        SG1->SetRow(row);
+    }
+    UpdateMainActions();
+}
+
+void TForm1::aUsunExecute()
+{
+    int row = SG1->Row();
+    const QString name = SG1->Cells(0, row);
+    const auto answer = AskQuestion(this, QStringLiteral("Na pewno usunąć użytkownika: ") + name,
+                                    QStringLiteral("Usunięcie użytkownika"), QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No);
+    if (answer == QMessageBox::Yes) {
+        try {
+            IBSecurityService1.UserName = name;
+            IBSecurityService1.DeleteUser();
+            LoadUserList();
+            if (row >= SG1->RowCount())
+                row = SG1->RowCount() - 1;
+            SG1->SetRow(row);
+        } catch (const Exception &e) {
+            ShowErrorReport(QStringLiteral("U1.aUE.129"), e.Message);
+        }
+    }
+    UpdateStatusBar();
+    UpdateMainActions();
+}
+
+void TForm1::SG1_OnDblClickCell(int row, int col)
+{
+    if (row > 0 && col >= 0 && aEdytuj->isEnabled())
+        aEdytujExecute();
+}

@@ -1,0 +1,80 @@
+#pragma once
+#include "server/TIBSecurityService.h"
+#include "ui/Images.h"
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QStatusBar;
+class QTimer;
+class TAdvPanel;
+class TAdvStringGrid;
+class TShape;
+class TToolGlowButton;
+
+// The main window: the server's accounts and the actions on them.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    TForm1();
+    ~TForm1() override;
+
+    QTimer *Timer1;
+    TIBSecurityService IBSecurityService1;
+    TAdvPanel *AdvPanel1;
+    TShape *Shape1, *Shape2, *Shape3;
+    TToolGlowButton *AdvGlowButton1, *AdvGlowButton2, *AdvGlowButton3, *AdvGlowButton4, *AdvGlowButton5,
+        *AdvGlowButton6;
+    TImageList ImageList16, ImageList16NA;
+    QAction *aPolacz, *aRozlacz, *aDodaj, *aEdytuj, *aUsun, *aUpraw;
+    TAdvStringGrid *SG1;
+    QStatusBar *StatusBar1;
+    TToolGlowButton *AdvGlowButton7;
+    QAction *aProgramyNZ;
+    QString LoginUser;
+
+    // Opens the maker's page; replaceable where no browser may start.
+    std::function<void(const QUrl &)> OpenUrl;
+    static constexpr const char *MakerPage = "https://vostmark.pl/";
+
+    QString PanelText(int panel) const;
+
+    void UpdateMainActions();
+    void UpdateStatusBar();
+    void ConnectServer();
+    void DisconnectServer();
+    void LoadUserList();
+    void ClearUserGrid();
+    void CopyEditorToService();
+
+    void aPolaczExecute();
+    void aRozlaczExecute();
+    void aDodajExecute();
+    void aEdytujExecute();
+    void aUsunExecute();
+    void aUprawExecute();
+    void aProgramyNZExecute();
+    void SG1_OnDblClickCell(int row, int col);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormShow();
+    void FormClose();
+    void Timer1_OnTimer();
+    void SG1_OnSelectionChanged();
+    QAction *MakeAction(const QString &caption, const QString &hint, const QKeySequence &shortcut, int picture,
+                        void (TForm1::*handler)());
+    void BuildToolbar();
+    void BuildGrid();
+    void BuildStatusBar();
+
+    QLabel *panels[4];
+    bool shownOnce = false;
+};
+
+extern TForm1 *Form1;

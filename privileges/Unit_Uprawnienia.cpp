@@ -1,0 +1,557 @@
+#include "privileges/Unit_Uprawnienia.h"
+#include "accounts/Unit_Polaczenie.h"
+#include "app/Unit1.h"
+#include "ui/Dialogs.h"
+#include "ui/Exception.h"
+#include "ui/StringGrid.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+TForm_Uprawnienia *Form_Uprawnienia = nullptr;
+
+namespace {
+
+const QColor SkyBlue(166, 202, 240);
+const QColor Silver(192, 192, 192);
+
+const char *const GrantAllTemplate = "GRANT ALL ON <TABLENAME> TO <USERNAME>";
+const char *const GrantAllWGOTemplate = "GRANT ALL ON <TABLENAME> TO <USERNAME> WITH GRANT OPTION";
+const char *const RevokeAllTemplate = "REVOKE ALL ON <TABLENAME> FROM <USERNAME>";
+
+// A stored state: -1 when not held, else the grant-option value.
+int CellState(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : -1;
+}
+
+} // namespace
+
+QString QuoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace('"', QStringLiteral("\"\""));
+    return '"' + quoted + '"';
+}
+
+QString FillTemplate(const QString &statementTemplate, const QString &table, const QString &user)
+{
+    static const QString tablePlaceholder = QStringLiteral("<TABLENAME>");
+    static const QString userPlaceholder = QStringLiteral("<USERNAME>");
+    const QString tableId = QuoteIdentifier(table), userId = QuoteIdentifier(user);
+    QString out;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype t = statementTemplate.indexOf(tablePlaceholder, pos);
+        const qsizetype u = statementTemplate.indexOf(userPlaceholder, pos);
+        if (t < 0 && u < 0)
+            break;
+        const bool isTable = u < 0 || (t >= 0 && t < u);
+        const qsizetype at = isTable ? t : u;
+        out += QStringView(statementTemplate).mid(pos, at - pos);
+        out += isTable ? tableId : userId;
+        pos = at + (isTable ? tablePlaceholder.size() : userPlaceholder.size());
+    }
+    out += QStringView(statementTemplate).mid(pos);
+    return out;
+}
+
+TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
+    : TForm(owner), IBTransaction1(&IBDatabase1), sqlTabele(&IBDatabase1, &IBTransaction1),
+      sqlUprawnienia(&IBDatabase1, &IBTransaction1), sqlQuery1(&IBDatabase1, &IBTransaction1),
+      ImageListSG2(MakeImageListSG2())
+{
+    setWindowTitle(QStringLiteral("Uprawnienia"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    resize(784, 561);
+
+    sqlTabele.SQL = QStringList{QStringLiteral("select"), QStringLiteral("  RDB$RELATION_NAME as TABELA"),
+                                QStringLiteral("from"), QStringLiteral("  RDB$RELATIONS"), QStringLiteral("where"),
+                                QStringLiteral("  RDB$SYSTEM_FLAG = 0"), QStringLiteral("order by"),
+                                QStringLiteral("  RDB$RELATION_NAME")};
+    sqlUprawnienia.SQL = QStringList{
+        QStringLiteral("select"), QStringLiteral("  RDB$RELATION_NAME as TABELA,"),
+        QStringLiteral("  RDB$PRIVILEGE as UPRAW,"), QStringLiteral("  RDB$GRANT_OPTION as WART"),
+        QStringLiteral("from"), QStringLiteral("  RDB$USER_PRIVILEGES"), QStringLiteral("where"),
+        QStringLiteral("  RDB$USER = :UserName"), QStringLiteral("  and"),
+        QStringLiteral("  RDB$RELATION_NAME not like 'RDB$%'"), QStringLiteral("  and"),
+        QStringLiteral("  RDB$GRANT_OPTION is not null"), QStringLiteral("order by"),
+        QStringLiteral("  RDB$RELATION_NAME")};
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setNameFilters({QStringLiteral("Pliki FDB (*.fdb)"), QStringLiteral("Wszystkie pliki (*)")});
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+
+    aWyborDB = MakeAction(QStringLiteral("Wybór DB"), 9, &TForm_Uprawnienia::aWyborDBExecute);
+    aWyborDB->setToolTip(QStringLiteral("Wybór bazy danych"));
+    aPolacz = MakeAction(QStringLiteral("Połącz"), 0, &TForm_Uprawnienia::aPolaczExecute);
+    aRozlacz = MakeAction(QStringLiteral("Rozłącz"), 1, &TForm_Uprawnienia::aRozlaczExecute);
+    aWykonaj = MakeAction(QStringLiteral("Wykonaj"), 10, &TForm_Uprawnienia::aWykonajExecute);
+    aGranAll = MakeAction(QStringLiteral("GRANT ALL ..."), 5, &TForm_Uprawnienia::aGranAllExecute);
+    aGranAllWGO = MakeAction(QStringLiteral("GRANT ALL ... WITH GRANT OPTION"), 6,
+                             &TForm_Uprawnienia::aGranAllWGOExecute);
+    aRevokeAll = MakeAction(QStringLiteral("REVOKE ALL"), 4, &TForm_Uprawnienia::aRevokeAllExecute);
+    aZatwierdz = MakeAction(QStringLiteral("Zatwierdź"), 7, &TForm_Uprawnienia::aZatwierdzExecute);
+    aOdrzuc = MakeAction(QStringLiteral("Odrzuć"), 8, &TForm_Uprawnienia::aOdrzucExecute);
+
+    popmenuWykonaj = new QMenu(this);
+    popmenuWykonaj->addAction(aGranAll);
+    popmenuWykonaj->addAction(aGranAllWGO);
+    popmenuWykonaj->addSeparator();
+    popmenuWykonaj->addAction(aRevokeAll);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BuildToolbar();
+    BuildGrids();
+    layout->addWidget(AdvPanel1);
+    layout->addWidget(AdvSplitter1, 1);
+    UpdatePrivilegeActions();
+}
+
+TForm_Uprawnienia::~TForm_Uprawnienia() = default;
+
+QAction *TForm_Uprawnienia::MakeAction(const QString &caption, int picture, void (TForm_Uprawnienia::*handler)())
+{
+    auto *action = new QAction(MakeIcon(Form1->ImageList16, Form1->ImageList16NA, picture), caption, this);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+void TForm_Uprawnienia::BuildToolbar()
+{
+    AdvPanel1 = new TAdvPanel(this);
+    AdvPanel1->setFixedHeight(41);
+    auto *bar = new QHBoxLayout(AdvPanel1);
+    bar->setContentsMargins(1, 1, 1, 1);
+    bar->setSpacing(1);
+    AdvGlowButton1 = new TToolGlowButton(aWyborDB, AdvPanel1);
+    AdvGlowButton2 = new TToolGlowButton(aPolacz, AdvPanel1);
+    AdvGlowButton3 = new TToolGlowButton(aRozlacz, AdvPanel1);
+    Shape1 = new TShape(AdvPanel1);
+    AdvGlowButton4 = new TToolGlowButton(aWykonaj, AdvPanel1);
+    cbxDlaWTabel = new QCheckBox(QStringLiteral("Dla wszystkich tabel"), AdvPanel1);
+    cbxDlaWTabel->setChecked(true);
+    Shape2 = new TShape(AdvPanel1);
+    AdvGlowButton5 = new TToolGlowButton(aZatwierdz, AdvPanel1);
+    AdvGlowButton6 = new TToolGlowButton(aOdrzuc, AdvPanel1);
+    Shape3 = new TShape(AdvPanel1);
+    AdvPanel2 = new QWidget(AdvPanel1);
+    AdvPanel2->setFixedWidth(165);
+    auto *options = new QVBoxLayout(AdvPanel2);
+    options->setContentsMargins(4, 0, 0, 0);
+    options->setSpacing(0);
+    cbxWithGrantOption = new QCheckBox(QStringLiteral("With grant option"), AdvPanel2);
+    Label1 = new QLabel(QStringLiteral("Przy zmianie myszką/spacją"), AdvPanel2);
+    QPalette grey = Label1->palette();
+    grey.setColor(QPalette::WindowText, Qt::gray);
+    Label1->setPalette(grey);
+    options->addWidget(cbxWithGrantOption);
+    options->addWidget(Label1);
+    for (QWidget *w : std::initializer_list<QWidget *>{AdvGlowButton1, AdvGlowButton2, AdvGlowButton3, Shape1,
+                                                       AdvGlowButton4, cbxDlaWTabel, Shape2, AdvGlowButton5,
+                                                       AdvGlowButton6, Shape3, AdvPanel2})
+        bar->addWidget(w);
+    bar->addStretch(1);
+    for (QCheckBox *box : {cbxDlaWTabel, cbxWithGrantOption})
+        connect(box, &QCheckBox::clicked, this, [this] { CheckBoxX_OnClick(); });
+}
+
+void TForm_Uprawnienia::BuildGrids()
+{
+    AdvSplitter1 = new QSplitter(Qt::Horizontal, this);
+    SG1 = new TAdvStringGrid(1, AdvSplitter1);
+    SG1->SetCell(0, 0, QStringLiteral("User Name"));
+    SG1->horizontalHeader()->setStretchLastSection(true);
+    SG2 = new TAdvStringGrid(6, AdvSplitter1);
+    SG2->SetSelectionColor(Silver);
+    const char *headers[] = {"Tabela", "Select", "Insert", "Update", "Delete", "References"};
+    const int widths[] = {159, 80, 80, 80, 80, 80};
+    for (int col = 0; col < 6; ++col) {
+        SG2->SetCell(col, 0, QString::fromLatin1(headers[col]));
+        SG2->SetColWidth(col, widths[col]);
+    }
+    AdvSplitter1->addWidget(SG1);
+    AdvSplitter1->addWidget(SG2);
+    AdvSplitter1->setSizes({177, 600});
+    AdvSplitter1->setStretchFactor(1, 1);
+
+    SG1->OnEnter = SG1->OnExit = [this] { SGX_OnEnterExit(SG1); };
+    SG2->OnEnter = SG2->OnExit = [this] { SGX_OnEnterExit(SG2); };
+    SG1->OnSelectionChanged = [this](int, int row) { SG1_OnSelectionChanged(row); };
+    SG2->OnGetDisplText = [this](int col, int row, QString &text) { SG2_OnGetDisplText(col, row, text); };
+    SG2->OnDrawCell = [this](int col, int row, const QRect &rect, QPainter &painter) {
+        SG2_OnDrawCell(col, row, rect, painter);
+    };
+    SG2->OnDblClickCell = [this](int row, int col) { SG2_OnDblClickCell(row, col); };
+    SG2->OnKeyPress = [this](QChar &key) { SG2_OnKeyPress(key); };
+}
+
+// --- Showing and closing ---
+
+void TForm_Uprawnienia::FormShow()
+{
+    IBDatabase1.SetParams(Form1->IBSecurityService1.Params);
+    UpdateCaption();
+    SG1->SetRowCount(Form1->SG1->RowCount());
+    for (int row = 0; row < SG1->RowCount(); ++row)
+        SG1->SetCell(0, row, Form1->SG1->Cells(0, row));
+    SG1->SetRow(Form1->SG1->Row());
+    SelectedUser = SG1->Cells(0, SG1->Row());
+    ChangesPending = false;
+    SG1->setFocus();
+    UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::closeEvent(QCloseEvent *event)
+{
+    try {
+        FormClose();
+    } catch (...) {
+        // A failure while closing keeps the window open; the loop reports it.
+        event->ignore();
+        throw;
+    }
+    // Cancel in the question keeps the connection and its pending statements:
+    // closing now would strand them, so the window stays open.
+    if (IBDatabase1.Connected()) {
+        event->ignore();
+        return;
+    }
+    TForm::closeEvent(event);
+}
+
+void TForm_Uprawnienia::keyPressEvent(QKeyEvent *event)
+{
+    // The window closes only through its close box, never by Esc.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    TForm::keyPressEvent(event);
+}
+
+void TForm_Uprawnienia::FormClose()
+{
+    if (IBDatabase1.Connected())
+        DisconnectDatabase();
+}
+
+void TForm_Uprawnienia::UpdateCaption()
+{
+    setWindowTitle(QStringLiteral("Uprawnienia  -  [") + DatabaseFile + QStringLiteral("]"));
+}
+
+void TForm_Uprawnienia::UpdatePrivilegeActions()
+{
+    const bool connected = IBDatabase1.Connected();
+    const bool pending = ChangesPending;
+    aWyborDB->setEnabled(!connected);
+    aPolacz->setEnabled(!connected && !DatabaseFile.isEmpty());
+    aRozlacz->setEnabled(connected);
+    aWykonaj->setEnabled(connected);
+    aZatwierdz->setEnabled(connected && pending);
+    aOdrzuc->setEnabled(connected && pending);
+    cbxDlaWTabel->setEnabled(aWykonaj->isEnabled());
+    cbxWithGrantOption->setEnabled(aWykonaj->isEnabled());
+}
+
+// --- Connection and transaction ---
+
+void TForm_Uprawnienia::aWyborDBExecute()
+{
+    if (!DatabaseFile.isEmpty())
+        OpenDialog1->selectFile(DatabaseFile);
+    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
+        DatabaseFile = OpenDialog1->selectedFiles().first();
+        IBDatabase1.DatabaseName = QStringLiteral("localhost:") + DatabaseFile;
+        UpdateCaption();
+        ConnectDatabase();
+    }
+    UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::aPolaczExecute()
+{
+    ConnectDatabase();
+    UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::aRozlaczExecute()
+{
+    DisconnectDatabase();
+    UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::ConnectDatabase()
+{
+    try {
+        IBDatabase1.Open();
+        LoadTables();
+        LoadPrivileges();
+    } catch (const Exception &e) {
+        ShowErrorReport(QStringLiteral("UU.PDB.169"), e.Message);
+    }
+}
+
+void TForm_Uprawnienia::DisconnectDatabase()
+{
+    if (AskCommit() == QMessageBox::Cancel)
+        return;
+    IBDatabase1.Close();
+    ClearPrivilegeGrid();
+}
+
+QMessageBox::StandardButton TForm_Uprawnienia::AskCommit()
+{
+    if (!ChangesPending)
+        return QMessageBox::NoButton;
+    const auto answer = AskQuestion(this, QStringLiteral("Czy zatwierdzić transakcje?"), QStringLiteral("Transakcje"),
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        CommitChanges();
+    else if (answer == QMessageBox::No)
+        RollbackChanges();
+    return answer;
+}
+
+void TForm_Uprawnienia::CommitChanges()
+{
+    IBTransaction1.CommitRetaining();
+    ChangesPending = false;
+}
+
+void TForm_Uprawnienia::RollbackChanges()
+{
+    IBTransaction1.RollbackRetaining();
+    ChangesPending = false;
+}
+
+void TForm_Uprawnienia::aZatwierdzExecute()
+{
+    CommitChanges();
+    LoadPrivileges();
+    UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::aOdrzucExecute()
+{
+    RollbackChanges();
+    LoadPrivileges();
+    UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::SGX_OnEnterExit(TAdvStringGrid *grid)
+{
+    grid->SetSelectionColor(grid->hasFocus() ? SkyBlue : Silver);
+}
+
+void TForm_Uprawnienia::SG1_OnSelectionChanged(int row)
+{
+    SelectedUser = SG1->Cells(0, row);
+    if (IBDatabase1.Connected())
+        LoadPrivileges();
+}
+
+// --- The matrix ---
+
+void TForm_Uprawnienia::LoadTables()
+{
+    sqlTabele.Open();
+    sqlTabele.FetchAll();
+    SG2->SetRowCount(sqlTabele.RecordCount() + 1);
+    rowByName.clear();
+    rowByFoldedName.clear();
+    const TIBField name = sqlTabele.FieldByName(QStringLiteral("TABELA"));
+    while (!sqlTabele.Eof()) {
+        const int row = sqlTabele.RecNo();
+        const QString table = TrimControls(name.AsString());
+        SG2->SetCell(0, row, table);
+        rowByName.insert(table, row);
+        // The first row wins among names that differ only in case.
+        if (!rowByFoldedName.contains(table.toCaseFolded()))
+            rowByFoldedName.insert(table.toCaseFolded(), row);
+        sqlTabele.Next();
+    }
+    sqlTabele.Close();
+}
+
+int TForm_Uprawnienia::FindTableRow(const QString &table) const
+{
+    const auto exact = rowByName.constFind(table);
+    if (exact != rowByName.constEnd())
+        return exact.value();
+    return rowByFoldedName.value(table.toCaseFolded(), 0);
+}
+
+void TForm_Uprawnienia::LoadPrivileges()
+{
+    for (int row = 1; row < SG2->RowCount(); ++row)
+        for (int col = 1; col < SG2->ColCount(); ++col)
+            SG2->SetCell(col, row, QString());
+    sqlUprawnienia.Close();
+    sqlUprawnienia.ParamByName(QStringLiteral("username")).SetAsString(SelectedUser);
+    sqlUprawnienia.Open();
+    const TIBField tableField = sqlUprawnienia.FieldByName(QStringLiteral("TABELA"));
+    const TIBField codeField = sqlUprawnienia.FieldByName(QStringLiteral("UPRAW"));
+    const TIBField valueField = sqlUprawnienia.FieldByName(QStringLiteral("WART"));
+    const QString letters = QString::fromLatin1(PrivilegeLetters);
+    while (!sqlUprawnienia.Eof()) {
+        const QString table = TrimControls(tableField.AsString());
+        const QString code = TrimControls(codeField.AsString());
+        const QString value = valueField.AsString();
+        const int col = code.isEmpty() ? 0 : static_cast<int>(letters.indexOf(code)) + 1;
+        const int row = FindTableRow(table);
+        // With several records for one cell, the grant option wins.
+        if (col >= 1 && row >= 1 && SG2->Cells(col, row) != QLatin1String("1"))
+            SG2->SetCell(col, row, value);
+        sqlUprawnienia.Next();
+    }
+}
+
+void TForm_Uprawnienia::ClearPrivilegeGrid()
+{
+    for (int row = 1; row < SG2->RowCount(); ++row)
+        for (int col = 0; col < SG2->ColCount(); ++col)
+            SG2->SetCell(col, row, QString());
+    SG2->SetRowCount(2);
+    rowByName.clear();
+    rowByFoldedName.clear();
+}
+
+void TForm_Uprawnienia::SG2_OnGetDisplText(int col, int row, QString &text)
+{
+    if (col != 0 && row != 0)
+        text.clear();
+}
+
+void TForm_Uprawnienia::SG2_OnDrawCell(int col, int row, const QRect &rect, QPainter &painter)
+{
+    if (row == 0 || col == 0)
+        return;
+    const int index = CellState(SG2->Cells(col, row));
+    if (!ImageListSG2.Valid(index))
+        return;
+    const int x = rect.left() + (rect.width() - 32) / 2 + 10;
+    const int y = rect.top() + (rect.height() - 16) / 2;
+    painter.drawPixmap(x, y, ImageListSG2.Picture(index));
+}
+
+// --- Grant and revoke ---
+
+void TForm_Uprawnienia::aWykonajExecute()
+{
+    popmenuWykonaj->popup(AdvGlowButton4->mapToGlobal(QPoint(0, AdvGlowButton4->height())));
+}
+
+void TForm_Uprawnienia::aGranAllExecute()
+{
+    ExecuteTemplate(QString::fromLatin1(GrantAllTemplate));
+    LoadPrivileges();
+    UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::aGranAllWGOExecute()
+{
+    ExecuteTemplate(QString::fromLatin1(GrantAllWGOTemplate));
+    LoadPrivileges();
+    UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::aRevokeAllExecute()
+{
+    ExecuteTemplate(QString::fromLatin1(RevokeAllTemplate));
+    LoadPrivileges();
+    UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::ExecuteTemplate(const QString &statementTemplate)
+{
+    ExecuteForRows(statementTemplate, cbxDlaWTabel->isChecked());
+}
+
+void TForm_Uprawnienia::ExecuteForRows(const QString &statementTemplate, bool allRows)
+{
+    if (allRows) {
+        for (int row = 1; row < SG2->RowCount(); ++row)
+            ExecuteForRow(statementTemplate, row);
+    } else if (SG2->Row() >= 1) {
+        // Without a data row there is no table to address.
+        ExecuteForRow(statementTemplate, SG2->Row());
+    }
+}
+
+void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row)
+{
+    try {
+        const QString table = SG2->Cells(0, row);
+        sqlQuery1.Close();
+        sqlQuery1.SQL = QStringList{FillTemplate(statementTemplate, table, SelectedUser)};
+        sqlQuery1.ExecSQL();
+        ChangesPending = true;
+    } catch (const Exception &e) {
+        ShowErrorReport(QStringLiteral("UU.W.419"), e.Message);
+    }
+}
+
+void TForm_Uprawnienia::TogglePrivilege(int col, int row)
+{
+    QString keyword = SG2->Cells(col, 0).toLower();
+    int state = CellState(SG2->Cells(col, row));
+    if (col == 0) {
+        keyword = QStringLiteral("ALL");
+        state = CellState(SG2->Cells(1, row));
+    }
+    QString statement;
+    if (state == -1) {
+        statement = QStringLiteral("GRANT ") + keyword + QStringLiteral(" ON <TABLENAME> TO <USERNAME>");
+        if (cbxWithGrantOption->isChecked())
+            statement += QStringLiteral(" WITH GRANT OPTION");
+    } else {
+        statement = QStringLiteral("REVOKE ") + keyword + QStringLiteral(" ON <TABLENAME> FROM <USERNAME>");
+    }
+    ExecuteForRows(statement, false);
+}
+
+void TForm_Uprawnienia::SG2_OnDblClickCell(int row, int col)
+{
+    if (row <= 0 || col < 0)
+        return;
+    if (!IBDatabase1.Connected())
+        return;
+    TogglePrivilege(col, row);
+    LoadPrivileges();
+    UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::SG2_OnKeyPress(QChar &key)
+{
+    if (key != QLatin1Char(' ') || !IBDatabase1.Connected())
+        return;
+    key = QChar();
+    const int col = SG2->Col(), row = SG2->Row();
+    if (row <= 0)
+        return;
+    TogglePrivilege(col, row);
+    LoadPrivileges();
+    UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::CheckBoxX_OnClick()
+{
+    SG2->setFocus();
+}

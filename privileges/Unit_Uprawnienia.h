@@ -1,0 +1,103 @@
+#pragma once
+#include "server/TIBDatabase.h"
+#include "server/TIBQuery.h"
+#include "ui/Controls.h"
+#include "ui/Images.h"
+#include <QHash>
+#include <QMessageBox>
+
+class QAction;
+class QCheckBox;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QSplitter;
+class TAdvStringGrid;
+class TShape;
+class TAdvPanel;
+class TToolGlowButton;
+
+// Table privileges of the server's accounts in one database file.
+class TForm_Uprawnienia : public TForm {
+    Q_OBJECT
+public:
+    explicit TForm_Uprawnienia(QWidget *owner);
+    ~TForm_Uprawnienia() override;
+
+    TIBDatabase IBDatabase1;
+    TIBTransaction IBTransaction1;
+    TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1;
+    QFileDialog *OpenDialog1;
+    QAction *aWyborDB, *aPolacz, *aRozlacz, *aWykonaj, *aGranAll, *aGranAllWGO, *aRevokeAll, *aZatwierdz, *aOdrzuc;
+    TAdvPanel *AdvPanel1;
+    TToolGlowButton *AdvGlowButton1, *AdvGlowButton2, *AdvGlowButton3, *AdvGlowButton4, *AdvGlowButton5,
+        *AdvGlowButton6;
+    TShape *Shape1, *Shape2, *Shape3;
+    QCheckBox *cbxDlaWTabel, *cbxWithGrantOption;
+    QWidget *AdvPanel2;
+    QLabel *Label1;
+    QSplitter *AdvSplitter1;
+    TAdvStringGrid *SG1, *SG2;
+    QMenu *popmenuWykonaj;
+    TImageList ImageListSG2;
+
+    bool ChangesPending = false;
+    QString DatabaseFile;
+    QString SelectedUser;
+    static constexpr const char *PrivilegeLetters = "SIUDR";
+
+    void UpdateCaption();
+    void UpdatePrivilegeActions();
+    void ConnectDatabase();
+    void DisconnectDatabase();
+    QMessageBox::StandardButton AskCommit();
+    void CommitChanges();
+    void RollbackChanges();
+    void LoadTables();
+    void LoadPrivileges();
+    void ClearPrivilegeGrid();
+
+    void aWyborDBExecute();
+    void aPolaczExecute();
+    void aRozlaczExecute();
+    void aZatwierdzExecute();
+    void aOdrzucExecute();
+    void aWykonajExecute();
+    void aGranAllExecute();
+    void aGranAllWGOExecute();
+    void aRevokeAllExecute();
+
+    void TogglePrivilege(int col, int row);
+    void ExecuteTemplate(const QString &statementTemplate);
+    void ExecuteForRows(const QString &statementTemplate, bool allRows);
+    void ExecuteForRow(const QString &statementTemplate, int row);
+
+protected:
+    void FormShow() override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormClose();
+    QAction *MakeAction(const QString &caption, int picture, void (TForm_Uprawnienia::*handler)());
+    void BuildToolbar();
+    void BuildGrids();
+    void SGX_OnEnterExit(TAdvStringGrid *grid);
+    void SG1_OnSelectionChanged(int row);
+    void SG2_OnGetDisplText(int col, int row, QString &text);
+    void SG2_OnDrawCell(int col, int row, const QRect &rect, QPainter &painter);
+    void SG2_OnDblClickCell(int row, int col);
+    void SG2_OnKeyPress(QChar &key);
+    void CheckBoxX_OnClick();
+    int FindTableRow(const QString &table) const;
+
+    // Rows of the matrix by exact table name and by name in upper case.
+    QHash<QString, int> rowByName, rowByFoldedName;
+};
+
+extern TForm_Uprawnienia *Form_Uprawnienia;
+
+// The name as an SQL delimited identifier: quoted, inner quotes doubled.
+QString QuoteIdentifier(const QString &name);
+// Replaces <TABLENAME> and <USERNAME> in one pass, so inserted text is never searched again.
+QString FillTemplate(const QString &statementTemplate, const QString &table, const QString &user);

@@ -1,0 +1,14 @@
+#pragma once
+#include "ui/Exception.h"
+#include <ibase.h>
+
+// A failure reported by the Firebird server or its client library.
+class EIBError : public Exception {
+public:
+    explicit EIBError(QString message, long sqlCode = 0) : Exception(std::move(message)), SQLCode(sqlCode) {}
+    long SQLCode;
+};
+
+// Throws EIBError with the status vector's own text when it holds an error.
+void CheckStatus(const ISC_STATUS *status);
+QString StatusMessage(const ISC_STATUS *status);

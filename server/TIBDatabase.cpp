@@ -1,0 +1,184 @@
+#include "server/TIBDatabase.h"
+#include "server/Errors.h"
+#include "server/TIBQuery.h"
+#include <algorithm>
+
+namespace {
+
+void AddDpbString(QByteArray &dpb, char tag, const QByteArray &value)
+{
+    if (value.size() > 255)
+        throw EIBError(QStringLiteral("Parametr połączenia jest za długi (najwyżej 255 bajtów)"));
+    dpb.append(tag);
+    dpb.append(static_cast<char>(value.size()));
+    dpb.append(value);
+}
+
+} // namespace
+
+TIBDatabase::~TIBDatabase()
+{
+    try {
+        Close();
+    } catch (const Exception &) {
+        // Nothing left to report to at destruction.
+    }
+    for (TIBTransaction *t : transactions)
+        t->database = nullptr;
+    for (TIBQuery *q : queries)
+        q->database = nullptr;
+}
+
+void TIBDatabase::SetParams(const QStringList &value)
+{
+    if (Connected())
+        throw EIBError(QStringLiteral("Nie można zmienić parametrów otwartego połączenia z bazą danych"));
+    params = value;
+}
+
+void TIBDatabase::CheckConnected() const
+{
+    if (!Connected())
+        throw EIBError(QStringLiteral("Brak połączenia z bazą danych"));
+}
+
+void TIBDatabase::Open()
+{
+    if (Connected())
+        return;
+    QByteArray dpb;
+    dpb.append(static_cast<char>(isc_dpb_version1));
+    // The file name and every text of the attachment are UTF-8.
+    dpb.append(static_cast<char>(isc_dpb_utf8_filename));
+    dpb.append('\0');
+    AddDpbString(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+    dpb.append(static_cast<char>(isc_dpb_sql_dialect));
+    dpb.append('\1');
+    dpb.append('\3');
+    for (const QString &line : params) {
+        const int eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QString name = line.left(eq).trimmed().toLower();
+        const QByteArray value = line.mid(eq + 1).toUtf8();
+        if (name == QLatin1String("user_name"))
+            AddDpbString(dpb, isc_dpb_user_name, value);
+        else if (name == QLatin1String("password"))
+            AddDpbString(dpb, isc_dpb_password, value);
+        else
+            throw EIBError(QStringLiteral("Nieznany parametr połączenia: %1").arg(name));
+    }
+    const QByteArray path = DatabaseName.toUtf8();
+    if (path.size() > 65535)
+        throw EIBError(QStringLiteral("Nazwa bazy danych jest za długa"));
+    ISC_STATUS_ARRAY status;
+    isc_db_handle h = 0;
+    isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &h,
+                        static_cast<short>(dpb.size()), dpb.constData());
+    CheckStatus(status);
+    handle = h;
+}
+
+void TIBDatabase::Close()
+{
+    if (!Connected())
+        return;
+    QString firstError;
+    long code = 0;
+    auto remember = [&](const Exception &e) {
+        if (firstError.isEmpty()) {
+            firstError = e.Message;
+            if (auto ib = dynamic_cast<const EIBError *>(&e))
+                code = ib->SQLCode;
+        }
+    };
+    for (TIBQuery *q : queries)
+        q->ReleaseStatement();
+    for (TIBTransaction *t : transactions) {
+        try {
+            if (t->InTransaction())
+                t->Rollback();
+        } catch (const Exception &e) {
+            remember(e);
+            t->handle = 0;
+        }
+    }
+    ISC_STATUS_ARRAY status;
+    isc_detach_database(status, &handle);
+    handle = 0;
+    if (status[0] == 1 && status[1] != 0 && firstError.isEmpty()) {
+        firstError = StatusMessage(status);
+        code = isc_sqlcode(status);
+    }
+    if (!firstError.isEmpty())
+        throw EIBError(firstError, code);
+}
+
+TIBTransaction::TIBTransaction(TIBDatabase *db)
+{
+    SetDefaultDatabase(db);
+}
+
+TIBTransaction::~TIBTransaction()
+{
+    if (InTransaction()) {
+        ISC_STATUS_ARRAY status;
+        isc_rollback_transaction(status, &handle);
+    }
+    SetDefaultDatabase(nullptr);
+}
+
+void TIBTransaction::SetDefaultDatabase(TIBDatabase *db)
+{
+    if (database) {
+        auto &list = database->transactions;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    database = db;
+    if (database)
+        database->transactions.push_back(this);
+}
+
+void TIBTransaction::StartTransaction()
+{
+    if (!database)
+        throw EIBError(QStringLiteral("Transakcja nie ma bazy danych"));
+    database->CheckConnected();
+    if (InTransaction())
+        throw EIBError(QStringLiteral("Transakcja jest już aktywna"));
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle h = 0;
+    // Server defaults: concurrency, wait, read-write.
+    isc_start_transaction(status, &h, 1, database->Handle(), 0, nullptr);
+    CheckStatus(status);
+    handle = h;
+}
+
+void TIBTransaction::CommitRetaining()
+{
+    if (!InTransaction())
+        throw EIBError(QStringLiteral("Transakcja nie jest aktywna"));
+    ISC_STATUS_ARRAY status;
+    isc_commit_retaining(status, &handle);
+    CheckStatus(status);
+}
+
+void TIBTransaction::RollbackRetaining()
+{
+    if (!InTransaction())
+        throw EIBError(QStringLiteral("Transakcja nie jest aktywna"));
+    ISC_STATUS_ARRAY status;
+    isc_rollback_retaining(status, &handle);
+    CheckStatus(status);
+}
+
+void TIBTransaction::Rollback()
+{
+    if (!InTransaction())
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_rollback_transaction(status, &handle);
+    // On a lost connection the handle is useless either way.
+    handle = 0;
+    CheckStatus(status);
+}

@@ -1,0 +1,104 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <ibase.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TIBDatabase;
+class TIBTransaction;
+class TIBQuery;
+
+// A named parameter; every ":name" of the statement with this name shares it.
+class TIBParam {
+public:
+    explicit TIBParam(QString name) : Name(std::move(name)) {}
+    void SetAsString(const QString &value) { Value = value; }
+    void Clear() { Value.reset(); }
+    QString Name;
+    std::optional<QString> Value;
+};
+
+// A column of the current record, read as text.
+class TIBField {
+public:
+    TIBField(const TIBQuery *query, int index) : query(query), index(index) {}
+    QString AsString() const;
+    bool IsNull() const;
+
+private:
+    const TIBQuery *query;
+    int index;
+};
+
+class TIBQuery {
+public:
+    TIBQuery(TIBDatabase *database = nullptr, TIBTransaction *transaction = nullptr);
+    ~TIBQuery();
+    TIBQuery(const TIBQuery &) = delete;
+    TIBQuery &operator=(const TIBQuery &) = delete;
+
+    void SetDatabase(TIBDatabase *database);
+    void SetTransaction(TIBTransaction *transaction) { this->transaction = transaction; }
+
+    // Statement text, one line per entry; ":Name" marks a named parameter.
+    QStringList SQL;
+
+    void Open();
+    void Close();
+    bool Active() const { return active; }
+    void ExecSQL();
+
+    void FetchAll();
+    int RecordCount() const { return static_cast<int>(rows.size()); }
+    bool Eof() const { return eof; }
+    void Next();
+    int RecNo() const { return eof && rows.empty() ? 0 : current + 1; }
+
+    TIBParam &ParamByName(const QString &name);
+    TIBField FieldByName(const QString &name) const;
+    TIBField Fields(int index) const;
+    int FieldCount() const { return static_cast<int>(columns.size()); }
+
+private:
+    friend class TIBDatabase;
+    friend class TIBField;
+    struct Column {
+        QString name;
+        short type = 0;
+        short scale = 0;
+        short length = 0;
+        std::vector<char> data;
+        short nullIndicator = 0;
+    };
+    using Row = std::vector<std::optional<QString>>;
+
+    void Prepare();
+    void ParseParams();
+    void BindParams();
+    void DescribeColumns();
+    void StartTransactionIfNeeded();
+    bool FetchRow();
+    void ReleaseStatement();
+    const std::optional<QString> &Value(int column) const;
+
+    TIBDatabase *database = nullptr;
+    TIBTransaction *transaction = nullptr;
+    isc_stmt_handle statement = 0;
+    QString preparedText;       // SQL as the user gave it
+    QString parsedText;         // the same text with parameters parsed out
+    std::vector<std::unique_ptr<TIBParam>> params;
+    std::vector<int> paramSlots; // parameter index for each '?', in order
+    std::vector<Column> columns;
+    std::unique_ptr<char[]> outArea, inArea;
+    std::vector<QByteArray> inValues;
+    std::vector<short> inNulls;
+    std::vector<Row> rows;
+    int current = 0;
+    bool active = false, eof = true, cursorOpen = false, allFetched = false, parsed = false;
+};
+
+// Replaces each ":name" outside strings, quoted names and comments by '?'.
+// Returns the converted text and, for each '?', the parameter name in order.
+QString ConvertNamedParams(const QString &sql, QStringList &names);

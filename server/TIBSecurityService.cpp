@@ -1,0 +1,205 @@
+#include "server/TIBSecurityService.h"
+#include "server/Errors.h"
+
+namespace {
+
+// Splits "name=value" lines; the value keeps everything after the first '='.
+QString ParamValue(const QStringList &params, const QString &name, bool *found)
+{
+    *found = false;
+    QString value;
+    for (const QString &line : params) {
+        const int eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        if (line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+            value = line.mid(eq + 1);
+            *found = true;
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+TIBSecurityService::~TIBSecurityService()
+{
+    if (handle) {
+        ISC_STATUS_ARRAY status;
+        isc_service_detach(status, &handle);
+    }
+}
+
+void TIBSecurityService::Attach()
+{
+    if (Active())
+        throw EIBError(QStringLiteral("Połączenie z serwerem jest już aktywne"));
+    bool hasUser = false, hasPassword = false;
+    const QString user = ParamValue(Params, QStringLiteral("user_name"), &hasUser);
+    const QString pass = ParamValue(Params, QStringLiteral("password"), &hasPassword);
+
+    SpbWriter spb(isc_spb_version);
+    spb.AddTag(isc_spb_current_version);
+    // Every string in this attachment, requests and answers alike, is UTF-8.
+    spb.AddShortString(isc_spb_utf8_filename, QByteArray());
+    if (hasUser)
+        spb.AddShortString(isc_spb_user_name, user.toUtf8());
+    if (hasPassword)
+        spb.AddShortString(isc_spb_password, pass.toUtf8());
+
+    ISC_STATUS_ARRAY status;
+    isc_svc_handle h = 0;
+    isc_service_attach(status, 0, ServiceName, &h, static_cast<unsigned short>(spb.Data().size()),
+                       spb.Data().constData());
+    CheckStatus(status);
+    handle = h;
+}
+
+void TIBSecurityService::Detach()
+{
+    if (!handle)
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_service_detach(status, &handle);
+    // The handle is gone whatever the server said.
+    handle = 0;
+    CheckStatus(status);
+}
+
+void TIBSecurityService::CheckActive() const
+{
+    if (!Active())
+        throw EIBError(QStringLiteral("Brak połączenia z serwerem"));
+}
+
+void TIBSecurityService::ServiceCall(const ISC_STATUS *status)
+{
+    if (status[0] == 1 && status[1] != 0) {
+        // A refused request leaves the attachment unusable: drop it.
+        const QString message = StatusMessage(status);
+        const long code = isc_sqlcode(status);
+        ISC_STATUS_ARRAY ignored;
+        isc_service_detach(ignored, &handle);
+        handle = 0;
+        throw EIBError(message, code);
+    }
+}
+
+void TIBSecurityService::DisplayUsers()
+{
+    CheckActive();
+    users.clear();
+    ISC_STATUS_ARRAY status;
+    const char request[] = {isc_action_svc_display_user};
+    isc_service_start(status, &handle, nullptr, sizeof request, request);
+    ServiceCall(status);
+
+    // The listing arrives in pieces; ask again until an answer carries nothing.
+    const char items[] = {isc_info_svc_get_users};
+    std::vector<char> answer(65000);
+    QByteArray listing;
+    for (;;) {
+        isc_service_query(status, &handle, nullptr, 0, nullptr, sizeof items, items,
+                          static_cast<unsigned short>(answer.size()), answer.data());
+        ServiceCall(status);
+        if (ParseUsersAnswer(answer.data(), answer.size(), listing) == ServiceAnswer::Empty)
+            break;
+    }
+    users = ParseUserListing(listing);
+}
+
+const TUserInfo &TIBSecurityService::UserInfo(int index) const
+{
+    if (index < 0 || index >= UserInfoCount())
+        throw EIBError(QStringLiteral("Indeks użytkownika poza zakresem: %1").arg(index));
+    return users[static_cast<size_t>(index)];
+}
+
+void TIBSecurityService::CheckUserName(bool forAdd) const
+{
+    if (UserName.isEmpty())
+        throw EIBError(QStringLiteral("Nazwa użytkownika nie może być pusta"));
+    if (forAdd && UserName.contains(' '))
+        throw EIBError(QStringLiteral("Nazwa użytkownika nie może zawierać spacji"));
+}
+
+void TIBSecurityService::AddTextIfGiven(SpbWriter &spb, char tag, const QString &value, unsigned flag) const
+{
+    if ((setFlags & flag) && !value.isEmpty())
+        spb.AddString(tag, value.toUtf8());
+}
+
+void TIBSecurityService::RunRequest(const QByteArray &request)
+{
+    ISC_STATUS_ARRAY status;
+    isc_service_start(status, &handle, nullptr, static_cast<unsigned short>(request.size()), request.constData());
+    ServiceCall(status);
+    // The server reports the outcome of a user request through the answer;
+    // reading until it is drained surfaces a refusal as an error.
+    const char items[] = {isc_info_svc_line};
+    char answer[1024];
+    for (;;) {
+        isc_service_query(status, &handle, nullptr, 0, nullptr, sizeof items, items, sizeof answer, answer);
+        ServiceCall(status);
+        if (answer[0] != isc_info_svc_line)
+            break;
+        const size_t length = static_cast<unsigned char>(answer[1]) | (static_cast<unsigned char>(answer[2]) << 8);
+        if (length == 0)
+            break;
+    }
+}
+
+void TIBSecurityService::ClearProperties()
+{
+    UserName.clear();
+    firstName.clear();
+    middleName.clear();
+    lastName.clear();
+    password.clear();
+    userID = groupID = 0;
+    setFlags = 0;
+}
+
+void TIBSecurityService::AddUser()
+{
+    struct Clear { TIBSecurityService *s; ~Clear() { s->ClearProperties(); } } clear{this};
+    CheckActive();
+    CheckUserName(true);
+    SpbWriter spb(isc_action_svc_add_user);
+    spb.AddString(isc_spb_sec_username, UserName.toUtf8());
+    spb.AddInt(isc_spb_sec_userid, userID);
+    spb.AddInt(isc_spb_sec_groupid, groupID);
+    AddTextIfGiven(spb, isc_spb_sec_password, password, PasswordSet);
+    AddTextIfGiven(spb, isc_spb_sec_firstname, firstName, FirstNameSet);
+    AddTextIfGiven(spb, isc_spb_sec_middlename, middleName, MiddleNameSet);
+    AddTextIfGiven(spb, isc_spb_sec_lastname, lastName, LastNameSet);
+    RunRequest(spb.Data());
+}
+
+void TIBSecurityService::ModifyUser()
+{
+    struct Clear { TIBSecurityService *s; ~Clear() { s->ClearProperties(); } } clear{this};
+    CheckActive();
+    CheckUserName(false);
+    SpbWriter spb(isc_action_svc_modify_user);
+    spb.AddString(isc_spb_sec_username, UserName.toUtf8());
+    if (setFlags & UserIDSet)
+        spb.AddInt(isc_spb_sec_userid, userID);
+    if (setFlags & GroupIDSet)
+        spb.AddInt(isc_spb_sec_groupid, groupID);
+    AddTextIfGiven(spb, isc_spb_sec_password, password, PasswordSet);
+    AddTextIfGiven(spb, isc_spb_sec_firstname, firstName, FirstNameSet);
+    AddTextIfGiven(spb, isc_spb_sec_middlename, middleName, MiddleNameSet);
+    AddTextIfGiven(spb, isc_spb_sec_lastname, lastName, LastNameSet);
+    RunRequest(spb.Data());
+}
+
+void TIBSecurityService::DeleteUser()
+{
+    struct Clear { TIBSecurityService *s; ~Clear() { s->ClearProperties(); } } clear{this};
+    CheckActive();
+    CheckUserName(false);
+    SpbWriter spb(isc_action_svc_delete_user);
+    spb.AddString(isc_spb_sec_username, UserName.toUtf8());
+    RunRequest(spb.Data());
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include "server/ServiceBuffers.h"
+#include <QStringList>
+#include <ibase.h>
+
+// User management through the local server's service manager.
+class TIBSecurityService {
+public:
+    TIBSecurityService() = default;
+    ~TIBSecurityService();
+    TIBSecurityService(const TIBSecurityService &) = delete;
+    TIBSecurityService &operator=(const TIBSecurityService &) = delete;
+
+    // Lines "user_name=..." and "password=..."; read at every Attach.
+    QStringList Params;
+
+    void Attach();
+    void Detach();
+    bool Active() const { return handle != 0; }
+
+    void DisplayUsers();
+    int UserInfoCount() const { return static_cast<int>(users.size()); }
+    const TUserInfo &UserInfo(int index) const;
+
+    // The account a request is about.
+    QString UserName;
+    // Values marked as set for the next request, cleared after it.
+    void SetFirstName(const QString &value) { firstName = value; setFlags |= FirstNameSet; }
+    void SetMiddleName(const QString &value) { middleName = value; setFlags |= MiddleNameSet; }
+    void SetLastName(const QString &value) { lastName = value; setFlags |= LastNameSet; }
+    void SetUserID(int32_t value) { userID = value; setFlags |= UserIDSet; }
+    void SetGroupID(int32_t value) { groupID = value; setFlags |= GroupIDSet; }
+    void SetPassword(const QString &value) { password = value; setFlags |= PasswordSet; }
+
+    void AddUser();
+    void ModifyUser();
+    void DeleteUser();
+
+    static constexpr const char *ServiceName = "localhost:service_mgr";
+
+private:
+    enum : unsigned {
+        FirstNameSet = 1, MiddleNameSet = 2, LastNameSet = 4,
+        UserIDSet = 8, GroupIDSet = 16, PasswordSet = 32,
+    };
+    void CheckActive() const;
+    void CheckUserName(bool forAdd) const;
+    void AddTextIfGiven(class SpbWriter &spb, char tag, const QString &value, unsigned flag) const;
+    void RunRequest(const QByteArray &request);
+    void ServiceCall(const ISC_STATUS *status);
+    void ClearProperties();
+
+    isc_svc_handle handle = 0;
+    std::vector<TUserInfo> users;
+    QString firstName, middleName, lastName, password;
+    int32_t userID = 0, groupID = 0;
+    unsigned setFlags = 0;
+};

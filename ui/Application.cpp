@@ -1,0 +1,56 @@
+#include "ui/Application.h"
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    LoadPolishTranslations();
+}
+
+TApplication *TApplication::Instance()
+{
+    return static_cast<TApplication *>(QCoreApplication::instance());
+}
+
+bool TApplication::LoadPolishTranslations()
+{
+    // The program speaks Polish, so Qt's own buttons and dialogs must too.
+    auto *translator = new QTranslator(this);
+    if (!translator->load(QLocale(QLocale::Polish, QLocale::Poland), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    installTranslator(translator);
+    return true;
+}
+
+QString ExceptionBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + '.';
+    return message;
+}
+
+void TApplication::ShowException(const Exception &e)
+{
+    QMessageBox box(QMessageBox::Critical, Title, ExceptionBoxText(e.Message), QMessageBox::Ok, activeWindow());
+    box.setObjectName(QStringLiteral("ExceptionBox"));
+    box.exec();
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        ShowException(e);
+    } catch (const std::exception &e) {
+        ShowException(Exception(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        ShowException(Exception(QString()));
+    }
+    return false;
+}

@@ -1,0 +1,156 @@
+#include "ui/Controls.h"
+#include "ui/Images.h"
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QHBoxLayout>
+
+TForm::TForm(QWidget *parent) : QDialog(parent)
+{
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+}
+
+int TForm::ShowModal()
+{
+    ModalResult = 0;
+    exec();
+    return ModalResult;
+}
+
+void TForm::done(int result)
+{
+    ModalResult = result == QDialog::Accepted ? 1 : 2;
+    QDialog::done(result);
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm::EnterMovesFocus(QWidget *edit)
+{
+    edit->installEventFilter(this);
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            MoveFocusToNextControl(static_cast<QWidget *>(watched));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void MoveFocusToNextControl(QWidget *from)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        target = from;
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &tab);
+}
+
+TAdvGlowButton::TAdvGlowButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
+{
+    setAutoDefault(false);
+    setDefault(false);
+}
+
+void TAdvGlowButton::SetPicture(const TImageList &normal, const TImageList &disabled, int index)
+{
+    setIcon(MakeIcon(normal, disabled, index));
+}
+
+void TAdvGlowButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+TToolGlowButton::TToolGlowButton(QAction *action, QWidget *parent) : QToolButton(parent)
+{
+    setDefaultAction(action);
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setAutoRaise(true);
+    setMinimumWidth(45);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TAdvEdit::TAdvEdit(const QString &label, QWidget *parent) : QLineEdit(parent), Label(new QLabel(label, parent))
+{
+    Label->setBuddy(this);
+    QPalette p = palette();
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(238, 238, 238));
+    setPalette(p);
+}
+
+void TAdvEdit::Place(int left, int top, int width, int height)
+{
+    setGeometry(left, top, width, height);
+    Label->adjustSize();
+    Label->move(left - 7 - Label->width(), top + (height - Label->height()) / 2);
+}
+
+void TAdvEdit::SetEditType(TEditType type)
+{
+    setEchoMode(type == etPassword ? Password : Normal);
+}
+
+void TAdvEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        Label->setEnabled(LabelAlwaysEnabled || isEnabled());
+}
+
+TShape::TShape(QWidget *parent) : QFrame(parent)
+{
+    setFixedWidth(5);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(128, 128, 128));
+    setPalette(p);
+}
+
+TAdvPanel::TAdvPanel(QWidget *parent) : QFrame(parent) {}
+
+void TAdvPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QLinearGradient shade(0, 0, 0, height());
+    shade.setColorAt(0, Qt::white);
+    shade.setColorAt(1, QColor(214, 214, 214));
+    painter.fillRect(rect(), shade);
+}
+
+// The strip at the bottom of the dialogs: a line, then OK and Anuluj on the right.
+QWidget *MakeButtonStrip(TForm *form, QFrame *&bevel, TAdvGlowButton *ok, TAdvGlowButton *cancel)
+{
+    bevel = new QFrame(form);
+    bevel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    auto *panel = new QWidget(form);
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addStretch(1);
+    for (TAdvGlowButton *b : {ok, cancel}) {
+        b->setParent(panel);
+        b->setFixedSize(97, 25);
+        layout->addWidget(b);
+    }
+    const int w = form->width();
+    bevel->setGeometry(0, form->height() - 33 - 8, w, 8);
+    panel->setGeometry(0, form->height() - 33, w, 33);
+    return panel;
+}
+

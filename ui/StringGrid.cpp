@@ -1,0 +1,296 @@
+#include "ui/StringGrid.h"
+#include "ui/Exception.h"
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+// Shows data rows 1.. of the grid as model rows 0..; row 0 feeds the header.
+class TGridModel : public QAbstractTableModel {
+public:
+    explicit TGridModel(TAdvStringGrid *grid) : QAbstractTableModel(grid), grid(grid) {}
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : grid->rowCount - 1;
+    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : grid->colCount; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const int col = index.column(), row = index.row() + 1;
+        if (role == Qt::DisplayRole)
+            return grid->DisplayText(col, row);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(grid->alignments[grid->Index(col, row)] | Qt::AlignVCenter);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < grid->colCount)
+            return grid->DisplayText(section, 0);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+    void CellChanged(int col, int row)
+    {
+        if (row == 0)
+            emit headerDataChanged(Qt::Horizontal, col, col);
+        else
+            emit dataChanged(index(row - 1, col), index(row - 1, col));
+    }
+    void Insert(int first, int last) { beginInsertRows({}, first, last); }
+    void InsertDone() { endInsertRows(); }
+    void Remove(int first, int last) { beginRemoveRows({}, first, last); }
+    void RemoveDone() { endRemoveRows(); }
+    void Refresh() { emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1)); }
+
+private:
+    TAdvStringGrid *grid;
+};
+
+// Paints cells without a focus rectangle, then lets the owner draw over them.
+class TGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TGridDelegate(TAdvStringGrid *grid) : QStyledItemDelegate(grid), grid(grid) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+        if (grid->OnDrawCell) {
+            painter->save();
+            grid->OnDrawCell(index.column(), index.row() + 1, option.rect, *painter);
+            painter->restore();
+        }
+    }
+
+private:
+    TAdvStringGrid *grid;
+};
+
+TAdvStringGrid::TAdvStringGrid(int colCount, QWidget *parent)
+    : QTableView(parent), model(new TGridModel(this)), colCount(colCount),
+      cells(static_cast<size_t>(colCount) * 2), alignments(static_cast<size_t>(colCount) * 2, Qt::AlignLeft),
+      columnAlignments(static_cast<size_t>(colCount), Qt::AlignLeft)
+{
+    setModel(model);
+    setItemDelegate(new TGridDelegate(this));
+    setEditTriggers(NoEditTriggers);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setShowGrid(true);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(22);
+    verticalHeader()->setMinimumSectionSize(22);
+    horizontalHeader()->setFixedHeight(22);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    SetSelectionColor(QColor(166, 202, 240));
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &) {
+                if (current.isValid())
+                    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                if (OnSelectionChanged && current.isValid())
+                    OnSelectionChanged(current.column(), current.row() + 1);
+            });
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int section) {
+        if (OnDblClickCell)
+            OnDblClickCell(0, section);
+    });
+    EnsureCurrent();
+}
+
+size_t TAdvStringGrid::Index(int col, int row) const
+{
+    return static_cast<size_t>(row) * static_cast<size_t>(colCount) + static_cast<size_t>(col);
+}
+
+void TAdvStringGrid::CheckCell(int col, int row) const
+{
+    if (col < 0 || col >= colCount || row < 0 || row >= rowCount)
+        throw Exception(QStringLiteral("Komórka (%1, %2) poza siatką").arg(col).arg(row));
+}
+
+const QString &TAdvStringGrid::Cells(int col, int row) const
+{
+    CheckCell(col, row);
+    return cells[Index(col, row)];
+}
+
+void TAdvStringGrid::SetCell(int col, int row, const QString &text)
+{
+    CheckCell(col, row);
+    QString &cell = cells[Index(col, row)];
+    if (cell == text)
+        return;
+    cell = text;
+    model->CellChanged(col, row);
+}
+
+void TAdvStringGrid::SetAlignment(int col, int row, Qt::Alignment alignment)
+{
+    CheckCell(col, row);
+    alignments[Index(col, row)] = alignment;
+    model->CellChanged(col, row);
+}
+
+void TAdvStringGrid::SetColumnAlignment(int col, Qt::Alignment alignment)
+{
+    columnAlignments.at(static_cast<size_t>(col)) = alignment;
+    for (int row = 1; row < rowCount; ++row)
+        alignments[Index(col, row)] = alignment;
+    model->Refresh();
+}
+
+void TAdvStringGrid::SetColWidth(int col, int width)
+{
+    setColumnWidth(col, width);
+}
+
+void TAdvStringGrid::ClearNormalCells()
+{
+    for (size_t i = Index(0, 1); i < cells.size(); ++i)
+        cells[i].clear();
+    if (rowCount > 1)
+        model->Refresh();
+}
+
+void TAdvStringGrid::SetRowCount(int count)
+{
+    if (count < 1)
+        count = 1;
+    if (count == rowCount)
+        return;
+    if (count < rowCount) {
+        model->Remove(count - 1, rowCount - 2);
+        rowCount = count;
+        cells.resize(Index(0, count));
+        alignments.resize(Index(0, count));
+        model->RemoveDone();
+    } else {
+        model->Insert(rowCount - 1, count - 2);
+        const int old = rowCount;
+        rowCount = count;
+        cells.resize(Index(0, count));
+        alignments.resize(Index(0, count));
+        for (int row = old; row < count; ++row)
+            for (int col = 0; col < colCount; ++col)
+                alignments[Index(col, row)] = columnAlignments[static_cast<size_t>(col)];
+        model->InsertDone();
+    }
+    EnsureCurrent();
+}
+
+void TAdvStringGrid::EnsureCurrent()
+{
+    if (rowCount > 1 && !currentIndex().isValid())
+        setCurrentIndex(model->index(0, 0));
+}
+
+int TAdvStringGrid::Row() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+int TAdvStringGrid::Col() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : 0;
+}
+
+void TAdvStringGrid::SetRow(int row)
+{
+    if (row < 1 || row >= rowCount)
+        throw Exception(QStringLiteral("Wiersz %1 poza siatką").arg(row));
+    const int col = currentIndex().isValid() ? currentIndex().column() : 0;
+    setCurrentIndex(model->index(row - 1, col));
+    scrollTo(currentIndex());
+}
+
+void TAdvStringGrid::SetCol(int col)
+{
+    if (col < 0 || col >= colCount)
+        throw Exception(QStringLiteral("Kolumna %1 poza siatką").arg(col));
+    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    if (rowCount > 1)
+        setCurrentIndex(model->index(row, col));
+}
+
+void TAdvStringGrid::SetSelectionColor(const QColor &colour)
+{
+    QPalette p = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::Highlight, colour);
+    p.setColor(QPalette::Active, QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    setPalette(p);
+    viewport()->update();
+}
+
+QColor TAdvStringGrid::SelectionColor() const
+{
+    return palette().color(QPalette::Active, QPalette::Highlight);
+}
+
+QString TAdvStringGrid::DisplayText(int col, int row) const
+{
+    QString text = cells[Index(col, row)];
+    if (OnGetDisplText)
+        OnGetDisplText(col, row, text);
+    return text;
+}
+
+QRect TAdvStringGrid::CellRect(int col, int row) const
+{
+    return visualRect(model->index(row - 1, col));
+}
+
+void TAdvStringGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (OnKeyPress && event->text().size() == 1) {
+        QChar key = event->text().at(0);
+        OnKeyPress(key);
+        if (key.isNull()) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TAdvStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    if (!OnDblClickCell || event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        OnDblClickCell(index.row() + 1, index.column());
+    else
+        OnDblClickCell(-1, columnAt(event->position().toPoint().x()));
+}
+
+void TAdvStringGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    if (OnEnter)
+        OnEnter();
+}
+
+void TAdvStringGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    if (OnExit)
+        OnExit();
+}

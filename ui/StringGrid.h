@@ -1,0 +1,70 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <functional>
+#include <vector>
+
+class TGridModel;
+
+// A grid of texts addressed as (column, row); row 0 is the header and data
+// rows start at 1. An empty grid keeps one blank data row.
+class TAdvStringGrid : public QTableView {
+    Q_OBJECT
+public:
+    TAdvStringGrid(int colCount, QWidget *parent);
+
+    int ColCount() const { return colCount; }
+    int RowCount() const { return rowCount; }
+    void SetRowCount(int count);
+
+    const QString &Cells(int col, int row) const;
+    void SetCell(int col, int row, const QString &text);
+    // Erases every cell outside the header row.
+    void ClearNormalCells();
+    void SetAlignment(int col, int row, Qt::Alignment alignment);
+    void SetColumnAlignment(int col, Qt::Alignment alignment);
+    void SetColWidth(int col, int width);
+
+    // The current (focused) cell; 0 when there is no data row.
+    int Row() const;
+    int Col() const;
+    void SetRow(int row);
+    void SetCol(int col);
+
+    void SetSelectionColor(const QColor &colour);
+    QColor SelectionColor() const;
+
+    // Events, each optional.
+    std::function<void(int col, int row)> OnSelectionChanged;
+    std::function<void(int row, int col)> OnDblClickCell;
+    std::function<void(QChar &key)> OnKeyPress;
+    std::function<void(int col, int row, QString &text)> OnGetDisplText;
+    std::function<void(int col, int row, const QRect &rect, QPainter &painter)> OnDrawCell;
+    std::function<void()> OnEnter;
+    std::function<void()> OnExit;
+
+    // The text a cell shows, after OnGetDisplText.
+    QString DisplayText(int col, int row) const;
+    // The screen rectangle of a data cell, for pointing at it.
+    QRect CellRect(int col, int row) const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    friend class TGridModel;
+    friend class TGridDelegate;
+    size_t Index(int col, int row) const;
+    void CheckCell(int col, int row) const;
+    void EnsureCurrent();
+
+    TGridModel *model;
+    int colCount;
+    int rowCount = 2;
+    std::vector<QString> cells;
+    std::vector<Qt::Alignment> alignments;
+    std::vector<Qt::Alignment> columnAlignments;
+};
