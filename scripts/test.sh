@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a private Firebird server, runs
+# every test, stops the server. Exits non-zero on any failure.
+#   scripts/test.sh              normal build in build/
+#   scripts/test.sh --sanitize   AddressSanitizer + UBSan build in build-asan/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+here=$(pwd)
+
+sanitize=OFF
+builddir=build
+if [ "${1:-}" = "--sanitize" ]; then
+    sanitize=ON
+    builddir=build-asan
+fi
+
+bash scripts/deps.sh
+cmake -S . -B "$builddir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKANDRELL_SANITIZE=$sanitize >/dev/null
+cmake --build "$builddir" -j "$(nproc)"
+
+root=$(mktemp -d /tmp/kandrell-fb.XXXXXX)
+trap 'bash "$here/scripts/fbserver.sh" stop "$root"; rm -rf "$root"' EXIT
+eval "$(bash scripts/fbserver.sh start "$root")"
+echo "Private Firebird server on port $KANDRELL_FB_PORT"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$builddir" --output-on-failure

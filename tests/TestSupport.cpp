@@ -1,0 +1,218 @@
+#include "TestSupport.h"
+#include "server/Errors.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+
+namespace fbtest {
+
+QString SysdbaPassword()
+{
+    const QByteArray value = qgetenv("KANDRELL_FB_PASSWORD");
+    if (value.isEmpty())
+        qFatal("KANDRELL_FB_PASSWORD is not set: run the tests through scripts/test.sh");
+    return QString::fromUtf8(value);
+}
+
+QStringList SysdbaParams()
+{
+    return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + SysdbaPassword()};
+}
+
+QString DatabaseDir()
+{
+    const QByteArray root = qgetenv("KANDRELL_FB_ROOT");
+    if (root.isEmpty())
+        qFatal("KANDRELL_FB_ROOT is not set: run the tests through scripts/test.sh");
+    return QString::fromUtf8(root) + QStringLiteral("/db");
+}
+
+std::unique_ptr<TIBSecurityService> AttachService(const QString &user, const QString &password)
+{
+    auto service = std::make_unique<TIBSecurityService>();
+    service->Params = QStringList{QStringLiteral("user_name=") + user, QStringLiteral("password=") + password};
+    service->Attach();
+    return service;
+}
+
+std::vector<TUserInfo> ListUsers()
+{
+    auto service = AttachService();
+    service->DisplayUsers();
+    std::vector<TUserInfo> users;
+    for (int i = 0; i < service->UserInfoCount(); ++i)
+        users.push_back(service->UserInfo(i));
+    return users;
+}
+
+QStringList ListUserNames()
+{
+    QStringList names;
+    for (const TUserInfo &u : ListUsers())
+        names << u.UserName;
+    return names;
+}
+
+const TUserInfo *FindUser(const std::vector<TUserInfo> &users, const QString &name)
+{
+    for (const TUserInfo &u : users)
+        if (u.UserName == name)
+            return &u;
+    return nullptr;
+}
+
+void DropUserIfExists(const QString &name)
+{
+    if (!ListUserNames().contains(name))
+        return;
+    auto service = AttachService();
+    service->UserName = name;
+    service->DeleteUser();
+}
+
+void CreateUser(const QString &name, const QString &password)
+{
+    DropUserIfExists(name.toUpper());
+    auto service = AttachService();
+    service->UserName = name;
+    service->SetPassword(password);
+    service->AddUser();
+}
+
+bool CanLogIn(const QString &name, const QString &password)
+{
+    try {
+        AttachService(name, password)->Detach();
+        return true;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+QString CreateDatabase(const QString &fileName, const QStringList &statements)
+{
+    const QString path = DatabaseDir() + '/' + fileName;
+    QFile::remove(path);
+    const QByteArray create = QStringLiteral("CREATE DATABASE 'localhost:%1' USER 'SYSDBA' PASSWORD '%2' "
+                                             "DEFAULT CHARACTER SET UTF8")
+                                  .arg(path, SysdbaPassword())
+                                  .toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    isc_dsql_execute_immediate(status, &db, &tr, 0, create.constData(), 3, nullptr);
+    CheckStatus(status);
+    isc_detach_database(status, &db);
+    CheckStatus(status);
+    Connection c(path);
+    for (const QString &sql : statements)
+        c.Exec(sql);
+    return path;
+}
+
+Connection::Connection(const QString &path)
+{
+    db.DatabaseName = QStringLiteral("localhost:") + path;
+    db.SetParams(SysdbaParams());
+    db.Open();
+}
+
+void Connection::Exec(const QString &sql)
+{
+    TIBTransaction tr(&db);
+    TIBQuery q(&db, &tr);
+    q.SQL = QStringList{sql};
+    q.ExecSQL();
+    tr.CommitRetaining();
+}
+
+QStringList Connection::Column(const QString &sql, const QString &param)
+{
+    TIBTransaction tr(&db); // a fresh snapshot sees what others committed since
+    TIBQuery q(&db, &tr);
+    q.SQL = QStringList{sql};
+    if (!param.isNull())
+        q.ParamByName(QStringLiteral("p")).SetAsString(param);
+    q.Open();
+    QStringList values;
+    while (!q.Eof()) {
+        QStringList fields;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            fields << q.Fields(i).AsString().trimmed();
+        values << fields.join(':');
+        q.Next();
+    }
+    return values;
+}
+
+QStringList Privileges(const QString &path, const QString &user)
+{
+    Connection c(path);
+    QStringList rows = c.Column(QStringLiteral("select distinct trim(RDB$RELATION_NAME), trim(RDB$PRIVILEGE) || "
+                                               "RDB$GRANT_OPTION from RDB$USER_PRIVILEGES where RDB$USER = :p and "
+                                               "RDB$RELATION_NAME not like 'RDB$%' and RDB$PRIVILEGE in "
+                                               "('S','I','U','D','R')"),
+                                user);
+    rows.sort();
+    return rows;
+}
+
+std::shared_ptr<bool> WhenModal(std::function<bool(QWidget *)> handler)
+{
+    auto done = std::make_shared<bool>(false);
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, done, handler] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && handler(modal)) {
+            *done = true;
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    return done;
+}
+
+std::shared_ptr<bool> AnswerBox(const QString &objectName, QMessageBox::StandardButton button, QString *text,
+                                QString *caption)
+{
+    return WhenModal([=](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box || box->objectName() != objectName)
+            return false;
+        if (text)
+            *text = box->text();
+        if (caption)
+            *caption = box->windowTitle();
+        QAbstractButton *b = box->button(button);
+        if (!b)
+            return false;
+        QTimer::singleShot(0, b, [b] { b->click(); });
+        return true;
+    });
+}
+
+bool WaitFor(const std::shared_ptr<bool> &done, int ms)
+{
+    return QTest::qWaitFor([&] { return *done; }, ms);
+}
+
+void KeyToFocus(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QVERIFY2(target, "no widget to send a key to");
+    QTest::keyClick(target, key, modifiers);
+}
+
+void TypeToFocus(const QString &text)
+{
+    QWidget *target = QApplication::focusWidget();
+    QVERIFY2(target, "no focused widget to type into");
+    QTest::keyClicks(target, text);
+}
+
+} // namespace fbtest

@@ -1,0 +1,69 @@
+#pragma once
+#include "server/TIBDatabase.h"
+#include "server/TIBQuery.h"
+#include "server/TIBSecurityService.h"
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+#include <functional>
+
+// The private server the test scripts started (see scripts/fbserver.sh).
+namespace fbtest {
+
+QString SysdbaPassword();
+QStringList SysdbaParams();
+// A folder the private server can write databases into.
+QString DatabaseDir();
+
+// A service attachment as SYSDBA, for checking what the server holds.
+std::unique_ptr<TIBSecurityService> AttachService(const QString &user = QStringLiteral("SYSDBA"),
+                                                  const QString &password = SysdbaPassword());
+QStringList ListUserNames();
+const TUserInfo *FindUser(const std::vector<TUserInfo> &users, const QString &name);
+std::vector<TUserInfo> ListUsers();
+void DropUserIfExists(const QString &name);
+void CreateUser(const QString &name, const QString &password);
+bool CanLogIn(const QString &name, const QString &password);
+
+// Creates (replacing) a database file and runs each statement, committing after each.
+QString CreateDatabase(const QString &fileName, const QStringList &statements);
+
+// A second, independent connection for checking committed state.
+struct Connection {
+    explicit Connection(const QString &path);
+    QStringList Column(const QString &sql, const QString &param = QString());
+    void Exec(const QString &sql);
+    TIBDatabase db;
+};
+
+// Privileges held by `user`: "TABLE:S0" entries (privilege letter, grant option), sorted.
+QStringList Privileges(const QString &path, const QString &user);
+
+// Runs `handler` on the first modal widget for which it returns true; polls
+// until then. Returns a flag that turns true once it ran.
+std::shared_ptr<bool> WhenModal(std::function<bool(QWidget *)> handler);
+// Answers the next message box with the given object name, remembering its text.
+std::shared_ptr<bool> AnswerBox(const QString &objectName, QMessageBox::StandardButton button,
+                                QString *text = nullptr, QString *caption = nullptr);
+// Waits until `done` is true (events keep flowing meanwhile).
+bool WaitFor(const std::shared_ptr<bool> &done, int ms = 10000);
+
+// Sends a key to whatever has the keyboard focus.
+void KeyToFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void TypeToFocus(const QString &text);
+
+} // namespace fbtest
+
+// A GUI test: the application object and the program's four windows, as at start-up.
+#define KANDRELL_GUI_TEST_MAIN(TestClass)                                                                           \
+    int main(int argc, char **argv)                                                                                 \
+    {                                                                                                               \
+        TApplication app(argc, argv);                                                                               \
+        app.Title = QStringLiteral("Kandrell");                                                                     \
+        CreateForms();                                                                                              \
+        TestClass test;                                                                                             \
+        const int rc = QTest::qExec(&test, argc, argv);                                                             \
+        DestroyForms();                                                                                             \
+        return rc;                                                                                                  \
+    }

@@ -1,0 +1,102 @@
+// The parsers of the service manager's answers, fed good and bad buffers.
+#include "server/Errors.h"
+#include "server/ServiceBuffers.h"
+#include <QtTest>
+#include <ibase.h>
+
+namespace {
+
+QByteArray Text(char tag, const QByteArray &value)
+{
+    QByteArray out(1, tag);
+    out.append(static_cast<char>(value.size() & 0xFF));
+    out.append(static_cast<char>(value.size() >> 8));
+    return out + value;
+}
+
+QByteArray Int(char tag, int32_t value)
+{
+    QByteArray out(1, tag);
+    for (int i = 0; i < 4; ++i)
+        out.append(static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF));
+    return out;
+}
+
+QByteArray Record(const QByteArray &name, const QByteArray &first, int32_t uid, int32_t gid)
+{
+    return Text(isc_spb_sec_username, name) + Text(isc_spb_sec_firstname, first) +
+           Text(isc_spb_sec_middlename, "") + Text(isc_spb_sec_lastname, "L") + Int(isc_spb_sec_userid, uid) +
+           Int(isc_spb_sec_groupid, gid) + Int(isc_spb_sec_admin, 0);
+}
+
+QByteArray Answer(const QByteArray &payload, char end)
+{
+    QByteArray out(1, static_cast<char>(isc_info_svc_get_users));
+    out.append(static_cast<char>(payload.size() & 0xFF));
+    out.append(static_cast<char>(payload.size() >> 8));
+    return out + payload + QByteArray(1, end);
+}
+
+} // namespace
+
+class ServiceBuffersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listingSplitAcrossAnswersArrivesWhole()
+    {
+        const QByteArray listing = Record("ALICE", "Zażółć", 7, -3) + Record("BOB", "", 0, 0);
+        // Cut inside the first record, as the server does past a full buffer.
+        const int cut = 9;
+        QByteArray collected;
+        const QByteArray first = Answer(listing.left(cut), isc_info_truncated);
+        const QByteArray second = Answer(listing.mid(cut), isc_info_end);
+        const QByteArray last = Answer(QByteArray(), isc_info_end);
+        QCOMPARE(ParseUsersAnswer(first.constData(), first.size(), collected), ServiceAnswer::Truncated);
+        QCOMPARE(ParseUsersAnswer(second.constData(), second.size(), collected), ServiceAnswer::Data);
+        QCOMPARE(ParseUsersAnswer(last.constData(), last.size(), collected), ServiceAnswer::Empty);
+        const auto users = ParseUserListing(collected);
+        QCOMPARE(users.size(), size_t(2));
+        QCOMPARE(users[0].UserName, QString("ALICE"));
+        QCOMPARE(users[0].FirstName, QString::fromUtf8("Zażółć"));
+        QCOMPARE(users[0].LastName, QString("L"));
+        QCOMPARE(users[0].UserID, 7);
+        QCOMPARE(users[0].GroupID, -3);
+        QCOMPARE(users[1].UserName, QString("BOB"));
+    }
+
+    void badAnswersAreRejected_data()
+    {
+        QTest::addColumn<QByteArray>("buffer");
+        const QByteArray good = Answer(Record("A", "B", 1, 2), isc_info_end);
+        QTest::newRow("empty buffer") << QByteArray();
+        QTest::newRow("unknown tag") << QByteArray("\x7f\x01", 2);
+        QTest::newRow("length past the end") << good.left(10);
+        QTest::newRow("length byte missing") << QByteArray(1, static_cast<char>(isc_info_svc_get_users));
+        QTest::newRow("no end marker") << good.left(good.size() - 1);
+    }
+    void badAnswersAreRejected()
+    {
+        QFETCH(QByteArray, buffer);
+        QByteArray collected;
+        QVERIFY_THROWS_EXCEPTION(EIBError, ParseUsersAnswer(buffer.constData(), buffer.size(), collected));
+    }
+
+    void badListingsAreRejected_data()
+    {
+        QTest::addColumn<QByteArray>("listing");
+        const QByteArray record = Record("ALICE", "A", 1, 2);
+        QTest::newRow("text cut") << record.left(5);
+        QTest::newRow("number cut") << record.left(record.size() - 2);
+        QTest::newRow("field before any name") << Text(isc_spb_sec_firstname, "X");
+        QTest::newRow("number before any name") << Int(isc_spb_sec_userid, 1);
+        QTest::newRow("unknown tag") << record + QByteArray(1, '\x63');
+    }
+    void badListingsAreRejected()
+    {
+        QFETCH(QByteArray, listing);
+        QVERIFY_THROWS_EXCEPTION(EIBError, ParseUserListing(listing));
+    }
+};
+
+QTEST_APPLESS_MAIN(ServiceBuffersTest)
+#include "tst_servicebuffers.moc"
