@@ -164,15 +164,32 @@ std::shared_ptr<bool> WhenModal(std::function<bool(QWidget *)> handler)
     auto *timer = new QTimer(qApp);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, done, handler] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && handler(modal)) {
+        // Setting the flag from outside withdraws the handler.
+        if (!*done) {
+            QWidget *modal = QApplication::activeModalWidget();
+            // Keys go where a person's would only once the dialog is active.
+            if (!modal || !modal->isVisible() || QApplication::activeWindow() != modal || !handler(modal))
+                return;
             *done = true;
-            timer->stop();
-            timer->deleteLater();
         }
+        timer->stop();
+        timer->deleteLater();
     });
     timer->start();
     return done;
+}
+
+std::shared_ptr<bool> WhenDialog(QWidget *dialog, std::function<void()> body)
+{
+    return WhenModal([=](QWidget *w) {
+        if (w != dialog)
+            return false;
+        body();
+        // A failed check skipped the rest of the body: do not leave the dialog hanging.
+        if (QTest::currentTestFailed() && dialog->isVisible())
+            dialog->close();
+        return true;
+    });
 }
 
 std::shared_ptr<bool> AnswerBox(const QString &objectName, QMessageBox::StandardButton button, QString *text,
@@ -213,6 +230,42 @@ void TypeToFocus(const QString &text)
     QWidget *target = QApplication::focusWidget();
     QVERIFY2(target, "no focused widget to type into");
     QTest::keyClicks(target, text);
+}
+
+} // namespace fbtest
+
+#include "accounts/Unit_Polaczenie.h"
+#include "app/Unit1.h"
+#include "ui/StringGrid.h"
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace fbtest {
+
+void LoginThroughDialog(const QString &user, const QString &password)
+{
+    auto done = WhenModal([=](QWidget *w) {
+        if (w != Form_Polaczenie)
+            return false;
+        QLineEdit *name = Form_Polaczenie->AdvComboBox1->lineEdit();
+        name->selectAll();
+        QTest::keyClicks(name, user);
+        KeyToFocus(Qt::Key_Return);
+        TypeToFocus(password);
+        KeyToFocus(Qt::Key_Return);
+        KeyToFocus(Qt::Key_Return);
+        return true;
+    });
+    QTest::mouseClick(Form1->AdvGlowButton1, Qt::LeftButton);
+    QVERIFY(WaitFor(done));
+}
+
+QStringList GridColumn(const TAdvStringGrid *grid, int col)
+{
+    QStringList values;
+    for (int row = 1; row < grid->RowCount(); ++row)
+        values << grid->Cells(col, row);
+    return values;
 }
 
 } // namespace fbtest

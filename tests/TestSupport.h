@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <functional>
 
+class TAdvStringGrid;
+
 // The private server the test scripts started (see scripts/fbserver.sh).
 namespace fbtest {
 
@@ -43,6 +45,9 @@ QStringList Privileges(const QString &path, const QString &user);
 // Runs `handler` on the first modal widget for which it returns true; polls
 // until then. Returns a flag that turns true once it ran.
 std::shared_ptr<bool> WhenModal(std::function<bool(QWidget *)> handler);
+// Runs `body` once `dialog` is the active modal window; QCOMPARE and QVERIFY
+// may be used inside it (a failure ends the body and fails the test).
+std::shared_ptr<bool> WhenDialog(QWidget *dialog, std::function<void()> body);
 // Answers the next message box with the given object name, remembering its text.
 std::shared_ptr<bool> AnswerBox(const QString &objectName, QMessageBox::StandardButton button,
                                 QString *text = nullptr, QString *caption = nullptr);
@@ -67,3 +72,11 @@ void TypeToFocus(const QString &text);
         DestroyForms();                                                                                             \
         return rc;                                                                                                  \
     }
+
+namespace fbtest {
+// Logs the main window in through its login dialog, typing as a person would:
+// user name, Enter, password, Enter, Enter.
+void LoginThroughDialog(const QString &user, const QString &password);
+// The user names in column 0 of a grid's data rows.
+QStringList GridColumn(const TAdvStringGrid *grid, int col);
+} // namespace fbtest

@@ -1,1 +1,319 @@
-int main() { return 0; }
+// Start-up, login, the account list and the main window's actions.
+#include "TestSupport.h"
+#include "accounts/Unit_EdycjaUsera.h"
+#include "accounts/Unit_Polaczenie.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "privileges/Unit_Uprawnienia.h"
+#include "ui/Application.h"
+#include "ui/StringGrid.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTimer>
+
+using namespace fbtest;
+
+namespace {
+
+struct ActionStates {
+    bool polacz, rozlacz, dodaj, edytuj, usun, upraw, programy;
+};
+
+ActionStates CurrentStates()
+{
+    return {Form1->aPolacz->isEnabled(), Form1->aRozlacz->isEnabled(), Form1->aDodaj->isEnabled(),
+            Form1->aEdytuj->isEnabled(), Form1->aUsun->isEnabled(),   Form1->aUpraw->isEnabled(),
+            Form1->aProgramyNZ->isEnabled()};
+}
+
+void VerifyDetached()
+{
+    const ActionStates s = CurrentStates();
+    QVERIFY(s.polacz && s.programy);
+    QVERIFY(!s.rozlacz && !s.dodaj && !s.edytuj && !s.usun && !s.upraw);
+    for (int panel = 0; panel < 3; ++panel)
+        QCOMPARE(Form1->PanelText(panel), QString());
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+    QList<QUrl> openedUrls;
+
+private slots:
+    void initTestCase()
+    {
+        Form1->OpenUrl = [this](const QUrl &url) { openedUrls << url; };
+        CreateUser(QStringLiteral("KM_PLAIN"), QStringLiteral("plain"));
+        CreateUser(QStringLiteral("KM_OTHER"), QStringLiteral("other"));
+    }
+    void cleanupTestCase()
+    {
+        DropUserIfExists(QStringLiteral("KM_PLAIN"));
+        DropUserIfExists(QStringLiteral("KM_OTHER"));
+    }
+
+    void startShowsLoginDialogAfterTheWindowAndCancelLeavesDetached()
+    {
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Kandrell :: Vostmark"));
+        bool windowVisibleWhenAsked = false;
+        auto cancelled = WhenDialog(Form_Polaczenie, [&] {
+            windowVisibleWhenAsked = Form1->isVisible();
+            QCOMPARE(Form_Polaczenie->AdvComboBox1->currentText(), QStringLiteral("SYSDBA"));
+            QVERIFY(!Form_Polaczenie->btnOK->isDefault() && !Form_Polaczenie->btnOK->autoDefault());
+            KeyToFocus(Qt::Key_Escape);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        Form1->show();
+        QVERIFY(WaitFor(cancelled));
+        QVERIFY(clock.elapsed() >= 150);
+        QVERIFY(windowVisibleWhenAsked);
+        QCOMPARE(Form_Polaczenie->ModalResult, 2);
+        QVERIFY(Form1->IBSecurityService1.Params.isEmpty());
+        VerifyDetached();
+        // The timer fires once: no second login dialog.
+        QTest::qWait(500);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(Form1->SG1->RowCount(), 2);
+    }
+
+    void detachedShortcutsDoNothing()
+    {
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        const QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                       QKeySequence(Qt::CTRL | Qt::Key_Delete), QKeySequence(Qt::Key_F10)};
+        bool anyDialog = false;
+        auto watcher = WhenModal([&](QWidget *w) {
+            anyDialog = true;
+            w->close();
+            return true;
+        });
+        for (const QKeySequence &key : keys)
+            QTest::keySequence(Form1, key);
+        QTest::qWait(100);
+        QVERIFY(!anyDialog);
+        *watcher = true;
+    }
+
+    void enterEnterEnterLogsInWithTrimmedNameAndListsAccounts()
+    {
+        LoginThroughDialog(QStringLiteral("  sysdba "), QStringLiteral(" ") + SysdbaPassword() + QStringLiteral("  "));
+        QVERIFY(Form1->IBSecurityService1.Active());
+        QCOMPARE(Form1->IBSecurityService1.Params,
+                 (QStringList{QStringLiteral("user_name=sysdba"), QStringLiteral("password=") + SysdbaPassword()}));
+        QCOMPARE(Form1->LoginUser, QStringLiteral("SYSDBA"));
+        QCOMPARE(Form1->PanelText(0), QStringLiteral("SYSDBA"));
+        QCOMPARE(Form1->PanelText(1), QStringLiteral("Użytkowników:"));
+
+        const std::vector<TUserInfo> users = ListUsers();
+        QCOMPARE(Form1->PanelText(2), QString::number(users.size()));
+        QCOMPARE(Form1->SG1->RowCount(), int(users.size()) + 1);
+        for (size_t i = 0; i < users.size(); ++i) {
+            const int row = int(i) + 1;
+            QCOMPARE(Form1->SG1->Cells(0, row), users[i].UserName);
+            QCOMPARE(Form1->SG1->Cells(1, row), users[i].FirstName);
+            QCOMPARE(Form1->SG1->Cells(4, row), QString::number(users[i].UserID));
+            QCOMPARE(Form1->SG1->Cells(5, row), QString::number(users[i].GroupID));
+        }
+        QCOMPARE(Form1->SG1->Row(), 1);
+        const ActionStates s = CurrentStates();
+        QVERIFY(!s.polacz && s.rozlacz && s.dodaj && s.edytuj && s.upraw && s.programy);
+    }
+
+    void deleteIsKeptFromSysdbaAndTheLoggedInAccount_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("SYSDBA") << "SYSDBA" << false;
+        QTest::newRow("sysdba") << "sysdba" << false;
+        QTest::newRow("SysDba") << "SysDba" << false;
+        QTest::newRow("logged in") << "KM_PLAIN" << false;
+        QTest::newRow("logged in, lower case") << "km_plain" << false;
+        QTest::newRow("another account") << "KM_OTHER" << true;
+        QTest::newRow("blank row") << "" << true;
+    }
+    void deleteIsKeptFromSysdbaAndTheLoggedInAccount()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, enabled);
+        // Log in as an ordinary account, so the two exclusions differ.
+        if (Form1->LoginUser != QLatin1String("KM_PLAIN")) {
+            QTest::mouseClick(Form1->AdvGlowButton2, Qt::LeftButton);
+            LoginThroughDialog(QStringLiteral("km_plain"), QStringLiteral("plain"));
+            QCOMPARE(Form1->LoginUser, QStringLiteral("KM_PLAIN"));
+        }
+        if (Form1->SG1->RowCount() < 3)
+            Form1->SG1->SetRowCount(3);
+        // The rule reads the grid's current row; moving onto the row re-evaluates it.
+        Form1->SG1->SetCell(0, 2, name);
+        Form1->SG1->SetRow(1);
+        Form1->SG1->setFocus();
+        Form1->SG1->SetRow(2);
+        QCOMPARE(Form1->aUsun->isEnabled(), enabled);
+        QVERIFY(Form1->aEdytuj->isEnabled());
+    }
+
+    void wrongPasswordReportsAndStaysDetached()
+    {
+        QTest::mouseClick(Form1->AdvGlowButton2, Qt::LeftButton); // log out
+        QCOMPARE(Form1->SG1->RowCount(), 2);
+        QCOMPARE(GridColumn(Form1->SG1, 0), QStringList{QString()});
+        VerifyDetached();
+
+        QString text;
+        QString caption;
+        auto reported = AnswerBox(QStringLiteral("ErrorReport"), QMessageBox::Ok, &text, &caption);
+        LoginThroughDialog(QStringLiteral("SYSDBA"), QStringLiteral("wrong"));
+        QVERIFY(WaitFor(reported));
+        QVERIFY2(text.startsWith(QStringLiteral("Błąd 'U1.P.206':\n")), qPrintable(text));
+        QVERIFY(text.size() > int(QStringLiteral("Błąd 'U1.P.206':\n").size()));
+        QCOMPARE(caption, QStringLiteral("Kandrell"));
+        QVERIFY(!Form1->IBSecurityService1.Active());
+        VerifyDetached();
+    }
+
+    void dialogReopensWithLastNameAndAFreshPassword()
+    {
+        bool checked = false;
+        auto done = WhenDialog(Form_Polaczenie, [&] {
+            QCOMPARE(Form_Polaczenie->AdvComboBox1->currentText(), QStringLiteral("SYSDBA"));
+            QCOMPARE(Form_Polaczenie->AdvEdit1->text(), QString());
+            QCOMPARE(Form_Polaczenie->AdvEdit1->echoMode(), QLineEdit::Password);
+            QVERIFY(!Form_Polaczenie->cbxPokazHaslo->isChecked());
+            QCOMPARE(QApplication::focusWidget()->window(), Form_Polaczenie);
+            QVERIFY(QApplication::focusWidget() == Form_Polaczenie->AdvComboBox1 ||
+                    QApplication::focusWidget() == Form_Polaczenie->AdvComboBox1->lineEdit());
+
+            // Show-password reveals and masks again.
+            QTest::keyClicks(Form_Polaczenie->AdvEdit1, QStringLiteral("abc"));
+            QTest::mouseClick(Form_Polaczenie->cbxPokazHaslo, Qt::LeftButton, {}, QPoint(5, 5));
+            QCOMPARE(Form_Polaczenie->AdvEdit1->echoMode(), QLineEdit::Normal);
+            QTest::mouseClick(Form_Polaczenie->cbxPokazHaslo, Qt::LeftButton, {}, QPoint(5, 5));
+            QCOMPARE(Form_Polaczenie->AdvEdit1->echoMode(), QLineEdit::Password);
+
+            // A blank user name keeps OK disabled; the password plays no part.
+            QLineEdit *name = Form_Polaczenie->AdvComboBox1->lineEdit();
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("   "));
+            QVERIFY(!Form_Polaczenie->btnOK->isEnabled());
+            name->clear();
+            QVERIFY(!Form_Polaczenie->btnOK->isEnabled());
+            QTest::keyClicks(name, QStringLiteral("x"));
+            QVERIFY(Form_Polaczenie->btnOK->isEnabled());
+            // With OK disabled, Enter from the password goes to Anuluj and cancels nothing by itself.
+            name->clear();
+            Form_Polaczenie->AdvEdit1->setFocus();
+            KeyToFocus(Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), Form_Polaczenie->btnAnuluj);
+            QVERIFY(Form_Polaczenie->isVisible());
+            Form_Polaczenie->close(); // the close box cancels
+            checked = true;
+        });
+        const QStringList before = Form1->IBSecurityService1.Params;
+        QTest::mouseClick(Form1->AdvGlowButton1, Qt::LeftButton);
+        QVERIFY(WaitFor(done));
+        QVERIFY(checked);
+        QCOMPARE(Form_Polaczenie->ModalResult, 2);
+        QCOMPARE(Form1->IBSecurityService1.Params, before);
+        VerifyDetached();
+    }
+
+    void emptyPasswordIsSentAsAnEmptyLine()
+    {
+        auto reported = AnswerBox(QStringLiteral("ErrorReport"), QMessageBox::Ok);
+        LoginThroughDialog(QStringLiteral("SYSDBA"), QString());
+        QVERIFY(WaitFor(reported));
+        QCOMPARE(Form1->IBSecurityService1.Params,
+                 (QStringList{QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=")}));
+    }
+
+    void escapedFailuresReachTheExceptionBoxAndTheProgramGoesOn_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter gets a full stop") << "Coś poszło źle" << "Coś poszło źle.";
+        QTest::newRow("full stop kept") << "Koniec." << "Koniec.";
+        QTest::newRow("exclamation below the full stop") << "Uwaga!" << "Uwaga!";
+        QTest::newRow("empty") << "" << "";
+    }
+    void escapedFailuresReachTheExceptionBoxAndTheProgramGoesOn()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QAction failing(Form1);
+        failing.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
+        Form1->addAction(&failing);
+        connect(&failing, &QAction::triggered, [&] { throw Exception(message); });
+        QString text, caption;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        auto shownBox = WhenModal([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || box->objectName() != QLatin1String("ExceptionBox"))
+                return false;
+            text = box->text();
+            caption = box->windowTitle();
+            icon = box->icon();
+            QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+            return true;
+        });
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QTest::keySequence(Form1, failing.shortcut());
+        QVERIFY(WaitFor(shownBox));
+        QCOMPARE(text, shown);
+        QCOMPARE(caption, QStringLiteral("Kandrell"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        Form1->removeAction(&failing);
+        // Still running: the next action works.
+        QTest::mouseClick(Form1->AdvGlowButton7, Qt::LeftButton);
+        QVERIFY(!openedUrls.isEmpty());
+    }
+
+    void silentAbortShowsNothing()
+    {
+        QAction aborting(Form1);
+        aborting.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F11));
+        Form1->addAction(&aborting);
+        connect(&aborting, &QAction::triggered, [] { throw EAbort(); });
+        bool anyBox = false;
+        auto watcher = WhenModal([&](QWidget *w) {
+            anyBox = true;
+            w->close();
+            return true;
+        });
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QTest::keySequence(Form1, aborting.shortcut());
+        QTest::qWait(100);
+        *watcher = true;
+        QVERIFY(!anyBox);
+        Form1->removeAction(&aborting);
+    }
+
+    void makersPageOpensThroughTheSeam()
+    {
+        openedUrls.clear();
+        QTest::mouseClick(Form1->AdvGlowButton7, Qt::LeftButton);
+        QCOMPARE(openedUrls, QList<QUrl>{QUrl(QString::fromLatin1(TForm1::MakerPage))});
+    }
+
+    void closingWhileAttachedDetachesAndEmptiesTheList()
+    {
+        LoginThroughDialog(QStringLiteral("SYSDBA"), SysdbaPassword());
+        QVERIFY(Form1->IBSecurityService1.Active());
+        QVERIFY(Form1->SG1->RowCount() > 2);
+        Form1->close();
+        QVERIFY(!Form1->IBSecurityService1.Active());
+        QCOMPARE(Form1->SG1->RowCount(), 2);
+        QCOMPARE(Form1->LoginUser, QString());
+    }
+};
+
+KANDRELL_GUI_TEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
