@@ -225,11 +225,24 @@ void KeyToFocus(Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(target, key, modifiers);
 }
 
+void TypeInto(QWidget *target, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(target, static_cast<char>(c.unicode()));
+        } else {
+            // Letters beyond ASCII arrive as text with no key code, as from an input method.
+            QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
 void TypeToFocus(const QString &text)
 {
     QWidget *target = QApplication::focusWidget();
     QVERIFY2(target, "no focused widget to type into");
-    QTest::keyClicks(target, text);
+    TypeInto(target, text);
 }
 
 } // namespace fbtest
@@ -266,6 +279,40 @@ QStringList GridColumn(const TAdvStringGrid *grid, int col)
     for (int row = 1; row < grid->RowCount(); ++row)
         values << grid->Cells(col, row);
     return values;
+}
+
+} // namespace fbtest
+
+namespace fbtest {
+
+void StartAndLogIn()
+{
+    auto done = WhenDialog(Form_Polaczenie, [] {
+        QLineEdit *name = Form_Polaczenie->AdvComboBox1->lineEdit();
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("SYSDBA"));
+        Form_Polaczenie->AdvEdit1->setFocus();
+        QTest::keyClicks(Form_Polaczenie->AdvEdit1, SysdbaPassword());
+        QTest::mouseClick(Form_Polaczenie->btnOK, Qt::LeftButton);
+    });
+    Form1->show();
+    QVERIFY(WaitFor(done));
+    QVERIFY(Form1->IBSecurityService1.Active());
+    ActivateMainWindow();
+}
+
+void ActivateMainWindow()
+{
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+int SelectAccount(const QString &name)
+{
+    const int row = static_cast<int>(GridColumn(Form1->SG1, 0).indexOf(name)) + 1;
+    if (row > 0)
+        Form1->SG1->SetRow(row);
+    return row;
 }
 
 } // namespace fbtest

@@ -57,6 +57,7 @@ bool WaitFor(const std::shared_ptr<bool> &done, int ms = 10000);
 // Sends a key to whatever has the keyboard focus.
 void KeyToFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void TypeToFocus(const QString &text);
+void TypeInto(QWidget *target, const QString &text);
 
 } // namespace fbtest
 
@@ -79,4 +80,13 @@ namespace fbtest {
 void LoginThroughDialog(const QString &user, const QString &password);
 // The user names in column 0 of a grid's data rows.
 QStringList GridColumn(const TAdvStringGrid *grid, int col);
+} // namespace fbtest
+
+namespace fbtest {
+// Shows the main window and answers the login dialog its timer opens, as SYSDBA.
+void StartAndLogIn();
+// Brings the main window to the front, as a click on it would.
+void ActivateMainWindow();
+// Moves the main window's grid to the row holding `name`; returns the row or 0.
+int SelectAccount(const QString &name);
 } // namespace fbtest

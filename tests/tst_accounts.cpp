@@ -1,1 +1,430 @@
-int main() { return 0; }
+// Adding, editing and deleting accounts through the editor and the question box.
+#include "TestSupport.h"
+#include "accounts/Unit_EdycjaUsera.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "ui/Application.h"
+#include "ui/StringGrid.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTimer>
+
+using namespace fbtest;
+
+namespace {
+
+void Type(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else
+        TypeInto(edit, text);
+}
+
+// Answers the standard exception box, returning its text through `text`.
+std::shared_ptr<bool> AnswerExceptionBox(QString *text)
+{
+    return AnswerBox(QStringLiteral("ExceptionBox"), QMessageBox::Ok, text);
+}
+
+} // namespace
+
+class AccountsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *name : {"KA_NEW", "KA_D1", "KA_D2", "KA_D3", "KA_EDIT", "KA_GONE"})
+            DropUserIfExists(QString::fromLatin1(name));
+        StartAndLogIn();
+    }
+    void cleanupTestCase()
+    {
+        for (const char *name : {"KA_NEW", "KA_D1", "KA_D2", "KA_D3", "KA_EDIT", "KA_GONE"})
+            DropUserIfExists(QString::fromLatin1(name));
+    }
+
+    void addThroughTheEditorWithEnterBetweenFields()
+    {
+        const int countBefore = Form1->SG1->RowCount();
+        auto done = WhenDialog(Form_EdycjaUsera, [] {
+            auto *f = Form_EdycjaUsera;
+            QCOMPARE(f->windowTitle(), QStringLiteral("Edycja Użytkownika"));
+            QVERIFY(f->AdvEdit1->isEnabled());
+            QCOMPARE(QApplication::focusWidget(), f->AdvEdit1);
+            QVERIFY(!f->btnOK->isEnabled());
+            QCOMPARE(f->AdvEdit5->echoMode(), QLineEdit::Password);
+            const QList<std::pair<QLineEdit *, QString>> typing{{f->AdvEdit1, "ka_new"}, {f->AdvEdit2, "Zażółć"},
+                                                               {f->AdvEdit3, "Gęślą"},   {f->AdvEdit4, "Jaźń"},
+                                                               {f->AdvEdit5, "tajne"},   {f->AdvEdit6, "tajne"}};
+            for (const auto &[edit, text] : typing) {
+                QCOMPARE(QApplication::focusWidget(), edit);
+                TypeToFocus(text);
+                KeyToFocus(Qt::Key_Return); // moves on, never presses OK
+                QVERIFY(f->isVisible());
+            }
+            QVERIFY(f->btnOK->isEnabled());
+            QTest::mouseClick(f->btnOK, Qt::LeftButton);
+        });
+        ActivateMainWindow();
+        QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Insert));
+        QVERIFY(WaitFor(done));
+        QCOMPARE(Form_EdycjaUsera->ModalResult, 1);
+
+        const auto users = ListUsers();
+        const TUserInfo *u = FindUser(users, QStringLiteral("KA_NEW"));
+        QVERIFY(u);
+        QCOMPARE(u->FirstName, QStringLiteral("Zażółć"));
+        QCOMPARE(u->MiddleName, QStringLiteral("Gęślą"));
+        QCOMPARE(u->LastName, QStringLiteral("Jaźń"));
+        QVERIFY(CanLogIn(QStringLiteral("KA_NEW"), QStringLiteral("tajne")));
+        QCOMPARE(Form1->SG1->RowCount(), countBefore + 1);
+        QCOMPARE(Form1->SG1->Row(), Form1->SG1->RowCount() - 1);
+        QCOMPARE(Form1->PanelText(2), QString::number(users.size()));
+    }
+
+    void nameWithSpaceIsRefusedBeforeSending_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("inner") << "ka bad";
+        QTest::newRow("leading") << " kabad";
+        QTest::newRow("trailing") << "kabad ";
+    }
+    void nameWithSpaceIsRefusedBeforeSending()
+    {
+        QFETCH(QString, name);
+        const QStringList before = GridColumn(Form1->SG1, 0);
+        const QStringList onServer = ListUserNames();
+        auto done = WhenDialog(Form_EdycjaUsera, [&] {
+            Type(Form_EdycjaUsera->AdvEdit1, name);
+            Type(Form_EdycjaUsera->AdvEdit5, QStringLiteral("x"));
+            Type(Form_EdycjaUsera->AdvEdit6, QStringLiteral("x"));
+            QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+        });
+        QString text;
+        auto shown = AnswerExceptionBox(&text);
+        ActivateMainWindow();
+        QTest::mouseClick(Form1->AdvGlowButton3, Qt::LeftButton);
+        QVERIFY(WaitFor(done));
+        QVERIFY(WaitFor(shown));
+        QVERIFY2(text.contains(QStringLiteral("spacji")) && text.endsWith('.'), qPrintable(text));
+        QCOMPARE(ListUserNames(), onServer);
+        QCOMPARE(GridColumn(Form1->SG1, 0), before);
+        QVERIFY(Form1->IBSecurityService1.Active());
+    }
+
+    void editWithoutPasswordKeepsPasswordAndEmptiedNames()
+    {
+        CreateUser(QStringLiteral("KA_EDIT"), QStringLiteral("stare"));
+        {
+            auto s = AttachService();
+            s->UserName = QStringLiteral("KA_EDIT");
+            s->SetMiddleName(QStringLiteral("Środek"));
+            s->SetUserID(5);
+            s->SetGroupID(6);
+            s->ModifyUser();
+        }
+        Form1->LoadUserList();
+        const int row = SelectAccount(QStringLiteral("KA_EDIT"));
+        QVERIFY(row > 0);
+        QCOMPARE(Form1->SG1->Cells(4, row), QStringLiteral("5"));
+        auto done = WhenDialog(Form_EdycjaUsera, [] {
+            auto *f = Form_EdycjaUsera;
+            QVERIFY(!f->AdvEdit1->isEnabled());
+            QVERIFY(f->AdvEdit1->Label->isEnabled());
+            QCOMPARE(f->AdvEdit1->text(), QStringLiteral("KA_EDIT"));
+            QCOMPARE(f->AdvEdit3->text(), QStringLiteral("Środek"));
+            QCOMPARE(QApplication::focusWidget(), f->AdvEdit2);
+            QVERIFY(!f->btnOK->isEnabled());
+            Type(f->AdvEdit3, QString());
+            Type(f->AdvEdit4, QStringLiteral("Nowak"));
+            QVERIFY(f->btnOK->isEnabled());
+            f->btnOK->setFocus();
+            KeyToFocus(Qt::Key_Return); // a focused button presses with Enter
+        });
+        ActivateMainWindow();
+        QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Return));
+        QVERIFY(WaitFor(done));
+        QCOMPARE(Form_EdycjaUsera->ModalResult, 1);
+        const auto users = ListUsers();
+        const TUserInfo *u = FindUser(users, QStringLiteral("KA_EDIT"));
+        QVERIFY(u);
+        QCOMPARE(u->MiddleName, QStringLiteral("Środek"));
+        QCOMPARE(u->LastName, QStringLiteral("Nowak"));
+        QCOMPARE(u->UserID, 0);
+        QCOMPARE(u->GroupID, 0);
+        QVERIFY(CanLogIn(QStringLiteral("KA_EDIT"), QStringLiteral("stare")));
+        QCOMPARE(Form1->SG1->Row(), row);
+        QCOMPARE(Form1->SG1->Cells(2, row), QStringLiteral("Środek"));
+    }
+
+    void doubleClickEditsWithANewPassword()
+    {
+        const int row = SelectAccount(QStringLiteral("KA_EDIT"));
+        auto done = WhenDialog(Form_EdycjaUsera, [] {
+            Type(Form_EdycjaUsera->AdvEdit5, QStringLiteral("nowe"));
+            Type(Form_EdycjaUsera->AdvEdit6, QStringLiteral("nowe"));
+            QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+        });
+        const QRect cell = Form1->SG1->CellRect(1, row);
+        ActivateMainWindow();
+        QTest::mouseDClick(Form1->SG1->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(WaitFor(done));
+        QVERIFY(CanLogIn(QStringLiteral("KA_EDIT"), QStringLiteral("nowe")));
+        QVERIFY(!CanLogIn(QStringLiteral("KA_EDIT"), QStringLiteral("stare")));
+    }
+
+    void doubleClickOnTheHeaderDoesNothing()
+    {
+        bool opened = false;
+        auto watcher = WhenModal([&](QWidget *w) {
+            opened = true;
+            w->close();
+            return true;
+        });
+        QHeaderView *header = Form1->SG1->horizontalHeader();
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 10, 10));
+        QTest::qWait(100);
+        *watcher = true;
+        QVERIFY(!opened);
+    }
+
+    void editorOkRule_data()
+    {
+        QTest::addColumn<bool>("addMode");
+        QTest::addColumn<QString>("startName");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("lastName");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<bool>("enabled");
+        // A null text means: leave the edit untouched.
+        const QString keep;
+        QTest::newRow("add: blank name") << true << "" << "   " << keep << "a" << "a" << false;
+        QTest::newRow("add: no password") << true << "" << "x" << keep << keep << keep << false;
+        QTest::newRow("add: spaces as password") << true << "" << "x" << keep << "  " << "  " << false;
+        QTest::newRow("add: leading space kept") << true << "" << " x " << keep << " a" << " a" << true;
+        QTest::newRow("add: case differs") << true << "" << "x" << keep << "a" << "A" << false;
+        QTest::newRow("edit: nothing typed") << false << "KA_EDIT" << keep << keep << keep << keep << false;
+        QTest::newRow("edit: name change only") << false << "KA_EDIT" << keep << "Z" << keep << keep << true;
+        QTest::newRow("edit: one password") << false << "KA_EDIT" << keep << keep << "a" << keep << false;
+        QTest::newRow("edit: trailing space") << false << "KA_EDIT" << keep << keep << "a" << "a " << false;
+        QTest::newRow("edit: same passwords") << false << "KA_EDIT" << keep << keep << "a" << "a" << true;
+        QTest::newRow("edit: typed and undone") << false << "KA_EDIT" << keep << "L" << keep << keep << true;
+        QTest::newRow("edit: row without name") << false << "" << keep << "Z" << keep << keep << false;
+    }
+    void editorOkRule()
+    {
+        QFETCH(bool, addMode);
+        QFETCH(QString, startName);
+        QFETCH(QString, name);
+        QFETCH(QString, lastName);
+        QFETCH(QString, password);
+        QFETCH(QString, confirm);
+        QFETCH(bool, enabled);
+        auto *f = Form_EdycjaUsera;
+        f->UserName = startName;
+        f->FirstName = f->MiddleName = QString();
+        f->LastName = QStringLiteral("L");
+        const QString before = f->Password;
+        bool okState = !enabled;
+        auto done = WhenDialog(f, [&] {
+            if (!name.isNull())
+                Type(f->AdvEdit1, name);
+            if (!lastName.isNull())
+                Type(f->AdvEdit4, lastName);
+            if (!password.isNull())
+                Type(f->AdvEdit5, password);
+            if (!confirm.isNull())
+                Type(f->AdvEdit6, confirm);
+            okState = f->btnOK->isEnabled();
+            if (okState) {
+                QTest::mouseClick(f->btnOK, Qt::LeftButton);
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
+        });
+        const int result = f->ShowEditor(addMode);
+        QVERIFY(WaitFor(done));
+        QCOMPARE(okState, enabled);
+        QCOMPARE(result, enabled ? 1 : 2);
+        if (enabled) {
+            // Stored exactly as typed, nothing trimmed.
+            if (!name.isNull())
+                QCOMPARE(f->UserName, name);
+            QCOMPARE(f->Password, password.isNull() ? QString() : password);
+        } else {
+            QCOMPARE(f->UserName, startName);
+            QCOMPARE(f->Password, before);
+        }
+    }
+
+    void showPasswordMasksBothAndStartsUnticked()
+    {
+        auto *f = Form_EdycjaUsera;
+        f->UserName = QStringLiteral("X");
+        for (int showing = 0; showing < 2; ++showing) {
+            auto done = WhenDialog(f, [f] {
+                QVERIFY(!f->cbxPokazHaslo->isChecked());
+                QCOMPARE(f->AdvEdit5->echoMode(), QLineEdit::Password);
+                QCOMPARE(f->AdvEdit6->echoMode(), QLineEdit::Password);
+                QCOMPARE(f->AdvEdit5->text(), QString());
+                QTest::mouseClick(f->cbxPokazHaslo, Qt::LeftButton, {}, QPoint(5, 5));
+                QCOMPARE(f->AdvEdit5->echoMode(), QLineEdit::Normal);
+                QCOMPARE(f->AdvEdit6->echoMode(), QLineEdit::Normal);
+                QVERIFY(!f->Modified);
+                QVERIFY(!f->btnOK->isEnabled());
+                Type(f->AdvEdit5, QStringLiteral("p"));
+                f->close(); // the close box cancels
+            });
+            QCOMPARE(f->ShowEditor(false), 2);
+            QVERIFY(WaitFor(done));
+        }
+    }
+
+    void deleteKeepsTheRowIndexOrTakesTheLastRow()
+    {
+        for (const char *name : {"KA_D1", "KA_D2", "KA_D3"})
+            CreateUser(QString::fromLatin1(name), QStringLiteral("x"));
+        Form1->LoadUserList();
+        const int row = SelectAccount(QStringLiteral("KA_D2"));
+        QVERIFY(row > 0 && row < Form1->SG1->RowCount() - 1);
+        QString text, caption;
+        QStringList buttons;
+        bool noIsDefault = false;
+        auto answered = WhenModal([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            text = box->text();
+            caption = box->windowTitle();
+            for (QAbstractButton *b : box->buttons())
+                buttons << b->text();
+            noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+            QAbstractButton *yes = box->button(QMessageBox::Yes);
+            QTimer::singleShot(0, yes, [yes] { yes->click(); });
+            return true;
+        });
+        ActivateMainWindow();
+        QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+        QVERIFY(WaitFor(answered));
+        QVERIFY(noIsDefault);
+        QCOMPARE(text, QStringLiteral("Na pewno usunąć użytkownika: KA_D2"));
+        QCOMPARE(caption, QStringLiteral("Usunięcie użytkownika"));
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"&Nie", "&Tak"}));
+        QVERIFY(!ListUserNames().contains(QStringLiteral("KA_D2")));
+        QCOMPARE(Form1->SG1->Row(), row);
+        QCOMPARE(Form1->PanelText(2), QString::number(ListUserNames().size()));
+
+        // The last row: the selection moves to the new last row.
+        Form1->SG1->SetRow(Form1->SG1->RowCount() - 1);
+        const QString last = Form1->SG1->Cells(0, Form1->SG1->Row());
+        QVERIFY(last != QLatin1String("SYSDBA"));
+        auto yes = AnswerBox(QStringLiteral("Question"), QMessageBox::Yes);
+        ActivateMainWindow();
+        QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
+        QVERIFY(WaitFor(yes));
+        QVERIFY(!ListUserNames().contains(last));
+        QCOMPARE(Form1->SG1->Row(), Form1->SG1->RowCount() - 1);
+    }
+
+    void noOrEnterAtTheQuestionDeletesNothing()
+    {
+        Form1->LoadUserList();
+        QVERIFY(SelectAccount(QStringLiteral("KA_D1")) > 0);
+        const QStringList before = ListUserNames();
+        auto no = AnswerBox(QStringLiteral("Question"), QMessageBox::No);
+        ActivateMainWindow();
+        QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
+        QVERIFY(WaitFor(no));
+        auto enter = WhenModal([](QWidget *w) {
+            if (!qobject_cast<QMessageBox *>(w))
+                return false;
+            QTimer::singleShot(0, w, [] { KeyToFocus(Qt::Key_Return); });
+            return true;
+        });
+        ActivateMainWindow();
+        QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
+        QVERIFY(WaitFor(enter));
+        QCOMPARE(ListUserNames(), before);
+        QVERIFY(Form1->IBSecurityService1.Active());
+    }
+
+    void deletingABlankRowReportsTheRefusal()
+    {
+        const int row = SelectAccount(QStringLiteral("KA_D1"));
+        QVERIFY(row > 0);
+        Form1->SG1->SetCell(0, row, QString());
+        Form1->UpdateMainActions();
+        QVERIFY(Form1->aUsun->isEnabled());
+        QString report;
+        auto yes = AnswerBox(QStringLiteral("Question"), QMessageBox::Yes);
+        auto reported = AnswerBox(QStringLiteral("ErrorReport"), QMessageBox::Ok, &report);
+        ActivateMainWindow();
+        QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
+        QVERIFY(WaitFor(yes));
+        QVERIFY(WaitFor(reported));
+        QVERIFY2(report.startsWith(QStringLiteral("Błąd 'U1.aUE.129':\n")), qPrintable(report));
+        QVERIFY(ListUserNames().contains(QStringLiteral("KA_D1")));
+        QVERIFY(Form1->IBSecurityService1.Active());
+        Form1->LoadUserList();
+    }
+
+    void editAfterTheListShrankSelectsTheLastRow()
+    {
+        CreateUser(QStringLiteral("KA_GONE"), QStringLiteral("x"));
+        Form1->LoadUserList();
+        QVERIFY(GridColumn(Form1->SG1, 0).contains(QStringLiteral("KA_D1")));
+        Form1->SG1->SetRow(Form1->SG1->RowCount() - 1);
+        const int lastRow = Form1->SG1->Row();
+        const QString edited = Form1->SG1->Cells(0, lastRow);
+        QVERIFY(edited != QLatin1String("KA_D1"));
+        auto done = WhenDialog(Form_EdycjaUsera, [] {
+            // Meanwhile another program removes an account listed above.
+            DropUserIfExists(QStringLiteral("KA_D1"));
+            Type(Form_EdycjaUsera->AdvEdit2, QStringLiteral("Inny"));
+            QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+        });
+        ActivateMainWindow();
+        QTest::mouseClick(Form1->AdvGlowButton4, Qt::LeftButton);
+        QVERIFY(WaitFor(done));
+        QCOMPARE(Form1->SG1->RowCount(), lastRow);
+        QCOMPARE(Form1->SG1->Row(), Form1->SG1->RowCount() - 1);
+        const auto users = ListUsers();
+        QCOMPARE(FindUser(users, edited)->FirstName, QStringLiteral("Inny"));
+    }
+
+    void modifyRefusedByTheServerReachesTheExceptionBox()
+    {
+        CreateUser(QStringLiteral("KA_GONE"), QStringLiteral("x"));
+        Form1->LoadUserList();
+        QVERIFY(SelectAccount(QStringLiteral("KA_GONE")) > 0);
+        auto done = WhenDialog(Form_EdycjaUsera, [] {
+            DropUserIfExists(QStringLiteral("KA_GONE"));
+            Type(Form_EdycjaUsera->AdvEdit2, QStringLiteral("Nikt"));
+            QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+        });
+        QString text;
+        auto shown = AnswerExceptionBox(&text);
+        ActivateMainWindow();
+        QTest::mouseClick(Form1->AdvGlowButton4, Qt::LeftButton);
+        QVERIFY(WaitFor(done));
+        QVERIFY(WaitFor(shown));
+        QVERIFY(!text.isEmpty());
+        // The refused request dropped the attachment; the next recomputation shows it.
+        QVERIFY(!Form1->IBSecurityService1.Active());
+        Form1->UpdateMainActions();
+        QVERIFY(Form1->aPolacz->isEnabled());
+        QVERIFY(!Form1->aDodaj->isEnabled());
+    }
+};
+
+KANDRELL_GUI_TEST_MAIN(AccountsTest)
+#include "tst_accounts.moc"

@@ -1,10 +1,28 @@
 #include "ui/Application.h"
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QTranslator>
+
+namespace {
+
+// Password edits mask every character with an asterisk.
+class TAsteriskStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    setStyle(new TAsteriskStyle);
     LoadPolishTranslations();
 }
 
