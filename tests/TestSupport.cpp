@@ -316,3 +316,49 @@ int SelectAccount(const QString &name)
 }
 
 } // namespace fbtest
+
+#include "privileges/Unit_Uprawnienia.h"
+#include <QFileDialog>
+
+namespace fbtest {
+
+void InPrivilegesWindow(const QString &account, std::function<void()> body)
+{
+    ActivateMainWindow();
+    QVERIFY2(SelectAccount(account) > 0, qPrintable(account));
+    auto done = WhenDialog(Form_Uprawnienia, [body] {
+        body();
+        if (Form_Uprawnienia->isVisible())
+            Form_Uprawnienia->close();
+    });
+    QTest::keySequence(Form1, QKeySequence(Qt::Key_F10));
+    QVERIFY(WaitFor(done, 60000));
+    QVERIFY(!Form_Uprawnienia->isVisible());
+}
+
+void ChooseDatabase(const QString &path)
+{
+    auto chosen = WhenDialog(Form_Uprawnienia->OpenDialog1, [path] {
+        auto *edit = Form_Uprawnienia->OpenDialog1->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QTest::mouseClick(Form_Uprawnienia->AdvGlowButton1, Qt::LeftButton);
+    QVERIFY(WaitFor(chosen));
+}
+
+QStringList MatrixRows()
+{
+    const TAdvStringGrid *grid = Form_Uprawnienia->SG2;
+    QStringList rows;
+    for (int row = 1; row < grid->RowCount(); ++row) {
+        QString states;
+        for (int col = 1; col < grid->ColCount(); ++col)
+            states += grid->Cells(col, row).isEmpty() ? QStringLiteral("-") : grid->Cells(col, row);
+        rows << grid->Cells(0, row) + ':' + states;
+    }
+    return rows;
+}
+
+} // namespace fbtest

@@ -90,3 +90,14 @@ void ActivateMainWindow();
 // Moves the main window's grid to the row holding `name`; returns the row or 0.
 int SelectAccount(const QString &name);
 } // namespace fbtest
+
+namespace fbtest {
+// Picks `account` in the main window, opens the privileges window with F10,
+// runs `body` while it is open, then closes it if it is still open.
+void InPrivilegesWindow(const QString &account, std::function<void()> body);
+// Chooses a file through the window's open dialog, typing its name.
+void ChooseDatabase(const QString &path);
+// The matrix as "TABLE:states" rows, states one character per privilege
+// column: '-' not held, '0' or '1'.
+QStringList MatrixRows();
+} // namespace fbtest

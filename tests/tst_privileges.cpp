@@ -1,1 +1,366 @@
-int main() { return 0; }
+// The privileges window: connection, transaction states and the matrix.
+#include "TestSupport.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "privileges/Unit_Uprawnienia.h"
+#include "ui/Application.h"
+#include "ui/StringGrid.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QTimer>
+
+using namespace fbtest;
+
+namespace {
+
+const QStringList FixtureMatrix{"A\"B:----0",    "ABC:---0-",     "Klienci:01---", "T2:1----",
+                                "TABELA:---0-", "T_COLS:--0--", QStringLiteral("Tabela z odstępem:11111"),
+                                "V_ALL:0----",  "abc:0----"};
+
+struct Enabled {
+    bool wyborDB, polacz, rozlacz, wykonaj, zatwierdz, odrzuc, checkBoxes;
+    bool operator==(const Enabled &o) const
+    {
+        return wyborDB == o.wyborDB && polacz == o.polacz && rozlacz == o.rozlacz && wykonaj == o.wykonaj &&
+               zatwierdz == o.zatwierdz && odrzuc == o.odrzuc && checkBoxes == o.checkBoxes;
+    }
+};
+
+Enabled Actions()
+{
+    auto *f = Form_Uprawnienia;
+    const bool boxes = f->cbxDlaWTabel->isEnabled();
+    if (boxes != f->cbxWithGrantOption->isEnabled())
+        qWarning("the two check boxes disagree");
+    return {f->aWyborDB->isEnabled(), f->aPolacz->isEnabled(),    f->aRozlacz->isEnabled(), f->aWykonaj->isEnabled(),
+            f->aZatwierdz->isEnabled(), f->aOdrzuc->isEnabled(), boxes};
+}
+
+const Enabled NoFile{true, false, false, false, false, false, false};
+const Enabled FileChosen{true, true, false, false, false, false, false};
+const Enabled Clean{false, false, true, true, false, false, true};
+const Enabled Pending{false, false, true, true, true, true, true};
+
+int RowOf(const QString &table)
+{
+    for (int row = 1; row < Form_Uprawnienia->SG2->RowCount(); ++row)
+        if (Form_Uprawnienia->SG2->Cells(0, row) == table)
+            return row;
+    return 0;
+}
+
+// Double-clicks a matrix cell, as the administrator toggles a privilege.
+void DoubleClickCell(int col, int row)
+{
+    TAdvStringGrid *grid = Form_Uprawnienia->SG2;
+    grid->ScrollToCell(col, row);
+    const QPoint at = grid->CellRect(col, row).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+std::shared_ptr<bool> AnswerCommitQuestion(QMessageBox::StandardButton answer, QString *text = nullptr,
+                                           QString *caption = nullptr, bool *yesDefault = nullptr)
+{
+    return WhenModal([=](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box || box->objectName() != QLatin1String("Question"))
+            return false;
+        if (text)
+            *text = box->text();
+        if (caption)
+            *caption = box->windowTitle();
+        if (yesDefault)
+            *yesDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+        QAbstractButton *b = box->button(answer);
+        QTimer::singleShot(0, b, [b] { b->click(); });
+        return true;
+    });
+}
+
+} // namespace
+
+class PrivilegesTest : public QObject {
+    Q_OBJECT
+    QString dbPath;
+
+private slots:
+    void initTestCase()
+    {
+        CreateUser(QStringLiteral("KP_USER"), QStringLiteral("x"));
+        CreateUser(QStringLiteral("KP_OTHER"), QStringLiteral("x"));
+        dbPath = CreateDatabase(
+            QStringLiteral("privileges.fdb"),
+            {QStringLiteral("create table \"Klienci\" (id int)"),
+             QStringLiteral("create table \"Tabela z odstępem\" (id int)"),
+             QStringLiteral("create table \"A\"\"B\" (id int not null primary key)"),
+             QStringLiteral("create table \"abc\" (id int)"), QStringLiteral("create table ABC (id int)"),
+             QStringLiteral("create table T_COLS (a int, b int)"), QStringLiteral("create table T2 (id int)"),
+             QStringLiteral("create table TABELA (id int)"),
+             QStringLiteral("create view V_ALL as select id from \"Klienci\""),
+             QStringLiteral("create procedure P1 as begin end"), QStringLiteral("create role R1"),
+             QStringLiteral("grant select on \"Klienci\" to KP_USER"),
+             QStringLiteral("grant insert on \"Klienci\" to KP_USER with grant option"),
+             QStringLiteral("grant update (b) on T_COLS to KP_USER"),
+             QStringLiteral("grant select on \"abc\" to KP_USER"), QStringLiteral("grant delete on ABC to KP_USER"),
+             QStringLiteral("grant select on T2 to KP_USER with grant option granted by KP_GRANTOR"),
+             QStringLiteral("grant select on T2 to KP_USER"), QStringLiteral("grant delete on TABELA to KP_USER"),
+             QStringLiteral("grant references on \"A\"\"B\" to KP_USER"),
+             QStringLiteral("grant all on \"Tabela z odstępem\" to KP_USER with grant option"),
+             QStringLiteral("grant select on V_ALL to KP_USER"),
+             QStringLiteral("grant execute on procedure P1 to KP_USER"), QStringLiteral("grant R1 to KP_USER")});
+        StartAndLogIn();
+    }
+    void cleanupTestCase()
+    {
+        DropUserIfExists(QStringLiteral("KP_USER"));
+        DropUserIfExists(QStringLiteral("KP_OTHER"));
+    }
+
+    void firstShowingAndACancelledFileChoice()
+    {
+        InPrivilegesWindow(QStringLiteral("KP_USER"), [] {
+            auto *f = Form_Uprawnienia;
+            QCOMPARE(f->windowTitle(), QStringLiteral("Uprawnienia  -  []"));
+            QVERIFY(Actions() == NoFile);
+            QCOMPARE(f->SG2->RowCount(), 2);
+            QCOMPARE(GridColumn(f->SG1, 0), GridColumn(Form1->SG1, 0));
+            QCOMPARE(f->SG1->Cells(0, 0), QStringLiteral("User Name"));
+            QCOMPARE(f->SG1->Row(), Form1->SG1->Row());
+            QCOMPARE(f->SelectedUser, QStringLiteral("KP_USER"));
+            QCOMPARE(f->IBDatabase1.Params(), Form1->IBSecurityService1.Params);
+
+            auto cancelled = WhenDialog(f->OpenDialog1, [f] {
+                QCOMPARE(f->OpenDialog1->nameFilters(),
+                         (QStringList{"Pliki FDB (*.fdb)", "Wszystkie pliki (*)"}));
+                QCOMPARE(f->OpenDialog1->selectedNameFilter(), QStringLiteral("Pliki FDB (*.fdb)"));
+                QCOMPARE(f->OpenDialog1->fileMode(), QFileDialog::ExistingFile);
+                f->OpenDialog1->reject();
+            });
+            QTest::mouseClick(f->AdvGlowButton1, Qt::LeftButton);
+            QVERIFY(WaitFor(cancelled));
+            QCOMPARE(f->windowTitle(), QStringLiteral("Uprawnienia  -  []"));
+            QVERIFY(Actions() == NoFile);
+        });
+    }
+
+    void aFileThatIsNoDatabaseIsReported()
+    {
+        const QString junk = DatabaseDir() + QStringLiteral("/junk.fdb");
+        {
+            QFile file(junk);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+        InPrivilegesWindow(QStringLiteral("KP_USER"), [junk] {
+            QString report;
+            auto reported = AnswerBox(QStringLiteral("ErrorReport"), QMessageBox::Ok, &report);
+            ChooseDatabase(junk);
+            QVERIFY(WaitFor(reported));
+            QVERIFY2(report.startsWith(QStringLiteral("Błąd 'UU.PDB.169':\n")), qPrintable(report));
+            QCOMPARE(Form_Uprawnienia->windowTitle(), QStringLiteral("Uprawnienia  -  [") + junk + ']');
+            QVERIFY(!Form_Uprawnienia->IBDatabase1.Connected());
+            QVERIFY(Actions() == FileChosen);
+        });
+    }
+
+    void matrixShowsExactlyTheRecordedPrivileges()
+    {
+        InPrivilegesWindow(QStringLiteral("KP_USER"), [this] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            QVERIFY(f->IBDatabase1.Connected());
+            QCOMPARE(f->windowTitle(), QStringLiteral("Uprawnienia  -  [") + dbPath + ']');
+            QVERIFY(Actions() == Clean);
+            QCOMPARE(MatrixRows(), FixtureMatrix);
+            // State texts never show; headers and names do.
+            const int row = RowOf(QStringLiteral("Klienci"));
+            QCOMPARE(f->SG2->DisplayText(1, row), QString());
+            QCOMPARE(f->SG2->DisplayText(0, row), QStringLiteral("Klienci"));
+            QCOMPARE(f->SG2->DisplayText(5, 0), QStringLiteral("References"));
+
+            // The green ball and the red square, 34 pixels right and 3 down in the cell.
+            f->SG2->ScrollToCell(0, row);
+            QTest::qWait(20);
+            const QImage image = f->SG2->viewport()->grab().toImage();
+            const QRect ball = f->SG2->CellRect(1, row), square = f->SG2->CellRect(2, row);
+            const QColor green = image.pixelColor(ball.left() + 34 + 8, ball.top() + 3 + 9);
+            const QColor red = image.pixelColor(square.left() + 34 + 8, square.top() + 3 + 9);
+            QVERIFY2(green.green() > 120 && green.red() < 100, qPrintable(green.name()));
+            QVERIFY2(red.red() > 150 && red.green() < 100, qPrintable(red.name()));
+            const QColor beside = image.pixelColor(ball.left() + 10, ball.top() + 11);
+            QVERIFY2(!(beside.green() > 120 && beside.red() < 100), "nothing drawn outside the tile");
+
+            // Another account, picked on the left, gets its own (empty) states.
+            const int other = static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("KP_OTHER"))) + 1;
+            f->SG1->SetRow(other);
+            QCOMPARE(f->SelectedUser, QStringLiteral("KP_OTHER"));
+            for (const QString &r : MatrixRows())
+                QVERIFY2(r.endsWith(QStringLiteral(":-----")), qPrintable(r));
+        });
+    }
+
+    void commitRollbackAndTheQuestionOnDisconnect()
+    {
+        InPrivilegesWindow(QStringLiteral("KP_OTHER"), [this] {
+            auto *f = Form_Uprawnienia;
+            QVERIFY(Actions() == FileChosen); // the file is remembered between showings
+            QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
+            QVERIFY(Actions() == Clean);
+            const int row = RowOf(QStringLiteral("T2"));
+
+            DoubleClickCell(3, row); // grant UPDATE
+            QVERIFY(Actions() == Pending);
+            QCOMPARE(f->SG2->Cells(3, row), QStringLiteral("0"));
+            QCOMPARE(Privileges(dbPath, QStringLiteral("KP_OTHER")), QStringList());
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton); // commit
+            QVERIFY(Actions() == Clean);
+            QCOMPARE(Privileges(dbPath, QStringLiteral("KP_OTHER")), QStringList{"T2:U0"});
+
+            DoubleClickCell(3, row); // revoke UPDATE
+            QCOMPARE(f->SG2->Cells(3, row), QString());
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton); // roll back
+            QVERIFY(Actions() == Clean);
+            QCOMPARE(f->SG2->Cells(3, row), QStringLiteral("0"));
+            QCOMPARE(Privileges(dbPath, QStringLiteral("KP_OTHER")), QStringList{"T2:U0"});
+
+            // Disconnect while pending: Cancel keeps everything.
+            DoubleClickCell(1, row); // grant SELECT
+            QString text, caption;
+            bool yesDefault = false;
+            auto cancel = AnswerCommitQuestion(QMessageBox::Cancel, &text, &caption, &yesDefault);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+            QVERIFY(WaitFor(cancel));
+            QCOMPARE(text, QStringLiteral("Czy zatwierdzić transakcje?"));
+            QCOMPARE(caption, QStringLiteral("Transakcje"));
+            QVERIFY(yesDefault);
+            QVERIFY(Actions() == Pending);
+            QCOMPARE(f->SG2->Cells(1, row), QStringLiteral("0"));
+
+            // No rolls back and disconnects.
+            auto no = AnswerCommitQuestion(QMessageBox::No);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+            QVERIFY(WaitFor(no));
+            QVERIFY(Actions() == FileChosen);
+            QCOMPARE(f->SG2->RowCount(), 2);
+            QCOMPARE(Privileges(dbPath, QStringLiteral("KP_OTHER")), QStringList{"T2:U0"});
+
+            // Yes commits and disconnects.
+            QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
+            DoubleClickCell(1, row);
+            auto yes = AnswerCommitQuestion(QMessageBox::Yes);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+            QVERIFY(WaitFor(yes));
+            QVERIFY(Actions() == FileChosen);
+            QCOMPARE(Privileges(dbPath, QStringLiteral("KP_OTHER")), (QStringList{"T2:S0", "T2:U0"}));
+
+            // Nothing pending: no question.
+            QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
+            bool asked = false;
+            auto watcher = WhenModal([&](QWidget *w) {
+                if (w == Form_Uprawnienia)
+                    return false;
+                w->close();
+                return asked = true;
+            });
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+            QTest::qWait(50);
+            *watcher = true;
+            QVERIFY(!asked);
+            QVERIFY(Actions() == FileChosen);
+        });
+        Connection(dbPath).Exec(QStringLiteral("revoke all on T2 from KP_OTHER"));
+    }
+
+    void closingWithCancelKeepsTheWindowOpenAndNoUndoes()
+    {
+        InPrivilegesWindow(QStringLiteral("KP_OTHER"), [this] {
+            auto *f = Form_Uprawnienia;
+            QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
+            DoubleClickCell(2, RowOf(QStringLiteral("abc"))); // grant INSERT
+            QVERIFY(Actions() == Pending);
+
+            auto cancel = AnswerCommitQuestion(QMessageBox::Cancel);
+            f->close();
+            QVERIFY(WaitFor(cancel));
+            QVERIFY(f->isVisible());
+            QVERIFY(f->IBDatabase1.Connected());
+            QVERIFY(Actions() == Pending);
+
+            // Esc never closes it.
+            f->SG2->setFocus();
+            QTest::keyClick(f->SG2, Qt::Key_Escape);
+            QVERIFY(f->isVisible());
+
+            auto no = AnswerCommitQuestion(QMessageBox::No);
+            f->close();
+            QVERIFY(WaitFor(no));
+            QVERIFY(!f->isVisible());
+            QVERIFY(!f->IBDatabase1.Connected());
+        });
+        QCOMPARE(Privileges(dbPath, QStringLiteral("KP_OTHER")), QStringList());
+        // The next showing starts disconnected with the file remembered.
+        InPrivilegesWindow(QStringLiteral("KP_OTHER"), [this] {
+            QCOMPARE(Form_Uprawnienia->windowTitle(), QStringLiteral("Uprawnienia  -  [") + dbPath + ']');
+            QVERIFY(Actions() == FileChosen);
+            QCOMPARE(Form_Uprawnienia->SG2->RowCount(), 2);
+        });
+    }
+
+    void changingTheAccountKeepsStatementsPending()
+    {
+        InPrivilegesWindow(QStringLiteral("KP_OTHER"), [this] {
+            auto *f = Form_Uprawnienia;
+            QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
+            const int row = RowOf(QStringLiteral("V_ALL"));
+            DoubleClickCell(4, row); // grant DELETE to KP_OTHER
+            QString asked;
+            auto watcher = WhenModal([&](QWidget *w) {
+                if (w == Form_Uprawnienia)
+                    return false;
+                auto *box = qobject_cast<QMessageBox *>(w);
+                asked = w->objectName() + ": " + (box ? box->text() : QString());
+                w->close();
+                return true;
+            });
+            f->SG1->setFocus();
+            f->SG1->SetRow(static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("KP_USER"))) + 1);
+            QTest::qWait(20);
+            *watcher = true;
+            QVERIFY2(asked.isEmpty(), qPrintable(asked));
+            QCOMPARE(f->SelectedUser, QStringLiteral("KP_USER"));
+            QVERIFY(f->ChangesPending);
+            QCOMPARE(MatrixRows(), FixtureMatrix);
+            DoubleClickCell(4, row); // grant DELETE to KP_USER
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QVERIFY(Actions() == Clean);
+        });
+        QCOMPARE(Privileges(dbPath, QStringLiteral("KP_OTHER")), QStringList{"V_ALL:D0"});
+        QVERIFY(Privileges(dbPath, QStringLiteral("KP_USER")).contains(QStringLiteral("V_ALL:D0")));
+        Connection c(dbPath);
+        c.Exec(QStringLiteral("revoke delete on V_ALL from KP_OTHER"));
+        c.Exec(QStringLiteral("revoke delete on V_ALL from KP_USER"));
+    }
+
+    void selectionColoursFollowTheKeyboardFocus()
+    {
+        InPrivilegesWindow(QStringLiteral("KP_USER"), [] {
+            auto *f = Form_Uprawnienia;
+            const QColor sky(166, 202, 240), silver(192, 192, 192);
+            f->SG1->setFocus();
+            QCOMPARE(f->SG1->SelectionColor(), sky);
+            QCOMPARE(f->SG2->SelectionColor(), silver);
+            f->SG2->setFocus();
+            QCOMPARE(f->SG1->SelectionColor(), silver);
+            QCOMPARE(f->SG2->SelectionColor(), sky);
+            f->SG1->setFocus();
+            QCOMPARE(f->SG1->SelectionColor(), sky);
+            QCOMPARE(f->SG2->SelectionColor(), silver);
+        });
+    }
+};
+
+KANDRELL_GUI_TEST_MAIN(PrivilegesTest)
+#include "tst_privileges.moc"

@@ -73,11 +73,11 @@ private:
 };
 
 TAdvStringGrid::TAdvStringGrid(int colCount, QWidget *parent)
-    : QTableView(parent), model(new TGridModel(this)), colCount(colCount),
+    : QTableView(parent), gridModel(new TGridModel(this)), colCount(colCount),
       cells(static_cast<size_t>(colCount) * 2), alignments(static_cast<size_t>(colCount) * 2, Qt::AlignLeft),
       columnAlignments(static_cast<size_t>(colCount), Qt::AlignLeft)
 {
-    setModel(model);
+    setModel(gridModel);
     setItemDelegate(new TGridDelegate(this));
     setEditTriggers(NoEditTriggers);
     setSelectionBehavior(SelectRows);
@@ -134,14 +134,14 @@ void TAdvStringGrid::SetCell(int col, int row, const QString &text)
     if (cell == text)
         return;
     cell = text;
-    model->CellChanged(col, row);
+    gridModel->CellChanged(col, row);
 }
 
 void TAdvStringGrid::SetAlignment(int col, int row, Qt::Alignment alignment)
 {
     CheckCell(col, row);
     alignments[Index(col, row)] = alignment;
-    model->CellChanged(col, row);
+    gridModel->CellChanged(col, row);
 }
 
 void TAdvStringGrid::SetColumnAlignment(int col, Qt::Alignment alignment)
@@ -149,7 +149,7 @@ void TAdvStringGrid::SetColumnAlignment(int col, Qt::Alignment alignment)
     columnAlignments.at(static_cast<size_t>(col)) = alignment;
     for (int row = 1; row < rowCount; ++row)
         alignments[Index(col, row)] = alignment;
-    model->Refresh();
+    gridModel->Refresh();
 }
 
 void TAdvStringGrid::SetColWidth(int col, int width)
@@ -162,7 +162,7 @@ void TAdvStringGrid::ClearNormalCells()
     for (size_t i = Index(0, 1); i < cells.size(); ++i)
         cells[i].clear();
     if (rowCount > 1)
-        model->Refresh();
+        gridModel->Refresh();
 }
 
 void TAdvStringGrid::SetRowCount(int count)
@@ -172,13 +172,13 @@ void TAdvStringGrid::SetRowCount(int count)
     if (count == rowCount)
         return;
     if (count < rowCount) {
-        model->Remove(count - 1, rowCount - 2);
+        gridModel->Remove(count - 1, rowCount - 2);
         rowCount = count;
         cells.resize(Index(0, count));
         alignments.resize(Index(0, count));
-        model->RemoveDone();
+        gridModel->RemoveDone();
     } else {
-        model->Insert(rowCount - 1, count - 2);
+        gridModel->Insert(rowCount - 1, count - 2);
         const int old = rowCount;
         rowCount = count;
         cells.resize(Index(0, count));
@@ -186,7 +186,7 @@ void TAdvStringGrid::SetRowCount(int count)
         for (int row = old; row < count; ++row)
             for (int col = 0; col < colCount; ++col)
                 alignments[Index(col, row)] = columnAlignments[static_cast<size_t>(col)];
-        model->InsertDone();
+        gridModel->InsertDone();
     }
     EnsureCurrent();
 }
@@ -194,7 +194,7 @@ void TAdvStringGrid::SetRowCount(int count)
 void TAdvStringGrid::EnsureCurrent()
 {
     if (rowCount > 1 && !currentIndex().isValid())
-        setCurrentIndex(model->index(0, 0));
+        setCurrentIndex(gridModel->index(0, 0));
 }
 
 int TAdvStringGrid::Row() const
@@ -214,7 +214,7 @@ void TAdvStringGrid::SetRow(int row)
     if (row < 1 || row >= rowCount)
         throw Exception(QStringLiteral("Wiersz %1 poza siatką").arg(row));
     const int col = currentIndex().isValid() ? currentIndex().column() : 0;
-    setCurrentIndex(model->index(row - 1, col));
+    setCurrentIndex(gridModel->index(row - 1, col));
     scrollTo(currentIndex());
 }
 
@@ -224,7 +224,7 @@ void TAdvStringGrid::SetCol(int col)
         throw Exception(QStringLiteral("Kolumna %1 poza siatką").arg(col));
     const int row = currentIndex().isValid() ? currentIndex().row() : 0;
     if (rowCount > 1)
-        setCurrentIndex(model->index(row, col));
+        setCurrentIndex(gridModel->index(row, col));
 }
 
 void TAdvStringGrid::SetSelectionColor(const QColor &colour)
@@ -253,7 +253,14 @@ QString TAdvStringGrid::DisplayText(int col, int row) const
 
 QRect TAdvStringGrid::CellRect(int col, int row) const
 {
-    return visualRect(model->index(row - 1, col));
+    return visualRect(gridModel->index(row - 1, col));
+}
+
+void TAdvStringGrid::ScrollToCell(int col, int row)
+{
+    CheckCell(col, row);
+    if (row > 0)
+        scrollTo(gridModel->index(row - 1, col));
 }
 
 void TAdvStringGrid::keyPressEvent(QKeyEvent *event)

@@ -47,6 +47,7 @@ public:
     QString DisplayText(int col, int row) const;
     // The screen rectangle of a data cell, for pointing at it.
     QRect CellRect(int col, int row) const;
+    void ScrollToCell(int col, int row);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -61,7 +62,7 @@ private:
     void CheckCell(int col, int row) const;
     void EnsureCurrent();
 
-    TGridModel *model;
+    TGridModel *gridModel;
     int colCount;
     int rowCount = 2;
     std::vector<QString> cells;
