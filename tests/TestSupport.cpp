@@ -124,7 +124,11 @@ void Connection::Exec(const QString &sql)
     TIBQuery q(&db, &tr);
     q.SQL = QStringList{sql};
     q.ExecSQL();
-    tr.CommitRetaining();
+    q.Close();
+    // A hard commit: account statements (CREATE/DROP USER) take effect only then.
+    ISC_STATUS_ARRAY status;
+    isc_commit_transaction(status, tr.Handle());
+    CheckStatus(status);
 }
 
 QStringList Connection::Column(const QString &sql, const QString &param)

@@ -1,1 +1,333 @@
-int main() { return 0; }
+// Grant and revoke from the matrix: toggles, bulk statements, hostile names.
+#include "TestSupport.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "privileges/Unit_Uprawnienia.h"
+#include "ui/Application.h"
+#include "ui/StringGrid.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTimer>
+
+using namespace fbtest;
+
+namespace {
+
+const QString User = QStringLiteral("KG_USER");
+const QString QuoteUser = QStringLiteral("kg\"q");
+const QString PlaceholderUser = QStringLiteral("<TABLENAME>");
+
+int RowOf(const QString &table)
+{
+    for (int row = 1; row < Form_Uprawnienia->SG2->RowCount(); ++row)
+        if (Form_Uprawnienia->SG2->Cells(0, row) == table)
+            return row;
+    return 0;
+}
+
+void FocusCell(int col, int row)
+{
+    TAdvStringGrid *grid = Form_Uprawnienia->SG2;
+    grid->ScrollToCell(col, row);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(col, row).center());
+}
+
+void DoubleClickCell(int col, int row)
+{
+    FocusCell(col, row);
+    TAdvStringGrid *grid = Form_Uprawnienia->SG2;
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(col, row).center());
+}
+
+void PressSpaceOn(int col, int row)
+{
+    FocusCell(col, row);
+    QTest::keyClick(Form_Uprawnienia->SG2, Qt::Key_Space);
+}
+
+void SetChecked(QCheckBox *box, bool checked)
+{
+    if (box->isChecked() != checked)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+}
+
+void Connect()
+{
+    if (!Form_Uprawnienia->IBDatabase1.Connected())
+        QTest::mouseClick(Form_Uprawnienia->AdvGlowButton2, Qt::LeftButton);
+    QVERIFY(Form_Uprawnienia->IBDatabase1.Connected());
+}
+
+void Commit()
+{
+    QTest::mouseClick(Form_Uprawnienia->AdvGlowButton5, Qt::LeftButton);
+    QVERIFY(!Form_Uprawnienia->ChangesPending);
+}
+
+// Chooses an entry of the Wykonaj popup, as a person would.
+void RunFromPopup(QAction *action)
+{
+    auto *f = Form_Uprawnienia;
+    QTest::mouseClick(f->AdvGlowButton4, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([f] { return f->popmenuWykonaj->isVisible(); }));
+    QCOMPARE(f->popmenuWykonaj->pos(), f->AdvGlowButton4->mapToGlobal(QPoint(0, f->AdvGlowButton4->height())));
+    const QRect at = f->popmenuWykonaj->actionGeometry(action);
+    QTest::mouseClick(f->popmenuWykonaj, Qt::LeftButton, {}, at.center());
+    QVERIFY(QTest::qWaitFor([f] { return !f->popmenuWykonaj->isVisible(); }));
+}
+
+} // namespace
+
+class GrantsTest : public QObject {
+    Q_OBJECT
+    QString dbPath;
+
+    // Opens the window on `account` connected to the fixture database.
+    void Window(const QString &account, std::function<void()> body)
+    {
+        InPrivilegesWindow(account, [this, body] {
+            if (Form_Uprawnienia->DatabaseFile != dbPath)
+                ChooseDatabase(dbPath);
+            Connect();
+            body();
+            if (Form_Uprawnienia->ChangesPending)
+                QTest::mouseClick(Form_Uprawnienia->AdvGlowButton6, Qt::LeftButton);
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        dbPath = CreateDatabase(QStringLiteral("grants.fdb"),
+                                {QStringLiteral("create table T_A (id int not null primary key)"),
+                                 QStringLiteral("create table T_B (id int)"), QStringLiteral("create table T_C (id int)"),
+                                 QStringLiteral("create table \"Mixed Case\" (id int)"),
+                                 QStringLiteral("create table \"Q\"\"uote\" (id int)"),
+                                 QStringLiteral("create table \"Zażółć\" (id int)"),
+                                 QStringLiteral("create table \"<USERNAME>\" (id int)")});
+        CreateUser(User, QStringLiteral("x"));
+        Connection c(dbPath);
+        const QStringList existing = ListUserNames();
+        for (const QString &name : {QuoteUser, PlaceholderUser}) {
+            if (existing.contains(name))
+                c.Exec(QStringLiteral("drop user %1").arg(QuoteIdentifier(name)));
+            c.Exec(QStringLiteral("create user %1 password 'x'").arg(QuoteIdentifier(name)));
+        }
+        StartAndLogIn();
+    }
+    void cleanupTestCase()
+    {
+        DropUserIfExists(User);
+        Connection c(dbPath);
+        for (const QString &name : {QuoteUser, PlaceholderUser})
+            c.Exec(QStringLiteral("drop user %1").arg(QuoteIdentifier(name)));
+    }
+
+    void togglingEachCellBothWays_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<bool>("grantOption");
+        QTest::addColumn<bool>("useSpace");
+        const char letters[] = "SIUDR";
+        for (int col = 1; col <= 5; ++col) {
+            QTest::addRow("%c plain, double-click", letters[col - 1]) << col << false << false;
+            QTest::addRow("%c with grant option, space", letters[col - 1]) << col << true << true;
+        }
+    }
+    void togglingEachCellBothWays()
+    {
+        QFETCH(int, col);
+        QFETCH(bool, grantOption);
+        QFETCH(bool, useSpace);
+        const QString letter = QString(QChar(QLatin1Char("SIUDR"[col - 1])));
+        Window(User, [&] {
+            auto *f = Form_Uprawnienia;
+            f->SG1->setFocus();
+            SetChecked(f->cbxWithGrantOption, grantOption);
+            if (grantOption) // a click on the check box hands the focus to the matrix
+                QCOMPARE(QApplication::focusWidget(), f->SG2);
+            const int row = RowOf(QStringLiteral("T_A"));
+            useSpace ? PressSpaceOn(col, row) : DoubleClickCell(col, row);
+            QCOMPARE(f->SG2->Cells(col, row), grantOption ? QStringLiteral("1") : QStringLiteral("0"));
+            QVERIFY(f->ChangesPending);
+            QVERIFY(f->aZatwierdz->isEnabled());
+            Commit();
+            QCOMPARE(Privileges(dbPath, User),
+                     QStringList{QStringLiteral("T_A:") + letter + (grantOption ? '1' : '0')});
+            // A held privilege is revoked whole, whatever the check box says.
+            SetChecked(f->cbxWithGrantOption, true);
+            useSpace ? PressSpaceOn(col, row) : DoubleClickCell(col, row);
+            QCOMPARE(f->SG2->Cells(col, row), QString());
+            Commit();
+            QCOMPARE(Privileges(dbPath, User), QStringList());
+            SetChecked(f->cbxWithGrantOption, false);
+        });
+    }
+
+    void tableNameColumnGrantsAndRevokesAll()
+    {
+        Window(User, [this] {
+            auto *f = Form_Uprawnienia;
+            const int row = RowOf(QStringLiteral("T_B"));
+            DoubleClickCell(4, row); // DELETE held, SELECT empty
+            DoubleClickCell(0, row); // grants ALL
+            Commit();
+            QCOMPARE(Privileges(dbPath, User), (QStringList{"T_B:D0", "T_B:I0", "T_B:R0", "T_B:S0", "T_B:U0"}));
+            // SELECT alone decides: empty the others, keep SELECT, and the name cell revokes ALL.
+            for (int col = 2; col <= 5; ++col)
+                DoubleClickCell(col, row);
+            QCOMPARE(f->SG2->Cells(1, row), QStringLiteral("0"));
+            PressSpaceOn(0, row);
+            Commit();
+            QCOMPARE(Privileges(dbPath, User), QStringList());
+            // With grant option.
+            SetChecked(f->cbxWithGrantOption, true);
+            DoubleClickCell(0, row);
+            Commit();
+            QCOMPARE(Privileges(dbPath, User), (QStringList{"T_B:D1", "T_B:I1", "T_B:R1", "T_B:S1", "T_B:U1"}));
+            SetChecked(f->cbxWithGrantOption, false);
+            DoubleClickCell(0, row);
+            Commit();
+            QCOMPARE(Privileges(dbPath, User), QStringList());
+        });
+    }
+
+    void doubleClickOnHeaderOrWhileDisconnectedDoesNothing()
+    {
+        Window(User, [this] {
+            auto *f = Form_Uprawnienia;
+            QHeaderView *header = f->SG2->horizontalHeader();
+            QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 10, 10));
+            QVERIFY(!f->ChangesPending);
+            // Below the last row.
+            const QRect last = f->SG2->CellRect(1, f->SG2->RowCount() - 1);
+            if (last.bottom() + 15 < f->SG2->viewport()->height())
+                QTest::mouseDClick(f->SG2->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 10));
+            QVERIFY(!f->ChangesPending);
+
+            // While disconnected the matrix is empty and a space is the grid's own.
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+            QVERIFY(!f->IBDatabase1.Connected());
+            QChar key(' ');
+            f->SG2->OnKeyPress(key);
+            QCOMPARE(key, QChar(' '));
+            DoubleClickCell(1, 1);
+            QVERIFY(!f->ChangesPending);
+            QCOMPARE(Privileges(dbPath, User), QStringList());
+            Connect();
+            // While connected a space is consumed, also on the name column.
+            f->SG2->SetCol(0);
+            QChar space(' ');
+            f->SG2->OnKeyPress(space);
+            QVERIFY(space.isNull());
+            QChar other('x');
+            f->SG2->OnKeyPress(other);
+            QCOMPARE(other, QChar('x'));
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
+        });
+    }
+
+    void bulkOnTheCurrentRowOrOnEveryRow()
+    {
+        Window(User, [this] {
+            auto *f = Form_Uprawnienia;
+            // Only the current row, even with the focus on the user list.
+            SetChecked(f->cbxDlaWTabel, false);
+            FocusCell(2, RowOf(QStringLiteral("T_C")));
+            f->SG1->setFocus();
+            RunFromPopup(f->aGranAllWGO);
+            Commit();
+            QCOMPARE(Privileges(dbPath, User), (QStringList{"T_C:D1", "T_C:I1", "T_C:R1", "T_C:S1", "T_C:U1"}));
+            RunFromPopup(f->aRevokeAll);
+            Commit();
+            QCOMPARE(Privileges(dbPath, User), QStringList());
+
+            // Every row; then roll the whole run back.
+            SetChecked(f->cbxDlaWTabel, true);
+            RunFromPopup(f->aGranAll);
+            for (int row = 1; row < f->SG2->RowCount(); ++row)
+                QCOMPARE(f->SG2->Cells(1, row), QStringLiteral("0"));
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
+            QCOMPARE(Privileges(dbPath, User), QStringList());
+            for (int row = 1; row < f->SG2->RowCount(); ++row)
+                QCOMPARE(f->SG2->Cells(1, row), QString());
+        });
+    }
+
+    void oneFailingRowIsReportedAndTheOthersRun()
+    {
+        Connection c(dbPath);
+        for (const char *table : {"T_A", "T_B", "T_C"})
+            c.Exec(QStringLiteral("grant select on %1 to KG_USER").arg(QLatin1String(table)));
+        Window(User, [this] {
+            auto *f = Form_Uprawnienia;
+            SetChecked(f->cbxDlaWTabel, true);
+            QCOMPARE(f->SG2->Cells(1, RowOf(QStringLiteral("T_B"))), QStringLiteral("0"));
+            // Another program revokes on T_B after the matrix was loaded: this
+            // window's REVOKE then collides with that committed change.
+            Connection(dbPath).Exec(QStringLiteral("revoke select on T_B from KG_USER"));
+            QStringList reports;
+            auto *timer = new QTimer(f);
+            connect(timer, &QTimer::timeout, [&reports] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (box && box->objectName() == QLatin1String("ErrorReport") && box->isVisible()) {
+                    reports << box->text();
+                    box->button(QMessageBox::Ok)->click();
+                }
+            });
+            timer->start(5);
+            RunFromPopup(f->aRevokeAll);
+            timer->stop();
+            delete timer;
+            QCOMPARE(reports.size(), 1);
+            QVERIFY2(reports[0].startsWith(QStringLiteral("Błąd 'UU.W.419':\n")), qPrintable(reports[0]));
+            QVERIFY(f->ChangesPending);
+            QCOMPARE(f->SG2->Cells(1, RowOf(QStringLiteral("T_A"))), QString());
+            QCOMPARE(f->SG2->Cells(1, RowOf(QStringLiteral("T_C"))), QString());
+            Commit();
+            QCOMPARE(Privileges(dbPath, User), QStringList());
+        });
+    }
+
+    void hostileNamesAreAddressedExactly_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("quote in table") << User << "Q\"uote";
+        QTest::newRow("mixed case with blank") << User << "Mixed Case";
+        QTest::newRow("Polish letters") << User << "Zażółć";
+        QTest::newRow("other placeholder as table") << User << "<USERNAME>";
+        QTest::newRow("quote in account") << QuoteUser << "T_A";
+        QTest::newRow("placeholder as account") << PlaceholderUser << "<USERNAME>";
+    }
+    void hostileNamesAreAddressedExactly()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, table);
+        Window(account, [&] {
+            auto *f = Form_Uprawnienia;
+            QCOMPARE(f->SelectedUser, account);
+            const int row = RowOf(table);
+            QVERIFY2(row > 0, qPrintable(table));
+            DoubleClickCell(1, row);
+            QCOMPARE(f->SG2->Cells(1, row), QStringLiteral("0"));
+            Commit();
+            QCOMPARE(Privileges(dbPath, account), QStringList{table + QStringLiteral(":S0")});
+            DoubleClickCell(1, row);
+            Commit();
+            QCOMPARE(Privileges(dbPath, account), QStringList());
+        });
+    }
+
+    void fillTemplateNeverSearchesInsertedText()
+    {
+        QCOMPARE(FillTemplate(QStringLiteral("GRANT ALL ON <TABLENAME> TO <USERNAME>"), QStringLiteral("<USERNAME>"),
+                              QStringLiteral("<TABLENAME>\"x")),
+                 QStringLiteral("GRANT ALL ON \"<USERNAME>\" TO \"<TABLENAME>\"\"x\""));
+    }
+};
+
+KANDRELL_GUI_TEST_MAIN(GrantsTest)
+#include "tst_grants.moc"
