@@ -23,6 +23,7 @@ trap 'bash "$here/scripts/fbserver.sh" stop "$root"; rm -rf "$root"' EXIT
 eval "$(bash scripts/fbserver.sh start "$root")"
 echo "Private Firebird server on port $KANDRELL_FB_PORT"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$builddir" --output-on-failure
