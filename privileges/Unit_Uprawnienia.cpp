@@ -160,6 +160,9 @@ void TForm_Uprawnienia::BuildToolbar()
     QPalette grey = Label1->palette();
     grey.setColor(QPalette::WindowText, Qt::gray);
     Label1->setPalette(grey);
+    // Both lines must fit the 41-pixel toolbar.
+    cbxWithGrantOption->setFixedHeight(19);
+    Label1->setFixedHeight(15);
     options->addWidget(cbxWithGrantOption);
     options->addWidget(Label1);
     for (QWidget *w : std::initializer_list<QWidget *>{AdvGlowButton1, AdvGlowButton2, AdvGlowButton3, Shape1,
