@@ -2,7 +2,7 @@
 # Installs the Debian packages Kandrell needs to build, test and run (as root, or via sudo).
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libfbclient2 firebird-dev
-          firebird3.0-server firebird3.0-utils iproute2 xvfb xauth)
+          firebird3.0-server firebird3.0-utils iproute2)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

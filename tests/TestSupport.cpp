@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "server/Errors.h"
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
@@ -332,10 +333,13 @@ void InPrivilegesWindow(const QString &account, std::function<void()> body)
     QVERIFY2(SelectAccount(account) > 0, qPrintable(account));
     auto done = WhenDialog(Form_Uprawnienia, [body] {
         body();
+        // After a failed check nothing may be left to ask about on closing.
+        if (Form_Uprawnienia->ChangesPending && Form_Uprawnienia->aOdrzuc->isEnabled())
+            Form_Uprawnienia->aOdrzuc->trigger();
         if (Form_Uprawnienia->isVisible())
             Form_Uprawnienia->close();
     });
-    QTest::keySequence(Form1, QKeySequence(Qt::Key_F10));
+    QTest::mouseClick(Form1->AdvGlowButton6, Qt::LeftButton);
     QVERIFY(WaitFor(done, 60000));
     QVERIFY(!Form_Uprawnienia->isVisible());
 }
@@ -363,6 +367,29 @@ QStringList MatrixRows()
         rows << grid->Cells(0, row) + ':' + states;
     }
     return rows;
+}
+
+int MatrixRow(const QString &table)
+{
+    const TAdvStringGrid *grid = Form_Uprawnienia->SG2;
+    for (int row = 1; row < grid->RowCount(); ++row)
+        if (grid->Cells(0, row) == table)
+            return row;
+    return 0;
+}
+
+void ClickMatrixCell(int col, int row)
+{
+    TAdvStringGrid *grid = Form_Uprawnienia->SG2;
+    grid->ScrollToCell(col, row);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(col, row).center());
+}
+
+void DoubleClickMatrixCell(int col, int row)
+{
+    ClickMatrixCell(col, row);
+    TAdvStringGrid *grid = Form_Uprawnienia->SG2;
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(col, row).center());
 }
 
 } // namespace fbtest

@@ -92,7 +92,7 @@ int SelectAccount(const QString &name);
 } // namespace fbtest
 
 namespace fbtest {
-// Picks `account` in the main window, opens the privileges window with F10,
+// Picks `account` in the main window, opens the privileges window with its button,
 // runs `body` while it is open, then closes it if it is still open.
 void InPrivilegesWindow(const QString &account, std::function<void()> body);
 // Chooses a file through the window's open dialog, typing its name.
@@ -100,4 +100,9 @@ void ChooseDatabase(const QString &path);
 // The matrix as "TABLE:states" rows, states one character per privilege
 // column: '-' not held, '0' or '1'.
 QStringList MatrixRows();
+// The matrix row holding `table`, or 0.
+int MatrixRow(const QString &table);
+// Clicks, or double-clicks, a matrix cell as the administrator would.
+void ClickMatrixCell(int col, int row);
+void DoubleClickMatrixCell(int col, int row);
 } // namespace fbtest

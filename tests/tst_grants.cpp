@@ -19,31 +19,9 @@ const QString User = QStringLiteral("KG_USER");
 const QString QuoteUser = QStringLiteral("kg\"q");
 const QString PlaceholderUser = QStringLiteral("<TABLENAME>");
 
-int RowOf(const QString &table)
-{
-    for (int row = 1; row < Form_Uprawnienia->SG2->RowCount(); ++row)
-        if (Form_Uprawnienia->SG2->Cells(0, row) == table)
-            return row;
-    return 0;
-}
-
-void FocusCell(int col, int row)
-{
-    TAdvStringGrid *grid = Form_Uprawnienia->SG2;
-    grid->ScrollToCell(col, row);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(col, row).center());
-}
-
-void DoubleClickCell(int col, int row)
-{
-    FocusCell(col, row);
-    TAdvStringGrid *grid = Form_Uprawnienia->SG2;
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(col, row).center());
-}
-
 void PressSpaceOn(int col, int row)
 {
-    FocusCell(col, row);
+    ClickMatrixCell(col, row);
     QTest::keyClick(Form_Uprawnienia->SG2, Qt::Key_Space);
 }
 
@@ -148,8 +126,8 @@ private slots:
             SetChecked(f->cbxWithGrantOption, grantOption);
             if (grantOption) // a click on the check box hands the focus to the matrix
                 QCOMPARE(QApplication::focusWidget(), f->SG2);
-            const int row = RowOf(QStringLiteral("T_A"));
-            useSpace ? PressSpaceOn(col, row) : DoubleClickCell(col, row);
+            const int row = MatrixRow(QStringLiteral("T_A"));
+            useSpace ? PressSpaceOn(col, row) : DoubleClickMatrixCell(col, row);
             QCOMPARE(f->SG2->Cells(col, row), grantOption ? QStringLiteral("1") : QStringLiteral("0"));
             QVERIFY(f->ChangesPending);
             QVERIFY(f->aZatwierdz->isEnabled());
@@ -158,7 +136,7 @@ private slots:
                      QStringList{QStringLiteral("T_A:") + letter + (grantOption ? '1' : '0')});
             // A held privilege is revoked whole, whatever the check box says.
             SetChecked(f->cbxWithGrantOption, true);
-            useSpace ? PressSpaceOn(col, row) : DoubleClickCell(col, row);
+            useSpace ? PressSpaceOn(col, row) : DoubleClickMatrixCell(col, row);
             QCOMPARE(f->SG2->Cells(col, row), QString());
             Commit();
             QCOMPARE(Privileges(dbPath, User), QStringList());
@@ -170,25 +148,25 @@ private slots:
     {
         Window(User, [this] {
             auto *f = Form_Uprawnienia;
-            const int row = RowOf(QStringLiteral("T_B"));
-            DoubleClickCell(4, row); // DELETE held, SELECT empty
-            DoubleClickCell(0, row); // grants ALL
+            const int row = MatrixRow(QStringLiteral("T_B"));
+            DoubleClickMatrixCell(4, row); // DELETE held, SELECT empty
+            DoubleClickMatrixCell(0, row); // grants ALL
             Commit();
             QCOMPARE(Privileges(dbPath, User), (QStringList{"T_B:D0", "T_B:I0", "T_B:R0", "T_B:S0", "T_B:U0"}));
             // SELECT alone decides: empty the others, keep SELECT, and the name cell revokes ALL.
             for (int col = 2; col <= 5; ++col)
-                DoubleClickCell(col, row);
+                DoubleClickMatrixCell(col, row);
             QCOMPARE(f->SG2->Cells(1, row), QStringLiteral("0"));
             PressSpaceOn(0, row);
             Commit();
             QCOMPARE(Privileges(dbPath, User), QStringList());
             // With grant option.
             SetChecked(f->cbxWithGrantOption, true);
-            DoubleClickCell(0, row);
+            DoubleClickMatrixCell(0, row);
             Commit();
             QCOMPARE(Privileges(dbPath, User), (QStringList{"T_B:D1", "T_B:I1", "T_B:R1", "T_B:S1", "T_B:U1"}));
             SetChecked(f->cbxWithGrantOption, false);
-            DoubleClickCell(0, row);
+            DoubleClickMatrixCell(0, row);
             Commit();
             QCOMPARE(Privileges(dbPath, User), QStringList());
         });
@@ -213,7 +191,7 @@ private slots:
             QChar key(' ');
             f->SG2->OnKeyPress(key);
             QCOMPARE(key, QChar(' '));
-            DoubleClickCell(1, 1);
+            DoubleClickMatrixCell(1, 1);
             QVERIFY(!f->ChangesPending);
             QCOMPARE(Privileges(dbPath, User), QStringList());
             Connect();
@@ -235,7 +213,7 @@ private slots:
             auto *f = Form_Uprawnienia;
             // Only the current row, even with the focus on the user list.
             SetChecked(f->cbxDlaWTabel, false);
-            FocusCell(2, RowOf(QStringLiteral("T_C")));
+            ClickMatrixCell(2, MatrixRow(QStringLiteral("T_C")));
             f->SG1->setFocus();
             RunFromPopup(f->aGranAllWGO);
             Commit();
@@ -264,7 +242,7 @@ private slots:
         Window(User, [this] {
             auto *f = Form_Uprawnienia;
             SetChecked(f->cbxDlaWTabel, true);
-            QCOMPARE(f->SG2->Cells(1, RowOf(QStringLiteral("T_B"))), QStringLiteral("0"));
+            QCOMPARE(f->SG2->Cells(1, MatrixRow(QStringLiteral("T_B"))), QStringLiteral("0"));
             // Another program revokes on T_B after the matrix was loaded: this
             // window's REVOKE then collides with that committed change.
             Connection(dbPath).Exec(QStringLiteral("revoke select on T_B from KG_USER"));
@@ -284,8 +262,8 @@ private slots:
             QCOMPARE(reports.size(), 1);
             QVERIFY2(reports[0].startsWith(QStringLiteral("Błąd 'UU.W.419':\n")), qPrintable(reports[0]));
             QVERIFY(f->ChangesPending);
-            QCOMPARE(f->SG2->Cells(1, RowOf(QStringLiteral("T_A"))), QString());
-            QCOMPARE(f->SG2->Cells(1, RowOf(QStringLiteral("T_C"))), QString());
+            QCOMPARE(f->SG2->Cells(1, MatrixRow(QStringLiteral("T_A"))), QString());
+            QCOMPARE(f->SG2->Cells(1, MatrixRow(QStringLiteral("T_C"))), QString());
             Commit();
             QCOMPARE(Privileges(dbPath, User), QStringList());
         });
@@ -309,13 +287,13 @@ private slots:
         Window(account, [&] {
             auto *f = Form_Uprawnienia;
             QCOMPARE(f->SelectedUser, account);
-            const int row = RowOf(table);
+            const int row = MatrixRow(table);
             QVERIFY2(row > 0, qPrintable(table));
-            DoubleClickCell(1, row);
+            DoubleClickMatrixCell(1, row);
             QCOMPARE(f->SG2->Cells(1, row), QStringLiteral("0"));
             Commit();
             QCOMPARE(Privileges(dbPath, account), QStringList{table + QStringLiteral(":S0")});
-            DoubleClickCell(1, row);
+            DoubleClickMatrixCell(1, row);
             Commit();
             QCOMPARE(Privileges(dbPath, account), QStringList());
         });

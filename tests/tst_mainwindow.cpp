@@ -126,6 +126,20 @@ private slots:
         QVERIFY(!s.polacz && s.rozlacz && s.dodaj && s.edytuj && s.upraw && s.programy);
     }
 
+    void f10OpensThePrivilegesWindowWhenAttached()
+    {
+        bool opened = false;
+        auto done = WhenDialog(Form_Uprawnienia, [&] {
+            opened = true;
+            Form_Uprawnienia->close();
+        });
+        ActivateMainWindow();
+        QTest::keySequence(Form1, QKeySequence(Qt::Key_F10));
+        QVERIFY(WaitFor(done));
+        QVERIFY(opened);
+        QVERIFY(Form1->IBSecurityService1.Active()); // returning changes nothing
+    }
+
     void deleteIsKeptFromSysdbaAndTheLoggedInAccount_data()
     {
         QTest::addColumn<QString>("name");

@@ -43,24 +43,6 @@ const Enabled FileChosen{true, true, false, false, false, false, false};
 const Enabled Clean{false, false, true, true, false, false, true};
 const Enabled Pending{false, false, true, true, true, true, true};
 
-int RowOf(const QString &table)
-{
-    for (int row = 1; row < Form_Uprawnienia->SG2->RowCount(); ++row)
-        if (Form_Uprawnienia->SG2->Cells(0, row) == table)
-            return row;
-    return 0;
-}
-
-// Double-clicks a matrix cell, as the administrator toggles a privilege.
-void DoubleClickCell(int col, int row)
-{
-    TAdvStringGrid *grid = Form_Uprawnienia->SG2;
-    grid->ScrollToCell(col, row);
-    const QPoint at = grid->CellRect(col, row).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-}
-
 std::shared_ptr<bool> AnswerCommitQuestion(QMessageBox::StandardButton answer, QString *text = nullptr,
                                            QString *caption = nullptr, bool *yesDefault = nullptr)
 {
@@ -176,7 +158,7 @@ private slots:
             QVERIFY(Actions() == Clean);
             QCOMPARE(MatrixRows(), FixtureMatrix);
             // State texts never show; headers and names do.
-            const int row = RowOf(QStringLiteral("Klienci"));
+            const int row = MatrixRow(QStringLiteral("Klienci"));
             QCOMPARE(f->SG2->DisplayText(1, row), QString());
             QCOMPARE(f->SG2->DisplayText(0, row), QStringLiteral("Klienci"));
             QCOMPARE(f->SG2->DisplayText(5, 0), QStringLiteral("References"));
@@ -209,9 +191,9 @@ private slots:
             QVERIFY(Actions() == FileChosen); // the file is remembered between showings
             QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
             QVERIFY(Actions() == Clean);
-            const int row = RowOf(QStringLiteral("T2"));
+            const int row = MatrixRow(QStringLiteral("T2"));
 
-            DoubleClickCell(3, row); // grant UPDATE
+            DoubleClickMatrixCell(3, row); // grant UPDATE
             QVERIFY(Actions() == Pending);
             QCOMPARE(f->SG2->Cells(3, row), QStringLiteral("0"));
             QCOMPARE(Privileges(dbPath, QStringLiteral("KP_OTHER")), QStringList());
@@ -219,7 +201,7 @@ private slots:
             QVERIFY(Actions() == Clean);
             QCOMPARE(Privileges(dbPath, QStringLiteral("KP_OTHER")), QStringList{"T2:U0"});
 
-            DoubleClickCell(3, row); // revoke UPDATE
+            DoubleClickMatrixCell(3, row); // revoke UPDATE
             QCOMPARE(f->SG2->Cells(3, row), QString());
             QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton); // roll back
             QVERIFY(Actions() == Clean);
@@ -227,7 +209,7 @@ private slots:
             QCOMPARE(Privileges(dbPath, QStringLiteral("KP_OTHER")), QStringList{"T2:U0"});
 
             // Disconnect while pending: Cancel keeps everything.
-            DoubleClickCell(1, row); // grant SELECT
+            DoubleClickMatrixCell(1, row); // grant SELECT
             QString text, caption;
             bool yesDefault = false;
             auto cancel = AnswerCommitQuestion(QMessageBox::Cancel, &text, &caption, &yesDefault);
@@ -249,7 +231,7 @@ private slots:
 
             // Yes commits and disconnects.
             QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
-            DoubleClickCell(1, row);
+            DoubleClickMatrixCell(1, row);
             auto yes = AnswerCommitQuestion(QMessageBox::Yes);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
             QVERIFY(WaitFor(yes));
@@ -279,7 +261,7 @@ private slots:
         InPrivilegesWindow(QStringLiteral("KP_OTHER"), [this] {
             auto *f = Form_Uprawnienia;
             QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
-            DoubleClickCell(2, RowOf(QStringLiteral("abc"))); // grant INSERT
+            DoubleClickMatrixCell(2, MatrixRow(QStringLiteral("abc"))); // grant INSERT
             QVERIFY(Actions() == Pending);
 
             auto cancel = AnswerCommitQuestion(QMessageBox::Cancel);
@@ -314,8 +296,8 @@ private slots:
         InPrivilegesWindow(QStringLiteral("KP_OTHER"), [this] {
             auto *f = Form_Uprawnienia;
             QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
-            const int row = RowOf(QStringLiteral("V_ALL"));
-            DoubleClickCell(4, row); // grant DELETE to KP_OTHER
+            const int row = MatrixRow(QStringLiteral("V_ALL"));
+            DoubleClickMatrixCell(4, row); // grant DELETE to KP_OTHER
             QString asked;
             auto watcher = WhenModal([&](QWidget *w) {
                 if (w == Form_Uprawnienia)
@@ -333,7 +315,7 @@ private slots:
             QCOMPARE(f->SelectedUser, QStringLiteral("KP_USER"));
             QVERIFY(f->ChangesPending);
             QCOMPARE(MatrixRows(), FixtureMatrix);
-            DoubleClickCell(4, row); // grant DELETE to KP_USER
+            DoubleClickMatrixCell(4, row); // grant DELETE to KP_USER
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
             QVERIFY(Actions() == Clean);
         });
