@@ -87,6 +87,7 @@ void TForm1::BuildToolbar()
     AdvGlowButton6 = new TToolGlowButton(aUpraw, AdvPanel1);
     Shape3 = new TShape(AdvPanel1);
     AdvGlowButton7 = new TToolGlowButton(aProgramyNZ, AdvPanel1);
+    AdvGlowButton7->setToolButtonStyle(Qt::ToolButtonTextOnly); // this button shows no picture
     for (QWidget *w : std::initializer_list<QWidget *>{AdvGlowButton1, AdvGlowButton2, Shape1, AdvGlowButton3,
                                                        AdvGlowButton4, AdvGlowButton5, Shape2, AdvGlowButton6, Shape3})
         bar->addWidget(w);
