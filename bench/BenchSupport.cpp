@@ -71,3 +71,11 @@ void PreparePrivilegesWindow(const QString &path, const QString &account)
     f->IBDatabase1.DatabaseName = QStringLiteral("localhost:") + path;
     f->SelectedUser = account;
 }
+
+void RunIsql(const QString &path, const QByteArray &script)
+{
+    RunProgram(QStringLiteral("isql-fb"),
+               {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
+                fbtest::SysdbaPassword(), QStringLiteral("localhost:") + path},
+               script);
+}

@@ -7,6 +7,8 @@
 double MedianSeconds(int runs, const std::function<void()> &work, const std::function<void()> &prepare = {});
 // Runs a program to completion, discarding its output; throws when it fails.
 void RunProgram(const QString &program, const QStringList &arguments, const QByteArray &input = {});
+// Runs an isql-fb script against `path` as SYSDBA, as a whole process.
+void RunIsql(const QString &path, const QByteArray &script);
 void PrintComparison(const QString &what, double ours, const QString &reference, double theirs, double target);
 
 // A database of `tables` tables named T0000...; when `grantee` is given, it

@@ -46,10 +46,7 @@ int main(int argc, char **argv)
     script += QStringLiteral("ROLLBACK;\n");
     const QByteArray input = script.toUtf8();
     const double theirs = MedianSeconds(runs, [&] {
-        RunProgram(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                               QStringLiteral("-password"), SysdbaPassword(),
-                                               QStringLiteral("localhost:") + path},
-                   input);
+        RunIsql(path, input);
     });
     std::printf("tables granted: %d\n", held);
     PrintComparison(QStringLiteral("GRANT ALL on every table + one matrix reload (in process)"), ours,

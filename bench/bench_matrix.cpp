@@ -36,10 +36,7 @@ int main(int argc, char **argv)
     script.replace(QStringLiteral(":UserName"), QStringLiteral("'") + account + QStringLiteral("'"));
     const QByteArray input = script.toUtf8();
     const double theirs = MedianSeconds(runs, [&] {
-        RunProgram(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                               QStringLiteral("-password"), SysdbaPassword(),
-                                               QStringLiteral("localhost:") + path},
-                   input);
+        RunIsql(path, input);
     });
     std::printf("tables in the matrix: %d, cells held: %d\n", f->SG2->RowCount() - 1, held);
     PrintComparison(QStringLiteral("connect + LoadTables + LoadPrivileges (in process)"), ours,

@@ -162,7 +162,7 @@ void TIBSecurityService::ClearProperties()
 
 void TIBSecurityService::AddUser()
 {
-    struct Clear { TIBSecurityService *s; ~Clear() { s->ClearProperties(); } } clear{this};
+    const PropertiesReset reset{this};
     CheckActive();
     CheckUserName(true);
     SpbWriter spb(isc_action_svc_add_user);
@@ -178,7 +178,7 @@ void TIBSecurityService::AddUser()
 
 void TIBSecurityService::ModifyUser()
 {
-    struct Clear { TIBSecurityService *s; ~Clear() { s->ClearProperties(); } } clear{this};
+    const PropertiesReset reset{this};
     CheckActive();
     CheckUserName(false);
     SpbWriter spb(isc_action_svc_modify_user);
@@ -196,7 +196,7 @@ void TIBSecurityService::ModifyUser()
 
 void TIBSecurityService::DeleteUser()
 {
-    struct Clear { TIBSecurityService *s; ~Clear() { s->ClearProperties(); } } clear{this};
+    const PropertiesReset reset{this};
     CheckActive();
     CheckUserName(false);
     SpbWriter spb(isc_action_svc_delete_user);

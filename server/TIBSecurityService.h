@@ -43,6 +43,11 @@ private:
         FirstNameSet = 1, MiddleNameSet = 2, LastNameSet = 4,
         UserIDSet = 8, GroupIDSet = 16, PasswordSet = 32,
     };
+    // Clears the request's properties when the request ends, however it ends.
+    struct PropertiesReset {
+        TIBSecurityService *service;
+        ~PropertiesReset() { service->ClearProperties(); }
+    };
     void CheckActive() const;
     void CheckUserName(bool forAdd) const;
     void AddTextIfGiven(class SpbWriter &spb, char tag, const QString &value, unsigned flag) const;
