@@ -21,7 +21,7 @@ double MedianSeconds(int runs, const std::function<void()> &work, const std::fun
     return times[times.size() / 2];
 }
 
-void RunProgram(const QString &program, const QStringList &arguments, const QByteArray &input)
+void RunProgram(const QString &program, const QStringList &arguments, const QByteArray &input, bool anyExitCode)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -32,7 +32,8 @@ void RunProgram(const QString &program, const QStringList &arguments, const QByt
     process.closeWriteChannel();
     process.waitForFinished(-1);
     const QByteArray output = process.readAll();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || output.contains("Statement failed"))
+    if (process.exitStatus() != QProcess::NormalExit ||
+        (!anyExitCode && (process.exitCode() != 0 || output.contains("Statement failed"))))
         throw Exception(program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(output.left(500)));
 }
 

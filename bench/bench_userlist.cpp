@@ -30,10 +30,13 @@ int main(int argc, char **argv)
         rows = Form1->SG1->RowCount() - 1;
         Form1->IBSecurityService1.Detach();
     });
+    // fbsvcmgr gives up part-way through long listings (it misreads the
+    // continued answer) and exits non-zero; its time is still the reference.
     const double theirs = MedianSeconds(runs, [] {
         RunProgram(QStringLiteral("fbsvcmgr"), {QStringLiteral("localhost:service_mgr"), QStringLiteral("-user"),
                                                 QStringLiteral("SYSDBA"), QStringLiteral("-password"), SysdbaPassword(),
-                                                QStringLiteral("-action_display_user")});
+                                                QStringLiteral("-action_display_user")},
+                   {}, true);
     });
     std::printf("accounts listed into the grid: %d\n", rows);
     PrintComparison(QStringLiteral("login + account list (attach, list, fill grid, detach; in process)"), ours,
