@@ -47,7 +47,6 @@ public:
     TIBTransaction &operator=(const TIBTransaction &) = delete;
 
     void SetDefaultDatabase(TIBDatabase *database);
-    TIBDatabase *DefaultDatabase() const { return database; }
 
     bool InTransaction() const { return handle != 0; }
     void StartTransaction();

@@ -15,7 +15,6 @@ class TIBParam {
 public:
     explicit TIBParam(QString name) : Name(std::move(name)) {}
     void SetAsString(const QString &value) { Value = value; }
-    void Clear() { Value.reset(); }
     QString Name;
     std::optional<QString> Value;
 };
@@ -25,7 +24,6 @@ class TIBField {
 public:
     TIBField(const TIBQuery *query, int index) : query(query), index(index) {}
     QString AsString() const;
-    bool IsNull() const;
 
 private:
     const TIBQuery *query;
@@ -40,7 +38,6 @@ public:
     TIBQuery &operator=(const TIBQuery &) = delete;
 
     void SetDatabase(TIBDatabase *database);
-    void SetTransaction(TIBTransaction *transaction) { this->transaction = transaction; }
 
     // Statement text, one line per entry; ":Name" marks a named parameter.
     QStringList SQL;

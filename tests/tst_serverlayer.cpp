@@ -163,11 +163,9 @@ private slots:
 
     void queryWithNamedParameterAndPaddedText()
     {
-        TIBDatabase db;
+        Connection conn(dbPath);
+        TIBDatabase &db = conn.db;
         TIBTransaction tr(&db);
-        db.DatabaseName = QStringLiteral("localhost:") + dbPath;
-        db.SetParams(SysdbaParams());
-        db.Open();
         QVERIFY(db.Connected());
         QVERIFY_THROWS_EXCEPTION(EIBError, db.SetParams(SysdbaParams()));
         TIBQuery q(&db, &tr);
@@ -200,11 +198,9 @@ private slots:
 
     void transactionVisibility()
     {
-        TIBDatabase db;
+        Connection conn(dbPath);
+        TIBDatabase &db = conn.db;
         TIBTransaction tr(&db);
-        db.DatabaseName = QStringLiteral("localhost:") + dbPath;
-        db.SetParams(SysdbaParams());
-        db.Open();
         TIBQuery exec(&db, &tr), look(&db, &tr);
         look.SQL = QStringList{QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || trim(RDB$PRIVILEGE) from "
                                               "RDB$USER_PRIVILEGES where RDB$USER = :u order by 1")};

@@ -74,8 +74,7 @@ private:
 
 TAdvStringGrid::TAdvStringGrid(int colCount, QWidget *parent)
     : QTableView(parent), gridModel(new TGridModel(this)), colCount(colCount),
-      cells(static_cast<size_t>(colCount) * 2), alignments(static_cast<size_t>(colCount) * 2, Qt::AlignLeft),
-      columnAlignments(static_cast<size_t>(colCount), Qt::AlignLeft)
+      cells(static_cast<size_t>(colCount) * 2), alignments(static_cast<size_t>(colCount) * 2, Qt::AlignLeft)
 {
     setModel(gridModel);
     setItemDelegate(new TGridDelegate(this));
@@ -144,14 +143,6 @@ void TAdvStringGrid::SetAlignment(int col, int row, Qt::Alignment alignment)
     gridModel->CellChanged(col, row);
 }
 
-void TAdvStringGrid::SetColumnAlignment(int col, Qt::Alignment alignment)
-{
-    columnAlignments.at(static_cast<size_t>(col)) = alignment;
-    for (int row = 1; row < rowCount; ++row)
-        alignments[Index(col, row)] = alignment;
-    gridModel->Refresh();
-}
-
 void TAdvStringGrid::SetColWidth(int col, int width)
 {
     setColumnWidth(col, width);
@@ -179,13 +170,9 @@ void TAdvStringGrid::SetRowCount(int count)
         gridModel->RemoveDone();
     } else {
         gridModel->Insert(rowCount - 1, count - 2);
-        const int old = rowCount;
         rowCount = count;
         cells.resize(Index(0, count));
-        alignments.resize(Index(0, count));
-        for (int row = old; row < count; ++row)
-            for (int col = 0; col < colCount; ++col)
-                alignments[Index(col, row)] = columnAlignments[static_cast<size_t>(col)];
+        alignments.resize(Index(0, count), Qt::AlignLeft);
         gridModel->InsertDone();
     }
     EnsureCurrent();

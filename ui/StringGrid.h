@@ -22,7 +22,6 @@ public:
     // Erases every cell outside the header row.
     void ClearNormalCells();
     void SetAlignment(int col, int row, Qt::Alignment alignment);
-    void SetColumnAlignment(int col, Qt::Alignment alignment);
     void SetColWidth(int col, int width);
 
     // The current (focused) cell; 0 when there is no data row.
@@ -67,5 +66,4 @@ private:
     int rowCount = 2;
     std::vector<QString> cells;
     std::vector<Qt::Alignment> alignments;
-    std::vector<Qt::Alignment> columnAlignments;
 };
