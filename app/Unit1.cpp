@@ -2,6 +2,7 @@
 #include "accounts/Unit_EdycjaUsera.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "privileges/Unit_Uprawnienia.h"
+#include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Exception.h"
@@ -29,7 +30,7 @@ TForm1::TForm1()
     Timer1 = new QTimer(this);
     Timer1->setInterval(200);
     Timer1->setSingleShot(false);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1_OnTimer);
+    connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1_OnTimer(); }); });
 
     aPolacz = MakeAction(QStringLiteral("Połącz"), QStringLiteral("Połącz do FIREBIRD"), {}, 0, &TForm1::aPolaczExecute);
     aRozlacz = MakeAction(QStringLiteral("Rozłącz"), QStringLiteral("Rozłącz od FIREBIRD"), {}, 1,
@@ -65,7 +66,7 @@ QAction *TForm1::MakeAction(const QString &caption, const QString &hint, const Q
     action->setToolTip(hint.isEmpty() ? caption : hint);
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, handler);
+    connect(action, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     addAction(action);
     return action;
 }
@@ -104,8 +105,8 @@ void TForm1::BuildGrid()
         SG1->SetCell(col, 0, QString::fromLatin1(headers[col]));
         SG1->SetColWidth(col, widths[col]);
     }
-    SG1->OnSelectionChanged = [this](int, int) { SG1_OnSelectionChanged(); };
-    SG1->OnDblClickCell = [this](int row, int col) { SG1_OnDblClickCell(row, col); };
+    SG1->OnSelectionChanged = [this](int, int) { RunHandler([this] { SG1_OnSelectionChanged(); }); };
+    SG1->OnDblClickCell = [this](int row, int col) { RunHandler([=] { SG1_OnDblClickCell(row, col); }); };
 }
 
 void TForm1::BuildStatusBar()
@@ -137,12 +138,13 @@ void TForm1::showEvent(QShowEvent *event)
     shownOnce = true;
     if (QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    FormShow();
+    RunHandler([this] { FormShow(); });
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    FormClose();
+    // Closing the main window always ends the program, whatever failed on the way.
+    RunHandler([this] { FormClose(); });
     event->accept();
 }
 

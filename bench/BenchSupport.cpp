@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "TestSupport.h"
 #include "ui/Exception.h"
 #include <QElapsedTimer>
 #include <QProcess>
@@ -25,6 +26,11 @@ void RunProgram(const QString &program, const QStringList &arguments, const QByt
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // The credentials go through the environment: a command line is readable by everyone.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    environment.insert(QStringLiteral("ISC_PASSWORD"), fbtest::SysdbaPassword());
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForStarted())
         throw Exception(program + QStringLiteral(" did not start"));
@@ -75,8 +81,5 @@ void PreparePrivilegesWindow(const QString &path, const QString &account)
 
 void RunIsql(const QString &path, const QByteArray &script)
 {
-    RunProgram(QStringLiteral("isql-fb"),
-               {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
-                fbtest::SysdbaPassword(), QStringLiteral("localhost:") + path},
-               script);
+    RunProgram(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("localhost:") + path}, script);
 }

@@ -33,8 +33,7 @@ int main(int argc, char **argv)
     // fbsvcmgr gives up part-way through long listings (it misreads the
     // continued answer) and exits non-zero; its time is still the reference.
     const double theirs = MedianSeconds(runs, [] {
-        RunProgram(QStringLiteral("fbsvcmgr"), {QStringLiteral("localhost:service_mgr"), QStringLiteral("-user"),
-                                                QStringLiteral("SYSDBA"), QStringLiteral("-password"), SysdbaPassword(),
+        RunProgram(QStringLiteral("fbsvcmgr"), {QStringLiteral("localhost:service_mgr"),
                                                 QStringLiteral("-action_display_user")},
                    {}, true);
     });

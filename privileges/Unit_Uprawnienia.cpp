@@ -1,12 +1,16 @@
 #include "privileges/Unit_Uprawnienia.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "app/Unit1.h"
+#include "server/Errors.h"
+#include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/Exception.h"
 #include "ui/StringGrid.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +30,16 @@ const QColor Silver(192, 192, 192);
 const char *const GrantAllTemplate = "GRANT ALL ON <TABLENAME> TO <USERNAME>";
 const char *const GrantAllWGOTemplate = "GRANT ALL ON <TABLENAME> TO <USERNAME> WITH GRANT OPTION";
 const char *const RevokeAllTemplate = "REVOKE ALL ON <TABLENAME> FROM <USERNAME>";
+
+// A catalogue name without the blanks that pad its CHAR column; leading and
+// inner blanks belong to the name.
+QString WithoutPadding(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.left(end);
+}
 
 // A stored state: -1 when not held, else the grant-option value.
 int CellState(const QString &text)
@@ -94,6 +108,13 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setNameFilters({QStringLiteral("Pliki FDB (*.fdb)"), QStringLiteral("Wszystkie pliki (*)")});
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    // Enter in the file-name box accepts the dialog while its completion list
+    // may still show; left open, that list would swallow the next click.
+    connect(OpenDialog1, &QDialog::finished, this, [this] {
+        for (QCompleter *completer : OpenDialog1->findChildren<QCompleter *>())
+            if (completer->popup())
+                completer->popup()->hide();
+    });
 
     aWyborDB = MakeAction(QStringLiteral("Wybór DB"), 9, &TForm_Uprawnienia::aWyborDBExecute);
     aWyborDB->setToolTip(QStringLiteral("Wybór bazy danych"));
@@ -128,8 +149,27 @@ TForm_Uprawnienia::~TForm_Uprawnienia() = default;
 QAction *TForm_Uprawnienia::MakeAction(const QString &caption, int picture, void (TForm_Uprawnienia::*handler)())
 {
     auto *action = new QAction(MakeIcon(Form1->ImageList16, Form1->ImageList16NA, picture), caption, this);
-    connect(action, &QAction::triggered, this, handler);
+    connect(action, &QAction::triggered, this, [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
     return action;
+}
+
+void TForm_Uprawnienia::Handle(const std::function<void()> &handler)
+{
+    RunHandler(handler, [this](const Exception &e) { DropIfConnectionLost(e); });
+}
+
+bool TForm_Uprawnienia::DropIfConnectionLost(const Exception &e)
+{
+    const auto *ib = dynamic_cast<const EIBError *>(&e);
+    if (!ib || !ib->ConnectionLost)
+        return false;
+    // The server has already discarded the uncommitted work of a lost
+    // attachment: nothing is pending any more and nothing is left to close.
+    IBDatabase1.Abandon();
+    ClearPrivilegeGrid();
+    ChangesPending = false;
+    UpdatePrivilegeActions();
+    return true;
 }
 
 void TForm_Uprawnienia::BuildToolbar()
@@ -171,7 +211,7 @@ void TForm_Uprawnienia::BuildToolbar()
         bar->addWidget(w);
     bar->addStretch(1);
     for (QCheckBox *box : {cbxDlaWTabel, cbxWithGrantOption})
-        connect(box, &QCheckBox::clicked, this, [this] { CheckBoxX_OnClick(); });
+        connect(box, &QCheckBox::clicked, this, [this] { Handle([this] { CheckBoxX_OnClick(); }); });
 }
 
 void TForm_Uprawnienia::BuildGrids()
@@ -195,13 +235,13 @@ void TForm_Uprawnienia::BuildGrids()
 
     SG1->OnEnter = SG1->OnExit = [this] { SGX_OnEnterExit(SG1); };
     SG2->OnEnter = SG2->OnExit = [this] { SGX_OnEnterExit(SG2); };
-    SG1->OnSelectionChanged = [this](int, int row) { SG1_OnSelectionChanged(row); };
+    SG1->OnSelectionChanged = [this](int, int row) { Handle([this, row] { SG1_OnSelectionChanged(row); }); };
     SG2->OnGetDisplText = [this](int col, int row, QString &text) { SG2_OnGetDisplText(col, row, text); };
     SG2->OnDrawCell = [this](int col, int row, const QRect &rect, QPainter &painter) {
         SG2_OnDrawCell(col, row, rect, painter);
     };
-    SG2->OnDblClickCell = [this](int row, int col) { SG2_OnDblClickCell(row, col); };
-    SG2->OnKeyPress = [this](QChar &key) { SG2_OnKeyPress(key); };
+    SG2->OnDblClickCell = [this](int row, int col) { Handle([=] { SG2_OnDblClickCell(row, col); }); };
+    SG2->OnKeyPress = [this](QChar &key) { Handle([this, &key] { SG2_OnKeyPress(key); }); };
 }
 
 // --- Showing and closing ---
@@ -222,15 +262,10 @@ void TForm_Uprawnienia::FormShow()
 
 void TForm_Uprawnienia::closeEvent(QCloseEvent *event)
 {
-    try {
-        FormClose();
-    } catch (...) {
-        // A failure while closing keeps the window open; the loop reports it.
-        event->ignore();
-        throw;
-    }
-    // Cancel in the question keeps the connection and its pending statements:
-    // closing now would strand them, so the window stays open.
+    RunHandler([this] { FormClose(); }, [this](const Exception &e) { DropIfConnectionLost(e); });
+    // Cancel in the question, or a failure on a live connection, keeps the
+    // connection and its pending statements: closing now would strand them.
+    // A lost connection has been dropped, so the closing completes.
     if (IBDatabase1.Connected()) {
         event->ignore();
         return;
@@ -307,6 +342,7 @@ void TForm_Uprawnienia::ConnectDatabase()
         LoadTables();
         LoadPrivileges();
     } catch (const Exception &e) {
+        DropIfConnectionLost(e);
         ShowErrorReport(QStringLiteral("UU.PDB.169"), e.Message);
     }
 }
@@ -382,7 +418,7 @@ void TForm_Uprawnienia::LoadTables()
     const TIBField name = sqlTabele.FieldByName(QStringLiteral("TABELA"));
     while (!sqlTabele.Eof()) {
         const int row = sqlTabele.RecNo();
-        const QString table = TrimControls(name.AsString());
+        const QString table = WithoutPadding(name.AsString());
         SG2->SetCell(0, row, table);
         rowByName.insert(table, row);
         // The first row wins among names that differ only in case.
@@ -414,7 +450,7 @@ void TForm_Uprawnienia::LoadPrivileges()
     const TIBField valueField = sqlUprawnienia.FieldByName(QStringLiteral("WART"));
     const QString letters = QString::fromLatin1(PrivilegeLetters);
     while (!sqlUprawnienia.Eof()) {
-        const QString table = TrimControls(tableField.AsString());
+        const QString table = WithoutPadding(tableField.AsString());
         const QString code = TrimControls(codeField.AsString());
         const QString value = valueField.AsString();
         const int col = code.isEmpty() ? 0 : static_cast<int>(letters.indexOf(code)) + 1;
@@ -464,22 +500,19 @@ void TForm_Uprawnienia::aWykonajExecute()
 void TForm_Uprawnienia::aGranAllExecute()
 {
     ExecuteTemplate(QString::fromLatin1(GrantAllTemplate));
-    LoadPrivileges();
-    UpdatePrivilegeActions();
+    ReloadAfterStatement();
 }
 
 void TForm_Uprawnienia::aGranAllWGOExecute()
 {
     ExecuteTemplate(QString::fromLatin1(GrantAllWGOTemplate));
-    LoadPrivileges();
-    UpdatePrivilegeActions();
+    ReloadAfterStatement();
 }
 
 void TForm_Uprawnienia::aRevokeAllExecute()
 {
     ExecuteTemplate(QString::fromLatin1(RevokeAllTemplate));
-    LoadPrivileges();
-    UpdatePrivilegeActions();
+    ReloadAfterStatement();
 }
 
 void TForm_Uprawnienia::ExecuteTemplate(const QString &statementTemplate)
@@ -490,7 +523,8 @@ void TForm_Uprawnienia::ExecuteTemplate(const QString &statementTemplate)
 void TForm_Uprawnienia::ExecuteForRows(const QString &statementTemplate, bool allRows)
 {
     if (allRows) {
-        for (int row = 1; row < SG2->RowCount(); ++row)
+        // A lost connection ends the run: every further row would fail the same way.
+        for (int row = 1; row < SG2->RowCount() && IBDatabase1.Connected(); ++row)
             ExecuteForRow(statementTemplate, row);
     } else if (SG2->Row() >= 1) {
         // Without a data row there is no table to address.
@@ -507,6 +541,7 @@ void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row)
         sqlQuery1.ExecSQL();
         ChangesPending = true;
     } catch (const Exception &e) {
+        DropIfConnectionLost(e);
         ShowErrorReport(QStringLiteral("UU.W.419"), e.Message);
     }
 }
@@ -537,8 +572,7 @@ void TForm_Uprawnienia::SG2_OnDblClickCell(int row, int col)
     if (!IBDatabase1.Connected())
         return;
     TogglePrivilege(col, row);
-    LoadPrivileges();
-    UpdatePrivilegeActions();
+    ReloadAfterStatement();
 }
 
 void TForm_Uprawnienia::SG2_OnKeyPress(QChar &key)
@@ -550,11 +584,18 @@ void TForm_Uprawnienia::SG2_OnKeyPress(QChar &key)
     if (row <= 0)
         return;
     TogglePrivilege(col, row);
-    LoadPrivileges();
-    UpdatePrivilegeActions();
+    ReloadAfterStatement();
 }
 
 void TForm_Uprawnienia::CheckBoxX_OnClick()
 {
     SG2->setFocus();
+}
+
+void TForm_Uprawnienia::ReloadAfterStatement()
+{
+    // After a lost connection there is nothing to reload and it was reported once already.
+    if (IBDatabase1.Connected())
+        LoadPrivileges();
+    UpdatePrivilegeActions();
 }

@@ -5,6 +5,9 @@
 #include "ui/Images.h"
 #include <QHash>
 #include <QMessageBox>
+#include <functional>
+
+class Exception;
 
 class QAction;
 class QCheckBox;
@@ -89,6 +92,12 @@ private:
     void SG2_OnDblClickCell(int row, int col);
     void SG2_OnKeyPress(QChar &key);
     void CheckBoxX_OnClick();
+    // Runs what Qt calls into this window; a lost connection found on the way is dropped.
+    void Handle(const std::function<void()> &handler);
+    // After a failure: when the attachment is gone, ends disconnected with
+    // nothing pending and the matrix cleared. True when it did.
+    bool DropIfConnectionLost(const Exception &e);
+    void ReloadAfterStatement();
     int FindTableRow(const QString &table) const;
 
     // Rows of the matrix by exact table name and by name in upper case.

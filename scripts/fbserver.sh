@@ -25,6 +25,7 @@ CONF
 
 start() {
     mkdir -p "$root/lock" "$root/db"
+    rm -f "$root/sysdba"
     for f in firebird.msg plugins intl lib plugins.conf UDF; do
         ln -sfn "$FBLIB/$f" "$root/$f"
     done
@@ -53,8 +54,8 @@ SQL
             kill -0 "$pid" 2>/dev/null || break
             if ss -ltnpH "sport = :$port" 2>/dev/null | grep -q "pid=$pid,"; then
                 echo "$pid" > "$root/server.pid"
-                printf 'password=%s\n' "$password" > "$root/sysdba"
-                chmod 600 "$root/sysdba"
+                # Created private: never readable by others, not even for a moment.
+                (umask 077; printf 'password=%s\n' "$password" > "$root/sysdba")
                 printf 'export FIREBIRD=%q\nexport KANDRELL_FB_PORT=%q\nexport KANDRELL_FB_PASSWORD=%q\nexport KANDRELL_FB_ROOT=%q\n' \
                     "$root" "$port" "$password" "$root"
                 return 0

@@ -7,6 +7,8 @@ class EIBError : public Exception {
 public:
     explicit EIBError(QString message, long sqlCode = 0) : Exception(std::move(message)), SQLCode(sqlCode) {}
     long SQLCode;
+    // The attachment the request went through no longer answers (server gone, connection cut).
+    bool ConnectionLost = false;
 };
 
 // Throws EIBError with the status vector's own text when it holds an error.

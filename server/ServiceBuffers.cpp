@@ -54,16 +54,23 @@ ServiceAnswer ParseUsersAnswer(const char *buffer, size_t size, QByteArray &list
     size_t pos = 0;
     bool gotData = false;
     bool truncated = false;
+    bool notReady = false;
     while (pos < size) {
         const unsigned char tag = static_cast<unsigned char>(buffer[pos++]);
         switch (tag) {
         case isc_info_end:
-            return truncated ? ServiceAnswer::Truncated : gotData ? ServiceAnswer::Data : ServiceAnswer::Empty;
+            if (truncated)
+                return ServiceAnswer::Truncated;
+            if (gotData)
+                return ServiceAnswer::Data;
+            // "Not ready yet" and "timed out" mean ask again, never "complete".
+            return notReady ? ServiceAnswer::NotReady : ServiceAnswer::Empty;
         case isc_info_truncated:
             truncated = true;
             break;
         case isc_info_svc_timeout:
         case isc_info_data_not_ready:
+            notReady = true;
             break;
         case isc_info_svc_get_users: {
             if (size - pos < 2)

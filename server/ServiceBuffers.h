@@ -31,7 +31,7 @@ private:
 };
 
 // What one answer to isc_info_svc_get_users said about the rest of the listing.
-enum class ServiceAnswer { Data, Truncated, Empty };
+enum class ServiceAnswer { Data, Truncated, NotReady, Empty };
 
 // Appends the listing bytes of one answer buffer to `listing`; throws on a
 // malformed or cut buffer. `Empty` means the listing is complete.

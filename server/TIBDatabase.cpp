@@ -79,12 +79,49 @@ void TIBDatabase::Open()
     handle = h;
 }
 
+bool TIBDatabase::Ping()
+{
+    if (!Connected())
+        return false;
+    ISC_STATUS_ARRAY status;
+    fb_ping(status, &handle);
+    return !(status[0] == 1 && status[1] != 0);
+}
+
+void TIBDatabase::Check(const ISC_STATUS *status)
+{
+    if (!(status[0] == 1 && status[1] != 0))
+        return;
+    EIBError error(StatusMessage(status), isc_sqlcode(status));
+    error.ConnectionLost = !Ping();
+    throw error;
+}
+
+void TIBDatabase::Abandon()
+{
+    if (!Connected())
+        return;
+    for (TIBQuery *q : queries)
+        q->ReleaseStatement();
+    for (TIBTransaction *t : transactions) {
+        if (t->InTransaction()) {
+            ISC_STATUS_ARRAY ignored;
+            isc_rollback_transaction(ignored, &t->handle);
+            t->handle = 0;
+        }
+    }
+    ISC_STATUS_ARRAY ignored;
+    isc_detach_database(ignored, &handle);
+    handle = 0;
+}
+
 void TIBDatabase::Close()
 {
     if (!Connected())
         return;
     QString firstError;
     long code = 0;
+    bool lost = false;
     auto remember = [&](const Exception &e) {
         if (firstError.isEmpty()) {
             firstError = e.Message;
@@ -103,15 +140,21 @@ void TIBDatabase::Close()
             t->handle = 0;
         }
     }
+    if (!firstError.isEmpty())
+        lost = !Ping();
     ISC_STATUS_ARRAY status;
     isc_detach_database(status, &handle);
-    handle = 0;
     if (status[0] == 1 && status[1] != 0 && firstError.isEmpty()) {
         firstError = StatusMessage(status);
         code = isc_sqlcode(status);
+        lost = !Ping();
     }
-    if (!firstError.isEmpty())
-        throw EIBError(firstError, code);
+    handle = 0;
+    if (!firstError.isEmpty()) {
+        EIBError error(firstError, code);
+        error.ConnectionLost = lost;
+        throw error;
+    }
 }
 
 TIBTransaction::TIBTransaction(TIBDatabase *db)
@@ -150,7 +193,7 @@ void TIBTransaction::StartTransaction()
     isc_tr_handle h = 0;
     // Server defaults: concurrency, wait, read-write.
     isc_start_transaction(status, &h, 1, database->Handle(), 0, nullptr);
-    CheckStatus(status);
+    database->Check(status);
     handle = h;
 }
 
@@ -160,7 +203,7 @@ void TIBTransaction::CommitRetaining()
         throw EIBError(QStringLiteral("Transakcja nie jest aktywna"));
     ISC_STATUS_ARRAY status;
     isc_commit_retaining(status, &handle);
-    CheckStatus(status);
+    database->Check(status);
 }
 
 void TIBTransaction::RollbackRetaining()
@@ -169,7 +212,7 @@ void TIBTransaction::RollbackRetaining()
         throw EIBError(QStringLiteral("Transakcja nie jest aktywna"));
     ISC_STATUS_ARRAY status;
     isc_rollback_retaining(status, &handle);
-    CheckStatus(status);
+    database->Check(status);
 }
 
 void TIBTransaction::Rollback()

@@ -25,8 +25,16 @@ public:
     void Close();
     bool Connected() const { return handle != 0; }
 
+    // True while the server still answers on this attachment.
+    bool Ping();
+    // Frees every handle of an attachment the server has already dropped,
+    // ignoring what the client library says; not connected afterwards.
+    void Abandon();
+
     isc_db_handle *Handle() { return &handle; }
     void CheckConnected() const;
+    // Throws the status vector's error, marked when the attachment is gone.
+    void Check(const ISC_STATUS *status);
 
 private:
     friend class TIBTransaction;

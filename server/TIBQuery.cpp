@@ -39,12 +39,12 @@ QString ScaledToString(int64_t value, int scale)
     return negative ? "-" + digits : digits;
 }
 
-int StatementType(ISC_STATUS *status, isc_stmt_handle *statement)
+int StatementType(TIBDatabase *database, ISC_STATUS *status, isc_stmt_handle *statement)
 {
     const char items[] = {isc_info_sql_stmt_type};
     char answer[16];
     isc_dsql_sql_info(status, statement, sizeof items, items, sizeof answer, answer);
-    CheckStatus(status);
+    database->Check(status);
     if (answer[0] != isc_info_sql_stmt_type)
         throw EIBError(QStringLiteral("Niepoprawna odpowiedź serwera o rodzaju polecenia"));
     const int length = static_cast<int>(isc_vax_integer(answer + 1, 2));
@@ -202,7 +202,7 @@ void TIBQuery::Prepare()
     ISC_STATUS_ARRAY status;
     isc_stmt_handle h = 0;
     isc_dsql_allocate_statement(status, database->Handle(), &h);
-    CheckStatus(status);
+    database->Check(status);
     const QByteArray text = parsedText.toUtf8();
     outArea = NewSqlda(1);
     isc_dsql_prepare(status, transaction->Handle(), &h, text.size() < 65536 ? static_cast<unsigned short>(text.size()) : 0,
@@ -210,14 +210,14 @@ void TIBQuery::Prepare()
     if (status[0] == 1 && status[1] != 0) {
         ISC_STATUS_ARRAY ignored;
         isc_dsql_free_statement(ignored, &h, DSQL_drop);
-        CheckStatus(status);
+        database->Check(status);
     }
     statement = h;
     try {
         DescribeColumns();
         inArea = NewSqlda(static_cast<int>(paramSlots.size()));
         isc_dsql_describe_bind(status, &statement, 1, Sqlda(inArea));
-        CheckStatus(status);
+        database->Check(status);
         if (Sqlda(inArea)->sqld != static_cast<int>(paramSlots.size()))
             throw EIBError(QStringLiteral("Liczba parametrów polecenia nie zgadza się z serwerem"));
     } catch (...) {
@@ -234,7 +234,7 @@ void TIBQuery::DescribeColumns()
         outArea = NewSqlda(da->sqld);
         da = Sqlda(outArea);
         isc_dsql_describe(status, &statement, 1, da);
-        CheckStatus(status);
+        database->Check(status);
     }
     columns.assign(static_cast<size_t>(da->sqld), Column{});
     for (int i = 0; i < da->sqld; ++i) {
@@ -288,7 +288,7 @@ bool TIBQuery::FetchRow()
         allFetched = true;
         return false;
     }
-    CheckStatus(status);
+    database->Check(status);
     Row row(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
         const Column &col = columns[i];
@@ -324,11 +324,11 @@ void TIBQuery::Open()
         return;
     Prepare();
     ISC_STATUS_ARRAY status;
-    if (StatementType(status, &statement) != isc_info_sql_stmt_select)
+    if (StatementType(database, status, &statement) != isc_info_sql_stmt_select)
         throw EIBError(QStringLiteral("Polecenie nie zwraca wyniku"));
     BindParams();
     isc_dsql_execute(status, transaction->Handle(), &statement, 1, Sqlda(inArea));
-    CheckStatus(status);
+    database->Check(status);
     cursorOpen = true;
     active = true;
     allFetched = false;
@@ -355,13 +355,13 @@ void TIBQuery::ExecSQL()
     Close();
     Prepare();
     ISC_STATUS_ARRAY status;
-    const bool select = StatementType(status, &statement) == isc_info_sql_stmt_select;
+    const bool select = StatementType(database, status, &statement) == isc_info_sql_stmt_select;
     BindParams();
     isc_dsql_execute(status, transaction->Handle(), &statement, 1, Sqlda(inArea));
-    CheckStatus(status);
+    database->Check(status);
     if (select) {
         isc_dsql_free_statement(status, &statement, DSQL_close);
-        CheckStatus(status);
+        database->Check(status);
     }
 }
 

@@ -121,6 +121,16 @@ void TIBSecurityService::CheckUserName(bool forAdd) const
         throw EIBError(QStringLiteral("Nazwa użytkownika nie może być pusta"));
     if (forAdd && UserName.contains(' '))
         throw EIBError(QStringLiteral("Nazwa użytkownika nie może zawierać spacji"));
+    // The service manager acts on the part of a name before its first blank,
+    // so a request about "AB CD" would change or delete the account "AB".
+    if (UserName.contains(' '))
+        throw EIBError(QStringLiteral("Konta o nazwie ze spacją (%1) nie można zmienić ani usunąć przez menedżera "
+                                      "usług serwera: trafiłoby w inne konto")
+                           .arg(UserName));
+    // A grant to PUBLIC is a grant to every account.
+    if (forAdd && UserName.compare(QLatin1String("PUBLIC"), Qt::CaseInsensitive) == 0)
+        throw EIBError(QStringLiteral("Nazwa użytkownika PUBLIC jest zastrzeżona: uprawnienia nadane PUBLIC "
+                                      "ma każde konto"));
 }
 
 void TIBSecurityService::AddTextIfGiven(SpbWriter &spb, char tag, const QString &value, unsigned flag) const

@@ -8,6 +8,13 @@
 
 namespace fbtest {
 
+QString WithoutTrailingBlanks(QString text)
+{
+    while (text.endsWith(' '))
+        text.chop(1);
+    return text;
+}
+
 QString SysdbaPassword()
 {
     const QByteArray value = qgetenv("KANDRELL_FB_PASSWORD");
@@ -144,7 +151,7 @@ QStringList Connection::Column(const QString &sql, const QString &param)
     while (!q.Eof()) {
         QStringList fields;
         for (int i = 0; i < q.FieldCount(); ++i)
-            fields << q.Fields(i).AsString().trimmed();
+            fields << WithoutTrailingBlanks(q.Fields(i).AsString());
         values << fields.join(':');
         q.Next();
     }
@@ -154,7 +161,8 @@ QStringList Connection::Column(const QString &sql, const QString &param)
 QStringList Privileges(const QString &path, const QString &user)
 {
     Connection c(path);
-    QStringList rows = c.Column(QStringLiteral("select distinct trim(RDB$RELATION_NAME), trim(RDB$PRIVILEGE) || "
+    // Only trailing blanks are padding; a leading blank is part of a name.
+    QStringList rows = c.Column(QStringLiteral("select distinct trim(trailing from RDB$RELATION_NAME), trim(RDB$PRIVILEGE) || "
                                                "RDB$GRANT_OPTION from RDB$USER_PRIVILEGES where RDB$USER = :p and "
                                                "RDB$RELATION_NAME not like 'RDB$%' and RDB$PRIVILEGE in "
                                                "('S','I','U','D','R')"),
@@ -214,6 +222,33 @@ std::shared_ptr<bool> AnswerBox(const QString &objectName, QMessageBox::Standard
         QTimer::singleShot(0, b, [b] { b->click(); });
         return true;
     });
+}
+
+ErrorBoxes::ErrorBoxes() : timer(new QTimer)
+{
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [this] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || seen.contains(box))
+            return;
+        if (box->objectName() != QLatin1String("ErrorReport") && box->objectName() != QLatin1String("ExceptionBox"))
+            return;
+        seen << box;
+        Texts << box->objectName() + QStringLiteral(": ") + box->text();
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        QTimer::singleShot(0, ok, [ok] { ok->click(); });
+    });
+    timer->start();
+}
+
+ErrorBoxes::~ErrorBoxes()
+{
+    delete timer;
+}
+
+void CutOtherAttachments(const QString &path)
+{
+    Connection(path).Exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
 }
 
 bool WaitFor(const std::shared_ptr<bool> &done, int ms)

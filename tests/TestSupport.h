@@ -3,6 +3,8 @@
 #include "server/TIBQuery.h"
 #include "server/TIBSecurityService.h"
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 #include <QtTest>
@@ -14,6 +16,7 @@ class TAdvStringGrid;
 namespace fbtest {
 
 QString SysdbaPassword();
+QString WithoutTrailingBlanks(QString text);
 QStringList SysdbaParams();
 // A folder the private server can write databases into.
 QString DatabaseDir();
@@ -51,6 +54,24 @@ std::shared_ptr<bool> WhenDialog(QWidget *dialog, std::function<void()> body);
 // Answers the next message box with the given object name, remembering its text.
 std::shared_ptr<bool> AnswerBox(const QString &objectName, QMessageBox::StandardButton button,
                                 QString *text = nullptr, QString *caption = nullptr);
+// Answers with OK every error report and exception box that opens while it
+// lives, keeping "objectName: text" of each in order.
+class ErrorBoxes {
+public:
+    ErrorBoxes();
+    ~ErrorBoxes();
+    ErrorBoxes(const ErrorBoxes &) = delete;
+    ErrorBoxes &operator=(const ErrorBoxes &) = delete;
+    QStringList Texts;
+
+private:
+    QTimer *timer;
+    QList<QPointer<QWidget>> seen;
+};
+
+// Cuts every other attachment to the database, as a dying server would.
+void CutOtherAttachments(const QString &path);
+
 // Waits until `done` is true (events keep flowing meanwhile).
 bool WaitFor(const std::shared_ptr<bool> &done, int ms = 10000);
 

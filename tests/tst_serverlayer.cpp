@@ -58,25 +58,39 @@ private slots:
     void namesRefusedBeforeSending_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("add");
-        QTest::newRow("empty add") << QString() << true;
-        QTest::newRow("inner space add") << QStringLiteral("KL A") << true;
-        QTest::newRow("leading space add") << QStringLiteral(" KLA") << true;
-        QTest::newRow("empty delete") << QString() << false;
+        QTest::addColumn<QString>("request");
+        QTest::newRow("empty add") << QString() << "add";
+        QTest::newRow("inner space add") << QStringLiteral("KL A") << "add";
+        QTest::newRow("leading space add") << QStringLiteral(" KLA") << "add";
+        QTest::newRow("empty delete") << QString() << "delete";
+        QTest::newRow("empty modify") << QString() << "modify";
+        // The service manager would act on "SYSDBA", the part before the blank.
+        QTest::newRow("blank modify") << QStringLiteral("SYSDBA X") << "modify";
+        QTest::newRow("blank delete") << QStringLiteral("SYSDBA X") << "delete";
+        // A grant to PUBLIC is a grant to every account.
+        QTest::newRow("PUBLIC add") << QStringLiteral("PUBLIC") << "add";
+        QTest::newRow("public add") << QStringLiteral("public") << "add";
+        QTest::newRow("Public add") << QStringLiteral("Public") << "add";
     }
     void namesRefusedBeforeSending()
     {
         QFETCH(QString, name);
-        QFETCH(bool, add);
+        QFETCH(QString, request);
+        const QStringList before = ListUserNames();
         auto s = AttachService();
         s->UserName = name;
         s->SetPassword(QStringLiteral("pw"));
-        if (add)
+        s->SetFirstName(QStringLiteral("Changed"));
+        if (request == QLatin1String("add"))
             QVERIFY_THROWS_EXCEPTION(EIBError, s->AddUser());
+        else if (request == QLatin1String("modify"))
+            QVERIFY_THROWS_EXCEPTION(EIBError, s->ModifyUser());
         else
             QVERIFY_THROWS_EXCEPTION(EIBError, s->DeleteUser());
         QVERIFY2(s->Active(), "nothing was sent, so the attachment stays");
-        QVERIFY(!ListUserNames().contains(name.trimmed().toUpper()) || name.isEmpty());
+        QCOMPARE(ListUserNames(), before);
+        QVERIFY(CanLogIn(QStringLiteral("SYSDBA"), SysdbaPassword()));
+        QCOMPARE(FindUser(ListUsers(), QStringLiteral("SYSDBA"))->FirstName, QString());
     }
 
     void addModifyDelete()

@@ -64,6 +64,31 @@ private slots:
         QCOMPARE(users[1].UserName, QString("BOB"));
     }
 
+    // An answer without data that says "not ready" or "timed out" means ask
+    // again; only an answer with nothing at all ends the listing.
+    void notReadyMeansAskAgain_data()
+    {
+        QTest::addColumn<QByteArray>("buffer");
+        QTest::addColumn<int>("expected");
+        const QByteArray end(1, static_cast<char>(isc_info_end));
+        QTest::newRow("data not ready") << QByteArray(1, static_cast<char>(isc_info_data_not_ready)) + end
+                                        << int(ServiceAnswer::NotReady);
+        QTest::newRow("timeout") << QByteArray(1, static_cast<char>(isc_info_svc_timeout)) + end
+                                 << int(ServiceAnswer::NotReady);
+        QTest::newRow("empty listing, not ready")
+            << Answer(QByteArray(), static_cast<char>(isc_info_data_not_ready)) + end << int(ServiceAnswer::NotReady);
+        QTest::newRow("empty listing") << Answer(QByteArray(), isc_info_end) << int(ServiceAnswer::Empty);
+        QTest::newRow("nothing but the end") << end << int(ServiceAnswer::Empty);
+    }
+    void notReadyMeansAskAgain()
+    {
+        QFETCH(QByteArray, buffer);
+        QFETCH(int, expected);
+        QByteArray collected;
+        QCOMPARE(int(ParseUsersAnswer(buffer.constData(), buffer.size(), collected)), expected);
+        QCOMPARE(collected, QByteArray());
+    }
+
     void badAnswersAreRejected_data()
     {
         QTest::addColumn<QByteArray>("buffer");

@@ -72,3 +72,27 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     }
     return false;
 }
+
+void RunHandler(const std::function<void()> &handler, const std::function<void(const Exception &)> &onFailure)
+{
+    auto report = [&](const Exception &e) {
+        if (onFailure) {
+            try {
+                onFailure(e);
+            } catch (...) {
+                // The report below still goes out.
+            }
+        }
+        TApplication::Instance()->ShowException(e);
+    };
+    try {
+        handler();
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        report(e);
+    } catch (const std::exception &e) {
+        report(Exception(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        report(Exception(QString()));
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include "ui/Exception.h"
 #include <QApplication>
+#include <functional>
 
 // The application object: its title captions every message box, and the
 // message loop shows any failure that escapes a handler, then goes on.
@@ -17,6 +18,13 @@ public:
 private:
     bool LoadPolishTranslations();
 };
+
+// Runs code that Qt calls (an action, a grid hook, a timer, an event) so that
+// no failure unwinds through Qt: a failure the code leaves uncaught ends it
+// there and is shown in the standard exception box, after `onFailure` has seen
+// it. EAbort ends it silently.
+void RunHandler(const std::function<void()> &handler,
+                const std::function<void(const Exception &)> &onFailure = nullptr);
 
 // The message as the exception box shows it.
 QString ExceptionBoxText(const QString &message);

@@ -1,4 +1,5 @@
 #include "ui/Controls.h"
+#include "ui/Application.h"
 #include "ui/Images.h"
 #include <QAction>
 #include <QApplication>
@@ -29,7 +30,7 @@ void TForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        RunHandler([this] { FormShow(); });
 }
 
 void TForm::EnterMovesFocus(QWidget *edit)

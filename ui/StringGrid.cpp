@@ -1,4 +1,5 @@
 #include "ui/StringGrid.h"
+#include "ui/Application.h"
 #include "ui/Exception.h"
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -63,7 +64,11 @@ public:
         QStyledItemDelegate::paint(painter, plain, index);
         if (grid->OnDrawCell) {
             painter->save();
-            grid->OnDrawCell(index.column(), index.row() + 1, option.rect, *painter);
+            try {
+                grid->OnDrawCell(index.column(), index.row() + 1, option.rect, *painter);
+            } catch (...) {
+                // Painting cannot stop to report; the cell keeps its background.
+            }
             painter->restore();
         }
     }
@@ -100,11 +105,11 @@ TAdvStringGrid::TAdvStringGrid(int colCount, QWidget *parent)
                 if (current.isValid())
                     selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                 if (OnSelectionChanged && current.isValid())
-                    OnSelectionChanged(current.column(), current.row() + 1);
+                    RunHandler([&] { OnSelectionChanged(current.column(), current.row() + 1); });
             });
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int section) {
         if (OnDblClickCell)
-            OnDblClickCell(0, section);
+            RunHandler([&] { OnDblClickCell(0, section); });
     });
     EnsureCurrent();
 }
@@ -233,8 +238,13 @@ QColor TAdvStringGrid::SelectionColor() const
 QString TAdvStringGrid::DisplayText(int col, int row) const
 {
     QString text = cells[Index(col, row)];
-    if (OnGetDisplText)
-        OnGetDisplText(col, row, text);
+    if (OnGetDisplText) {
+        try {
+            OnGetDisplText(col, row, text);
+        } catch (...) {
+            // Asked while painting: show the stored text rather than stop.
+        }
+    }
     return text;
 }
 
@@ -254,7 +264,7 @@ void TAdvStringGrid::keyPressEvent(QKeyEvent *event)
 {
     if (OnKeyPress && event->text().size() == 1) {
         QChar key = event->text().at(0);
-        OnKeyPress(key);
+        RunHandler([&] { OnKeyPress(key); });
         if (key.isNull()) {
             event->accept();
             return;
@@ -269,22 +279,21 @@ void TAdvStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
     if (!OnDblClickCell || event->button() != Qt::LeftButton)
         return;
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid())
-        OnDblClickCell(index.row() + 1, index.column());
-    else
-        OnDblClickCell(-1, columnAt(event->position().toPoint().x()));
+    const int row = index.isValid() ? index.row() + 1 : -1;
+    const int col = index.isValid() ? index.column() : columnAt(event->position().toPoint().x());
+    RunHandler([&] { OnDblClickCell(row, col); });
 }
 
 void TAdvStringGrid::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
     if (OnEnter)
-        OnEnter();
+        RunHandler(OnEnter);
 }
 
 void TAdvStringGrid::focusOutEvent(QFocusEvent *event)
 {
     QTableView::focusOutEvent(event);
     if (OnExit)
-        OnExit();
+        RunHandler(OnExit);
 }

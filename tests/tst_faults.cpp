@@ -1,0 +1,287 @@
+// Hostile names, a lost attachment and stray popups: a change lands exactly
+// where it was aimed, and the administrator is never trapped.
+#include "TestSupport.h"
+#include "accounts/Unit_EdycjaUsera.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "privileges/Unit_Uprawnienia.h"
+#include "ui/Application.h"
+#include "ui/StringGrid.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+
+using namespace fbtest;
+
+namespace {
+
+const QString User = QStringLiteral("KF_USER");
+const QString OtherUser = QStringLiteral("KF_OTHER");
+
+// Chooses an entry of the Wykonaj popup, as a person would.
+void RunFromPopup(QAction *action)
+{
+    auto *f = Form_Uprawnienia;
+    QTest::mouseClick(f->AdvGlowButton4, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([f] { return f->popmenuWykonaj->isVisible(); }));
+    QTest::mouseClick(f->popmenuWykonaj, Qt::LeftButton, {}, f->popmenuWykonaj->actionGeometry(action).center());
+    QVERIFY(QTest::qWaitFor([f] { return !f->popmenuWykonaj->isVisible(); }));
+}
+
+void SetChecked(QCheckBox *box, bool checked)
+{
+    if (box->isChecked() != checked)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    QCOMPARE(box->isChecked(), checked);
+}
+
+void PressSpaceOn(int col, int row)
+{
+    ClickMatrixCell(col, row);
+    QTest::keyClick(Form_Uprawnienia->SG2, Qt::Key_Space);
+}
+
+// The state after a lost attachment: disconnected, nothing pending, matrix
+// empty, and the file kept for a new connection.
+void VerifyDroppedCleanly()
+{
+    auto *f = Form_Uprawnienia;
+    QVERIFY(!f->IBDatabase1.Connected());
+    QVERIFY(!f->ChangesPending);
+    QCOMPARE(f->SG2->RowCount(), 2);
+    for (int col = 0; col < f->SG2->ColCount(); ++col)
+        QCOMPARE(f->SG2->Cells(col, 1), QString());
+    QVERIFY(f->aWyborDB->isEnabled() && f->aPolacz->isEnabled());
+    QVERIFY(!f->aRozlacz->isEnabled() && !f->aZatwierdz->isEnabled() && !f->aOdrzuc->isEnabled());
+}
+
+} // namespace
+
+class FaultsTest : public QObject {
+    Q_OBJECT
+    QString dbPath;
+
+private slots:
+    void initTestCase()
+    {
+        dbPath = CreateDatabase(QStringLiteral("faults.fdb"),
+                                {QStringLiteral("create table \" LEAD\" (id int)"),
+                                 QStringLiteral("create table \"LEAD\" (id int)"),
+                                 QStringLiteral("create table \"T3\" (id int)")});
+        CreateUser(User, QStringLiteral("u"));
+        CreateUser(OtherUser, QStringLiteral("o"));
+        StartAndLogIn();
+    }
+    void cleanupTestCase()
+    {
+        DropUserIfExists(User);
+        DropUserIfExists(OtherUser);
+    }
+
+    // The service manager acts on the part of a name before its first blank:
+    // an edit or delete of "AB CD" must never reach the decoy "AB".
+    void accountsWithABlankAreNeverConfusedWithAnother()
+    {
+        Connection c(dbPath);
+        for (const char *drop : {"drop user \"AB CD\"", "drop user AB"}) {
+            try {
+                c.Exec(QString::fromLatin1(drop));
+            } catch (const Exception &) {
+            }
+        }
+        c.Exec(QStringLiteral("create user \"AB CD\" password 'abcd' firstname 'Shown'"));
+        c.Exec(QStringLiteral("create user AB password 'decoy' firstname 'Decoy'"));
+        Form1->LoadUserList();
+        QVERIFY(SelectAccount(QStringLiteral("AB CD")) > 0);
+
+        {
+            // Edit: a new first name and password, OK.
+            ErrorBoxes boxes;
+            auto edited = WhenDialog(Form_EdycjaUsera, [] {
+                Form_EdycjaUsera->AdvEdit2->setFocus();
+                Form_EdycjaUsera->AdvEdit2->selectAll();
+                QTest::keyClicks(Form_EdycjaUsera->AdvEdit2, QStringLiteral("Changed"));
+                QTest::keyClicks(Form_EdycjaUsera->AdvEdit5, QStringLiteral("newpass"));
+                QTest::keyClicks(Form_EdycjaUsera->AdvEdit6, QStringLiteral("newpass"));
+                QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+            });
+            QTest::mouseClick(Form1->AdvGlowButton4, Qt::LeftButton);
+            QVERIFY(WaitFor(edited));
+            QCOMPARE(boxes.Texts.size(), 1);
+            QVERIFY2(boxes.Texts[0].startsWith(QLatin1String("ExceptionBox: ")), qPrintable(boxes.Texts[0]));
+            QVERIFY2(boxes.Texts[0].contains(QLatin1String("AB CD")), qPrintable(boxes.Texts[0]));
+        }
+        {
+            // Delete, answering Yes.
+            ErrorBoxes boxes;
+            QVERIFY(SelectAccount(QStringLiteral("AB CD")) > 0);
+            auto asked = AnswerBox(QStringLiteral("Question"), QMessageBox::Yes);
+            QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
+            QVERIFY(WaitFor(asked));
+            QCOMPARE(boxes.Texts.size(), 1);
+            QVERIFY2(boxes.Texts[0].startsWith(QStringLiteral("ErrorReport: Błąd 'U1.aUE.129':\n")),
+                     qPrintable(boxes.Texts[0]));
+        }
+        const auto users = ListUsers();
+        const TUserInfo *decoy = FindUser(users, QStringLiteral("AB"));
+        const TUserInfo *shown = FindUser(users, QStringLiteral("AB CD"));
+        QVERIFY(decoy && shown);
+        QCOMPARE(decoy->FirstName, QStringLiteral("Decoy"));
+        QCOMPARE(shown->FirstName, QStringLiteral("Shown"));
+        QVERIFY(CanLogIn(QStringLiteral("AB"), QStringLiteral("decoy")));
+        c.Exec(QStringLiteral("drop user \"AB CD\""));
+        c.Exec(QStringLiteral("drop user AB"));
+        Form1->LoadUserList();
+    }
+
+    // Only trailing blanks pad a catalogue name: " LEAD" and "LEAD" are two tables.
+    void aLeadingBlankIsPartOfTheTableName()
+    {
+        InPrivilegesWindow(User, [this] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            QVERIFY(f->IBDatabase1.Connected());
+            const int lead = MatrixRow(QStringLiteral(" LEAD"));
+            QVERIFY(lead > 0);
+            QVERIFY(MatrixRow(QStringLiteral("LEAD")) > 0);
+            PressSpaceOn(1, lead);
+            SetChecked(f->cbxDlaWTabel, false);
+            ClickMatrixCell(0, lead);
+            RunFromPopup(f->aGranAllWGO);
+            QCOMPARE(MatrixRows().filter(QStringLiteral("LEAD:")),
+                     (QStringList{QStringLiteral(" LEAD:11111"), QStringLiteral("LEAD:-----")}));
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QCOMPARE(Privileges(dbPath, User),
+                     (QStringList{QStringLiteral(" LEAD:D1"), QStringLiteral(" LEAD:I1"), QStringLiteral(" LEAD:R1"),
+                                  QStringLiteral(" LEAD:S1"), QStringLiteral(" LEAD:U1")}));
+            RunFromPopup(f->aRevokeAll);
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QCOMPARE(Privileges(dbPath, User), QStringList());
+            SetChecked(f->cbxDlaWTabel, true);
+        });
+    }
+
+    // A lost attachment with a change pending: each gesture reports the loss
+    // once and ends disconnected, so the window can always be left.
+    void aLostAttachmentNeverTrapsTheWindow_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("commit") << "commit" << "ExceptionBox";
+        QTest::newRow("roll back") << "rollback" << "ExceptionBox";
+        QTest::newRow("disconnect, Yes") << "disconnect-yes" << "ExceptionBox";
+        QTest::newRow("disconnect, No") << "disconnect-no" << "ExceptionBox";
+        QTest::newRow("close box, Yes") << "close-yes" << "ExceptionBox";
+        QTest::newRow("close box, No") << "close-no" << "ExceptionBox";
+        QTest::newRow("space on a cell") << "space" << "ErrorReport";
+        QTest::newRow("GRANT ALL on every table") << "bulk" << "ErrorReport";
+        QTest::newRow("another account") << "account" << "ExceptionBox";
+    }
+    void aLostAttachmentNeverTrapsTheWindow()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(QString, box);
+        InPrivilegesWindow(User, [&] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            QVERIFY(f->IBDatabase1.Connected());
+            PressSpaceOn(1, MatrixRow(QStringLiteral("T3")));
+            QVERIFY(f->ChangesPending);
+            CutOtherAttachments(dbPath);
+
+            ErrorBoxes boxes;
+            std::shared_ptr<bool> asked;
+            if (gesture.endsWith(QLatin1String("-yes")))
+                asked = AnswerBox(QStringLiteral("Question"), QMessageBox::Yes);
+            else if (gesture.endsWith(QLatin1String("-no")))
+                asked = AnswerBox(QStringLiteral("Question"), QMessageBox::No);
+            if (gesture == QLatin1String("commit"))
+                QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            else if (gesture == QLatin1String("rollback"))
+                QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
+            else if (gesture.startsWith(QLatin1String("disconnect")))
+                QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+            else if (gesture.startsWith(QLatin1String("close")))
+                f->close();
+            else if (gesture == QLatin1String("space"))
+                PressSpaceOn(2, MatrixRow(QStringLiteral("LEAD")));
+            else if (gesture == QLatin1String("bulk"))
+                RunFromPopup(f->aGranAll);
+            else if (gesture == QLatin1String("account"))
+                QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {},
+                                  f->SG1->CellRect(0, static_cast<int>(GridColumn(f->SG1, 0).indexOf(OtherUser)) + 1)
+                                      .center());
+            if (asked)
+                QVERIFY(WaitFor(asked));
+            QCOMPARE(boxes.Texts.size(), 1);
+            QVERIFY2(boxes.Texts[0].startsWith(box + QStringLiteral(": ")), qPrintable(boxes.Texts[0]));
+            VerifyDroppedCleanly();
+            if (gesture.startsWith(QLatin1String("close")))
+                QVERIFY(QTest::qWaitFor([f] { return !f->isVisible(); }));
+        });
+        QVERIFY(!Form_Uprawnienia->isVisible());
+        // The server discarded the uncommitted grant with the attachment.
+        QCOMPARE(Privileges(dbPath, User), QStringList());
+    }
+
+    // Enter in the file-name box while its completion list shows: nothing of
+    // the dialog may stay on screen to swallow the next click.
+    void theOpenDialogLeavesNoPopupBehind()
+    {
+        InPrivilegesWindow(User, [this] {
+            auto *f = Form_Uprawnienia;
+            auto chosen = WhenDialog(f->OpenDialog1, [this, f] {
+                auto *edit = f->OpenDialog1->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(edit);
+                edit->clear();
+                const QString prefix = dbPath.left(dbPath.size() - 4); // "…/faults" without ".fdb"
+                QTest::keyClicks(edit, prefix);
+                QVERIFY(edit->completer());
+                QVERIFY2(QTest::qWaitFor([edit] { return edit->completer()->popup()->isVisible(); }),
+                         "the completion list never showed");
+                QTest::keyClicks(edit, QStringLiteral(".fdb"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            });
+            QTest::mouseClick(f->AdvGlowButton1, Qt::LeftButton);
+            QVERIFY(WaitFor(chosen));
+            QVERIFY(f->IBDatabase1.Connected());
+            QCOMPARE(QApplication::activePopupWidget(), nullptr);
+            for (QWidget *w : QApplication::topLevelWidgets())
+                QVERIFY2(!(w->isVisible() && (w->windowFlags() & Qt::Popup) == Qt::Popup),
+                         qPrintable(w->metaObject()->className()));
+            // The first click acts: it selects the other account at once.
+            const int other = static_cast<int>(GridColumn(f->SG1, 0).indexOf(OtherUser)) + 1;
+            QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, other).center());
+            QCOMPARE(f->SelectedUser, OtherUser);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+    }
+
+    // A failure that no Part catches is reported where Qt called in, never
+    // thrown through Qt: triggering the action returns normally.
+    void anUncaughtFailureStopsWhereQtCalledIn()
+    {
+        ActivateMainWindow();
+        ErrorBoxes boxes;
+        auto filled = WhenDialog(Form_EdycjaUsera, [] {
+            QTest::keyClicks(Form_EdycjaUsera->AdvEdit1, QStringLiteral("KF A"));
+            QTest::keyClicks(Form_EdycjaUsera->AdvEdit5, QStringLiteral("p"));
+            QTest::keyClicks(Form_EdycjaUsera->AdvEdit6, QStringLiteral("p"));
+            QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+        });
+        try {
+            Form1->aDodaj->trigger();
+        } catch (...) {
+            QFAIL("a failure unwound through QAction::trigger");
+        }
+        QVERIFY(WaitFor(filled));
+        QCOMPARE(boxes.Texts, QStringList{QStringLiteral("ExceptionBox: Nazwa użytkownika nie może zawierać spacji.")});
+    }
+};
+
+KANDRELL_GUI_TEST_MAIN(FaultsTest)
+#include "tst_faults.moc"
