@@ -1,4 +1,5 @@
 #include "privileges/Unit_Uprawnienia.h"
+#include "privileges/PrivilegeRules.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "app/Unit1.h"
 #include "server/Errors.h"
@@ -31,54 +32,7 @@ const char *const GrantAllTemplate = "GRANT ALL ON <TABLENAME> TO <USERNAME>";
 const char *const GrantAllWGOTemplate = "GRANT ALL ON <TABLENAME> TO <USERNAME> WITH GRANT OPTION";
 const char *const RevokeAllTemplate = "REVOKE ALL ON <TABLENAME> FROM <USERNAME>";
 
-// A catalogue name without the blanks that pad its CHAR column; leading and
-// inner blanks belong to the name.
-QString WithoutPadding(const QString &text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.left(end);
-}
-
-// A stored state: -1 when not held, else the grant-option value.
-int CellState(const QString &text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : -1;
-}
-
 } // namespace
-
-QString QuoteIdentifier(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace('"', QStringLiteral("\"\""));
-    return '"' + quoted + '"';
-}
-
-QString FillTemplate(const QString &statementTemplate, const QString &table, const QString &user)
-{
-    static const QString tablePlaceholder = QStringLiteral("<TABLENAME>");
-    static const QString userPlaceholder = QStringLiteral("<USERNAME>");
-    const QString tableId = QuoteIdentifier(table), userId = QuoteIdentifier(user);
-    QString out;
-    qsizetype pos = 0;
-    for (;;) {
-        const qsizetype t = statementTemplate.indexOf(tablePlaceholder, pos);
-        const qsizetype u = statementTemplate.indexOf(userPlaceholder, pos);
-        if (t < 0 && u < 0)
-            break;
-        const bool isTable = u < 0 || (t >= 0 && t < u);
-        const qsizetype at = isTable ? t : u;
-        out += QStringView(statementTemplate).mid(pos, at - pos);
-        out += isTable ? tableId : userId;
-        pos = at + (isTable ? tablePlaceholder.size() : userPlaceholder.size());
-    }
-    out += QStringView(statementTemplate).mid(pos);
-    return out;
-}
 
 TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     : TForm(owner), IBTransaction1(&IBDatabase1), sqlTabele(&IBDatabase1, &IBTransaction1),
@@ -412,33 +366,24 @@ void TForm_Uprawnienia::LoadTables()
 {
     sqlTabele.Open();
     sqlTabele.FetchAll();
-    SG2->SetRowCount(sqlTabele.RecordCount() + 1);
-    rowByName.clear();
-    rowByFoldedName.clear();
+    QStringList tables;
+    tables.reserve(sqlTabele.RecordCount());
     const TIBField name = sqlTabele.FieldByName(QStringLiteral("TABELA"));
     while (!sqlTabele.Eof()) {
-        const int row = sqlTabele.RecNo();
-        const QString table = WithoutPadding(name.AsString());
-        SG2->SetCell(0, row, table);
-        rowByName.insert(table, row);
-        // The first row wins among names that differ only in case.
-        if (!rowByFoldedName.contains(table.toCaseFolded()))
-            rowByFoldedName.insert(table.toCaseFolded(), row);
+        tables << WithoutPadding(name.AsString());
         sqlTabele.Next();
     }
     sqlTabele.Close();
-}
-
-int TForm_Uprawnienia::FindTableRow(const QString &table) const
-{
-    const auto exact = rowByName.constFind(table);
-    if (exact != rowByName.constEnd())
-        return exact.value();
-    return rowByFoldedName.value(table.toCaseFolded(), 0);
+    Matrix.SetTables(tables);
+    TAdvStringGrid::TUpdate update(SG2);
+    SG2->SetRowCount(static_cast<int>(tables.size()) + 1);
+    for (int row = 1; row <= tables.size(); ++row)
+        SG2->SetCell(0, row, tables[row - 1]);
 }
 
 void TForm_Uprawnienia::LoadPrivileges()
 {
+    TAdvStringGrid::TUpdate update(SG2);
     for (int row = 1; row < SG2->RowCount(); ++row)
         for (int col = 1; col < SG2->ColCount(); ++col)
             SG2->SetCell(col, row, QString());
@@ -448,28 +393,27 @@ void TForm_Uprawnienia::LoadPrivileges()
     const TIBField tableField = sqlUprawnienia.FieldByName(QStringLiteral("TABELA"));
     const TIBField codeField = sqlUprawnienia.FieldByName(QStringLiteral("UPRAW"));
     const TIBField valueField = sqlUprawnienia.FieldByName(QStringLiteral("WART"));
-    const QString letters = QString::fromLatin1(PrivilegeLetters);
+    std::vector<TPrivilegeRecord> records;
     while (!sqlUprawnienia.Eof()) {
-        const QString table = WithoutPadding(tableField.AsString());
-        const QString code = TrimControls(codeField.AsString());
-        const QString value = valueField.AsString();
-        const int col = code.isEmpty() ? 0 : static_cast<int>(letters.indexOf(code)) + 1;
-        const int row = FindTableRow(table);
-        // With several records for one cell, the grant option wins.
-        if (col >= 1 && row >= 1 && SG2->Cells(col, row) != QLatin1String("1"))
-            SG2->SetCell(col, row, value);
+        records.push_back({WithoutPadding(tableField.AsString()), TrimControls(codeField.AsString()),
+                           valueField.AsString()});
         sqlUprawnienia.Next();
     }
+    const std::vector<QString> states = Matrix.States(records);
+    const int rows = std::min(Matrix.RowCount(), SG2->RowCount() - 1);
+    for (int row = 1; row <= rows; ++row)
+        for (int col = 1; col <= PrivilegeColumnCount; ++col)
+            SG2->SetCell(col, row, states[static_cast<size_t>(row - 1) * PrivilegeColumnCount + (col - 1)]);
 }
 
 void TForm_Uprawnienia::ClearPrivilegeGrid()
 {
+    TAdvStringGrid::TUpdate update(SG2);
     for (int row = 1; row < SG2->RowCount(); ++row)
         for (int col = 0; col < SG2->ColCount(); ++col)
             SG2->SetCell(col, row, QString());
     SG2->SetRowCount(2);
-    rowByName.clear();
-    rowByFoldedName.clear();
+    Matrix.Clear();
 }
 
 void TForm_Uprawnienia::SG2_OnGetDisplText(int col, int row, QString &text)
@@ -548,21 +492,9 @@ void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row)
 
 void TForm_Uprawnienia::TogglePrivilege(int col, int row)
 {
-    QString keyword = SG2->Cells(col, 0).toLower();
-    int state = CellState(SG2->Cells(col, row));
-    if (col == 0) {
-        keyword = QStringLiteral("ALL");
-        state = CellState(SG2->Cells(1, row));
-    }
-    QString statement;
-    if (state == -1) {
-        statement = QStringLiteral("GRANT ") + keyword + QStringLiteral(" ON <TABLENAME> TO <USERNAME>");
-        if (cbxWithGrantOption->isChecked())
-            statement += QStringLiteral(" WITH GRANT OPTION");
-    } else {
-        statement = QStringLiteral("REVOKE ") + keyword + QStringLiteral(" ON <TABLENAME> FROM <USERNAME>");
-    }
-    ExecuteForRows(statement, false);
+    // The table-name column toggles everything, judged by the SELECT cell.
+    const int state = CellState(SG2->Cells(col == 0 ? 1 : col, row));
+    ExecuteForRows(ToggleTemplate(SG2->Cells(col, 0), col == 0, state, cbxWithGrantOption->isChecked()), false);
 }
 
 void TForm_Uprawnienia::SG2_OnDblClickCell(int row, int col)

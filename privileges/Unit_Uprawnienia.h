@@ -1,4 +1,5 @@
 #pragma once
+#include "privileges/PrivilegeRules.h"
 #include "server/TIBDatabase.h"
 #include "server/TIBQuery.h"
 #include "ui/Controls.h"
@@ -47,7 +48,6 @@ public:
     bool ChangesPending = false;
     QString DatabaseFile;
     QString SelectedUser;
-    static constexpr const char *PrivilegeLetters = "SIUDR";
 
     void UpdateCaption();
     void UpdatePrivilegeActions();
@@ -98,15 +98,10 @@ private:
     // nothing pending and the matrix cleared. True when it did.
     bool DropIfConnectionLost(const Exception &e);
     void ReloadAfterStatement();
-    int FindTableRow(const QString &table) const;
 
-    // Rows of the matrix by exact table name and by name in upper case.
-    QHash<QString, int> rowByName, rowByFoldedName;
+    // The tables of the matrix and the lookup of a record's row.
+    TPrivilegeMatrix Matrix;
 };
 
 extern TForm_Uprawnienia *Form_Uprawnienia;
 
-// The name as an SQL delimited identifier: quoted, inner quotes doubled.
-QString QuoteIdentifier(const QString &name);
-// Replaces <TABLENAME> and <USERNAME> in one pass, so inserted text is never searched again.
-QString FillTemplate(const QString &statementTemplate, const QString &table, const QString &user);

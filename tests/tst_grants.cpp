@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
+#include "privileges/PrivilegeRules.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"

@@ -138,7 +138,20 @@ void TAdvStringGrid::SetCell(int col, int row, const QString &text)
     if (cell == text)
         return;
     cell = text;
-    gridModel->CellChanged(col, row);
+    if (updating)
+        changed = true;
+    else
+        gridModel->CellChanged(col, row);
+}
+
+void TAdvStringGrid::EndUpdate()
+{
+    if (!changed)
+        return;
+    changed = false;
+    emit gridModel->headerDataChanged(Qt::Horizontal, 0, colCount - 1);
+    if (rowCount > 1)
+        gridModel->Refresh();
 }
 
 void TAdvStringGrid::SetAlignment(int col, int row, Qt::Alignment alignment)

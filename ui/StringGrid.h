@@ -17,6 +17,23 @@ public:
     int RowCount() const { return rowCount; }
     void SetRowCount(int count);
 
+    // While one lives, cell changes are gathered and the view learns of them
+    // once, when the last one goes: a reload costs one repaint, not one per cell.
+    class TUpdate {
+    public:
+        explicit TUpdate(TAdvStringGrid *grid) : grid(grid) { ++grid->updating; }
+        ~TUpdate()
+        {
+            if (--grid->updating == 0)
+                grid->EndUpdate();
+        }
+        TUpdate(const TUpdate &) = delete;
+        TUpdate &operator=(const TUpdate &) = delete;
+
+    private:
+        TAdvStringGrid *grid;
+    };
+
     const QString &Cells(int col, int row) const;
     void SetCell(int col, int row, const QString &text);
     // Erases every cell outside the header row.
@@ -60,6 +77,9 @@ private:
     size_t Index(int col, int row) const;
     void CheckCell(int col, int row) const;
     void EnsureCurrent();
+    void EndUpdate();
+    int updating = 0;
+    bool changed = false;
 
     TGridModel *gridModel;
     int colCount;
