@@ -2,6 +2,7 @@
 #include "accounts/Unit_EdycjaUsera.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "privileges/Unit_Uprawnienia.h"
+#include "ui/Actions.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
@@ -32,19 +33,26 @@ TForm1::TForm1()
     Timer1->setSingleShot(false);
     connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1_OnTimer(); }); });
 
-    aPolacz = MakeAction(QStringLiteral("Połącz"), QStringLiteral("Połącz do FIREBIRD"), {}, 0, &TForm1::aPolaczExecute);
-    aRozlacz = MakeAction(QStringLiteral("Rozłącz"), QStringLiteral("Rozłącz od FIREBIRD"), {}, 1,
-                          &TForm1::aRozlaczExecute);
-    aDodaj = MakeAction(QStringLiteral("Dodaj"), {}, QKeySequence(Qt::CTRL | Qt::Key_Insert), 2, &TForm1::aDodajExecute);
-    aEdytuj = MakeAction(QStringLiteral("Edytuj"), {}, QKeySequence(Qt::CTRL | Qt::Key_Return), 3,
-                         &TForm1::aEdytujExecute);
+    auto action = [this](const TActionSpec &spec, void (TForm1::*handler)()) {
+        return MakeAction(this, ImageList16, ImageList16NA, spec, [this, handler] { (this->*handler)(); });
+    };
+    aPolacz = action({QStringLiteral("Połącz"), picJoinedPlug, QStringLiteral("Połącz do FIREBIRD"), {}},
+                     &TForm1::aPolaczExecute);
+    aRozlacz = action({QStringLiteral("Rozłącz"), picSeparatedPlug, QStringLiteral("Rozłącz od FIREBIRD"), {}},
+                      &TForm1::aRozlaczExecute);
+    aDodaj = action({QStringLiteral("Dodaj"), picAdd, {}, QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+                    &TForm1::aDodajExecute);
+    aEdytuj = action({QStringLiteral("Edytuj"), picEdit, {}, QKeySequence(Qt::CTRL | Qt::Key_Return)},
+                     &TForm1::aEdytujExecute);
     aEdytuj->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    aUsun = MakeAction(QStringLiteral("Usuń"), {}, QKeySequence(Qt::CTRL | Qt::Key_Delete), 4, &TForm1::aUsunExecute);
-    aUpraw = MakeAction(QStringLiteral("Uprawnienia"), QStringLiteral("Uprawnienia użytkowników"),
-                        QKeySequence(Qt::Key_F10), 5, &TForm1::aUprawExecute);
-    aProgramyNZ = MakeAction(QStringLiteral("Programy na zamówienie"),
-                             QStringLiteral("Vostmark :: Oprogramowanie na zamówienie"), {}, 11,
-                             &TForm1::aProgramyNZExecute);
+    aUsun = action({QStringLiteral("Usuń"), picRedCross, {}, QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+                   &TForm1::aUsunExecute);
+    aUpraw = action({QStringLiteral("Uprawnienia"), picGreenBall, QStringLiteral("Uprawnienia użytkowników"),
+                     QKeySequence(Qt::Key_F10)},
+                    &TForm1::aUprawExecute);
+    aProgramyNZ = action({QStringLiteral("Programy na zamówienie"), picGlobe,
+                          QStringLiteral("Vostmark :: Oprogramowanie na zamówienie"), {}},
+                         &TForm1::aProgramyNZExecute);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -59,41 +67,23 @@ TForm1::TForm1()
 
 TForm1::~TForm1() = default;
 
-QAction *TForm1::MakeAction(const QString &caption, const QString &hint, const QKeySequence &shortcut, int picture,
-                            void (TForm1::*handler)())
-{
-    auto *action = new QAction(MakeIcon(ImageList16, ImageList16NA, picture), caption, this);
-    action->setToolTip(hint.isEmpty() ? caption : hint);
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
-    addAction(action);
-    return action;
-}
-
 void TForm1::BuildToolbar()
 {
-    AdvPanel1 = new TAdvPanel(this);
-    AdvPanel1->setFixedHeight(41);
-    auto *bar = new QHBoxLayout(AdvPanel1);
-    bar->setContentsMargins(1, 1, 1, 1);
-    bar->setSpacing(1);
-    AdvGlowButton1 = new TToolGlowButton(aPolacz, AdvPanel1);
-    AdvGlowButton2 = new TToolGlowButton(aRozlacz, AdvPanel1);
-    Shape1 = new TShape(AdvPanel1);
-    AdvGlowButton3 = new TToolGlowButton(aDodaj, AdvPanel1);
-    AdvGlowButton4 = new TToolGlowButton(aEdytuj, AdvPanel1);
-    AdvGlowButton5 = new TToolGlowButton(aUsun, AdvPanel1);
-    Shape2 = new TShape(AdvPanel1);
-    AdvGlowButton6 = new TToolGlowButton(aUpraw, AdvPanel1);
-    Shape3 = new TShape(AdvPanel1);
-    AdvGlowButton7 = new TToolGlowButton(aProgramyNZ, AdvPanel1);
+    AdvGlowButton1 = new TToolGlowButton(aPolacz, this);
+    AdvGlowButton2 = new TToolGlowButton(aRozlacz, this);
+    Shape1 = new TShape(this);
+    AdvGlowButton3 = new TToolGlowButton(aDodaj, this);
+    AdvGlowButton4 = new TToolGlowButton(aEdytuj, this);
+    AdvGlowButton5 = new TToolGlowButton(aUsun, this);
+    Shape2 = new TShape(this);
+    AdvGlowButton6 = new TToolGlowButton(aUpraw, this);
+    Shape3 = new TShape(this);
+    AdvGlowButton7 = new TToolGlowButton(aProgramyNZ, this);
     AdvGlowButton7->setToolButtonStyle(Qt::ToolButtonTextOnly); // this button shows no picture
-    for (QWidget *w : std::initializer_list<QWidget *>{AdvGlowButton1, AdvGlowButton2, Shape1, AdvGlowButton3,
-                                                       AdvGlowButton4, AdvGlowButton5, Shape2, AdvGlowButton6, Shape3})
-        bar->addWidget(w);
-    bar->addStretch(1);
-    bar->addWidget(AdvGlowButton7);
+    AdvPanel1 = MakeToolbar(this,
+                            {AdvGlowButton1, AdvGlowButton2, Shape1, AdvGlowButton3, AdvGlowButton4, AdvGlowButton5,
+                             Shape2, AdvGlowButton6, Shape3},
+                            AdvGlowButton7);
 }
 
 void TForm1::BuildGrid()

@@ -67,8 +67,6 @@ private:
     void FormClose();
     void Timer1_OnTimer();
     void SG1_OnSelectionChanged();
-    QAction *MakeAction(const QString &caption, const QString &hint, const QKeySequence &shortcut, int picture,
-                        void (TForm1::*handler)());
     void BuildToolbar();
     void BuildGrid();
     void BuildStatusBar();

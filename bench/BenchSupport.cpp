@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
-#include "TestSupport.h"
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
 #include "ui/Exception.h"
 #include <QElapsedTimer>
 #include <QProcess>
@@ -51,7 +52,8 @@ void PrintComparison(const QString &what, double ours, const QString &reference,
                 ratio <= target ? "met" : "NOT met");
 }
 
-#include "TestSupport.h"
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
 #include "privileges/Unit_Uprawnienia.h"
 
 QString MakeTablesDatabase(const QString &fileName, int tables, const QString &grantee)

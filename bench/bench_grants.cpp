@@ -1,7 +1,8 @@
 // GRANT ALL on every table of a 2,000-table database plus the one matrix
 // reload, beside isql-fb running the same 2,000 statements in one transaction.
 #include "BenchSupport.h"
-#include "TestSupport.h"
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
 #include "app/Startup.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"

@@ -1,7 +1,8 @@
 // Connecting and filling the privilege matrix for 2,000 tables (10,000
 // privilege records), beside isql-fb running the same two queries.
 #include "BenchSupport.h"
-#include "TestSupport.h"
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
 #include "app/Startup.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"

@@ -1,7 +1,8 @@
 // Logging in and loading 1,000+ accounts into the main window's grid, beside
 // fbsvcmgr listing the same accounts.
 #include "BenchSupport.h"
-#include "TestSupport.h"
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
 #include "ui/Application.h"

@@ -3,6 +3,7 @@
 #include "accounts/Unit_Polaczenie.h"
 #include "app/Unit1.h"
 #include "server/Errors.h"
+#include "ui/Actions.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/Exception.h"
@@ -70,17 +71,23 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
                 completer->popup()->hide();
     });
 
-    aWyborDB = MakeAction(QStringLiteral("Wybór DB"), 9, &TForm_Uprawnienia::aWyborDBExecute);
-    aWyborDB->setToolTip(QStringLiteral("Wybór bazy danych"));
-    aPolacz = MakeAction(QStringLiteral("Połącz"), 0, &TForm_Uprawnienia::aPolaczExecute);
-    aRozlacz = MakeAction(QStringLiteral("Rozłącz"), 1, &TForm_Uprawnienia::aRozlaczExecute);
-    aWykonaj = MakeAction(QStringLiteral("Wykonaj"), 10, &TForm_Uprawnienia::aWykonajExecute);
-    aGranAll = MakeAction(QStringLiteral("GRANT ALL ..."), 5, &TForm_Uprawnienia::aGranAllExecute);
-    aGranAllWGO = MakeAction(QStringLiteral("GRANT ALL ... WITH GRANT OPTION"), 6,
-                             &TForm_Uprawnienia::aGranAllWGOExecute);
-    aRevokeAll = MakeAction(QStringLiteral("REVOKE ALL"), 4, &TForm_Uprawnienia::aRevokeAllExecute);
-    aZatwierdz = MakeAction(QStringLiteral("Zatwierdź"), 7, &TForm_Uprawnienia::aZatwierdzExecute);
-    aOdrzuc = MakeAction(QStringLiteral("Odrzuć"), 8, &TForm_Uprawnienia::aOdrzucExecute);
+    auto action = [this](const QString &caption, int picture, void (TForm_Uprawnienia::*handler)(),
+                         const QString &hint = QString()) {
+        return MakeAction(
+            this, Form1->ImageList16, Form1->ImageList16NA, {caption, picture, hint, {}},
+            [this, handler] { (this->*handler)(); }, [this](const Exception &e) { DropIfConnectionLost(e); });
+    };
+    aWyborDB = action(QStringLiteral("Wybór DB"), picDatabaseDrum, &TForm_Uprawnienia::aWyborDBExecute,
+                      QStringLiteral("Wybór bazy danych"));
+    aPolacz = action(QStringLiteral("Połącz"), picJoinedPlug, &TForm_Uprawnienia::aPolaczExecute);
+    aRozlacz = action(QStringLiteral("Rozłącz"), picSeparatedPlug, &TForm_Uprawnienia::aRozlaczExecute);
+    aWykonaj = action(QStringLiteral("Wykonaj"), picGreenTriangle, &TForm_Uprawnienia::aWykonajExecute);
+    aGranAll = action(QStringLiteral("GRANT ALL ..."), picGreenBall, &TForm_Uprawnienia::aGranAllExecute);
+    aGranAllWGO = action(QStringLiteral("GRANT ALL ... WITH GRANT OPTION"), picRedSquare,
+                         &TForm_Uprawnienia::aGranAllWGOExecute);
+    aRevokeAll = action(QStringLiteral("REVOKE ALL"), picRedCross, &TForm_Uprawnienia::aRevokeAllExecute);
+    aZatwierdz = action(QStringLiteral("Zatwierdź"), picGreenTick, &TForm_Uprawnienia::aZatwierdzExecute);
+    aOdrzuc = action(QStringLiteral("Odrzuć"), picGreyBlueCross, &TForm_Uprawnienia::aOdrzucExecute);
 
     popmenuWykonaj = new QMenu(this);
     popmenuWykonaj->addAction(aGranAll);
@@ -99,13 +106,6 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
 }
 
 TForm_Uprawnienia::~TForm_Uprawnienia() = default;
-
-QAction *TForm_Uprawnienia::MakeAction(const QString &caption, int picture, void (TForm_Uprawnienia::*handler)())
-{
-    auto *action = new QAction(MakeIcon(Form1->ImageList16, Form1->ImageList16NA, picture), caption, this);
-    connect(action, &QAction::triggered, this, [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
-    return action;
-}
 
 void TForm_Uprawnienia::Handle(const std::function<void()> &handler)
 {
@@ -128,23 +128,18 @@ bool TForm_Uprawnienia::DropIfConnectionLost(const Exception &e)
 
 void TForm_Uprawnienia::BuildToolbar()
 {
-    AdvPanel1 = new TAdvPanel(this);
-    AdvPanel1->setFixedHeight(41);
-    auto *bar = new QHBoxLayout(AdvPanel1);
-    bar->setContentsMargins(1, 1, 1, 1);
-    bar->setSpacing(1);
-    AdvGlowButton1 = new TToolGlowButton(aWyborDB, AdvPanel1);
-    AdvGlowButton2 = new TToolGlowButton(aPolacz, AdvPanel1);
-    AdvGlowButton3 = new TToolGlowButton(aRozlacz, AdvPanel1);
-    Shape1 = new TShape(AdvPanel1);
-    AdvGlowButton4 = new TToolGlowButton(aWykonaj, AdvPanel1);
-    cbxDlaWTabel = new QCheckBox(QStringLiteral("Dla wszystkich tabel"), AdvPanel1);
+    AdvGlowButton1 = new TToolGlowButton(aWyborDB, this);
+    AdvGlowButton2 = new TToolGlowButton(aPolacz, this);
+    AdvGlowButton3 = new TToolGlowButton(aRozlacz, this);
+    Shape1 = new TShape(this);
+    AdvGlowButton4 = new TToolGlowButton(aWykonaj, this);
+    cbxDlaWTabel = new QCheckBox(QStringLiteral("Dla wszystkich tabel"), this);
     cbxDlaWTabel->setChecked(true);
-    Shape2 = new TShape(AdvPanel1);
-    AdvGlowButton5 = new TToolGlowButton(aZatwierdz, AdvPanel1);
-    AdvGlowButton6 = new TToolGlowButton(aOdrzuc, AdvPanel1);
-    Shape3 = new TShape(AdvPanel1);
-    AdvPanel2 = new QWidget(AdvPanel1);
+    Shape2 = new TShape(this);
+    AdvGlowButton5 = new TToolGlowButton(aZatwierdz, this);
+    AdvGlowButton6 = new TToolGlowButton(aOdrzuc, this);
+    Shape3 = new TShape(this);
+    AdvPanel2 = new QWidget(this);
     AdvPanel2->setFixedWidth(165);
     auto *options = new QVBoxLayout(AdvPanel2);
     options->setContentsMargins(4, 0, 0, 0);
@@ -159,11 +154,8 @@ void TForm_Uprawnienia::BuildToolbar()
     Label1->setFixedHeight(15);
     options->addWidget(cbxWithGrantOption);
     options->addWidget(Label1);
-    for (QWidget *w : std::initializer_list<QWidget *>{AdvGlowButton1, AdvGlowButton2, AdvGlowButton3, Shape1,
-                                                       AdvGlowButton4, cbxDlaWTabel, Shape2, AdvGlowButton5,
-                                                       AdvGlowButton6, Shape3, AdvPanel2})
-        bar->addWidget(w);
-    bar->addStretch(1);
+    AdvPanel1 = MakeToolbar(this, {AdvGlowButton1, AdvGlowButton2, AdvGlowButton3, Shape1, AdvGlowButton4,
+                                   cbxDlaWTabel, Shape2, AdvGlowButton5, AdvGlowButton6, Shape3, AdvPanel2});
     for (QCheckBox *box : {cbxDlaWTabel, cbxWithGrantOption})
         connect(box, &QCheckBox::clicked, this, [this] { Handle([this] { CheckBoxX_OnClick(); }); });
 }
@@ -211,6 +203,9 @@ void TForm_Uprawnienia::FormShow()
     SelectedUser = SG1->Cells(0, SG1->Row());
     ChangesPending = false;
     SG1->setFocus();
+    // While the window is hidden, moving the focus sends no events to the grids.
+    SGX_OnEnterExit(SG1);
+    SGX_OnEnterExit(SG2);
     UpdatePrivilegeActions();
 }
 
@@ -350,7 +345,9 @@ void TForm_Uprawnienia::aOdrzucExecute()
 
 void TForm_Uprawnienia::SGX_OnEnterExit(TAdvStringGrid *grid)
 {
-    grid->SetSelectionColor(grid->hasFocus() ? SkyBlue : Silver);
+    // The window's focus widget, not the application's: a message box or a
+    // popup deactivating the window does not take the keyboard off the grid.
+    grid->SetSelectionColor(focusWidget() == grid ? SkyBlue : Silver);
 }
 
 void TForm_Uprawnienia::SG1_OnSelectionChanged(int row)

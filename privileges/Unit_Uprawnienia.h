@@ -82,7 +82,6 @@ protected:
 
 private:
     void FormClose();
-    QAction *MakeAction(const QString &caption, int picture, void (TForm_Uprawnienia::*handler)());
     void BuildToolbar();
     void BuildGrids();
     void SGX_OnEnterExit(TAdvStringGrid *grid);

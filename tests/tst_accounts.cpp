@@ -1,5 +1,6 @@
 // Adding, editing and deleting accounts through the editor and the question box.
-#include "TestSupport.h"
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
 #include "accounts/Unit_EdycjaUsera.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
@@ -166,6 +167,8 @@ private slots:
 
     void doubleClickEditsWithANewPassword()
     {
+        CreateUser(QStringLiteral("KA_EDIT"), QStringLiteral("stare"));
+        Form1->LoadUserList();
         const int row = SelectAccount(QStringLiteral("KA_EDIT"));
         auto done = WhenDialog(Form_EdycjaUsera, [] {
             Type(Form_EdycjaUsera->AdvEdit5, QStringLiteral("nowe"));
@@ -337,6 +340,7 @@ private slots:
 
     void noOrEnterAtTheQuestionDeletesNothing()
     {
+        CreateUser(QStringLiteral("KA_D1"), QStringLiteral("x"));
         Form1->LoadUserList();
         QVERIFY(SelectAccount(QStringLiteral("KA_D1")) > 0);
         const QStringList before = ListUserNames();
@@ -359,6 +363,8 @@ private slots:
 
     void deletingABlankRowReportsTheRefusal()
     {
+        CreateUser(QStringLiteral("KA_D1"), QStringLiteral("x"));
+        Form1->LoadUserList();
         const int row = SelectAccount(QStringLiteral("KA_D1"));
         QVERIFY(row > 0);
         Form1->SG1->SetCell(0, row, QString());
@@ -379,6 +385,8 @@ private slots:
 
     void editAfterTheListShrankSelectsTheLastRow()
     {
+        // Listed in the order made: KA_D1 above KA_GONE.
+        CreateUser(QStringLiteral("KA_D1"), QStringLiteral("x"));
         CreateUser(QStringLiteral("KA_GONE"), QStringLiteral("x"));
         Form1->LoadUserList();
         QVERIFY(GridColumn(Form1->SG1, 0).contains(QStringLiteral("KA_D1")));

@@ -1,6 +1,7 @@
 // Hostile names, a lost attachment and stray popups: a change lands exactly
 // where it was aimed, and the administrator is never trapped.
-#include "TestSupport.h"
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
 #include "accounts/Unit_EdycjaUsera.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"

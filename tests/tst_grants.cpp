@@ -1,5 +1,6 @@
 // Grant and revoke from the matrix: toggles, bulk statements, hostile names.
-#include "TestSupport.h"
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
 #include "privileges/PrivilegeRules.h"
@@ -180,31 +181,38 @@ private slots:
             QHeaderView *header = f->SG2->horizontalHeader();
             QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 10, 10));
             QVERIFY(!f->ChangesPending);
-            // Below the last row.
+            // Below the last row: the window at its first size leaves room there.
+            f->resize(784, 561);
+            f->SG2->scrollToTop();
+            QTest::qWait(20);
             const QRect last = f->SG2->CellRect(1, f->SG2->RowCount() - 1);
-            if (last.bottom() + 15 < f->SG2->viewport()->height())
-                QTest::mouseDClick(f->SG2->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 10));
+            QVERIFY2(last.bottom() + 15 < f->SG2->viewport()->height(), "no room below the last row");
+            QTest::mouseDClick(f->SG2->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 10));
             QVERIFY(!f->ChangesPending);
 
-            // While disconnected the matrix is empty and a space is the grid's own.
+            // While disconnected the matrix is empty and a space does nothing of ours.
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
             QVERIFY(!f->IBDatabase1.Connected());
-            QChar key(' ');
-            f->SG2->OnKeyPress(key);
-            QCOMPARE(key, QChar(' '));
+            ErrorBoxes boxes;
+            f->SG2->setFocus();
+            QTest::keyClick(f->SG2, Qt::Key_Space);
             DoubleClickMatrixCell(1, 1);
             QVERIFY(!f->ChangesPending);
+            QCOMPARE(boxes.Texts, QStringList());
             QCOMPARE(Privileges(dbPath, User), QStringList());
             Connect();
-            // While connected a space is consumed, also on the name column.
-            f->SG2->SetCol(0);
-            QChar space(' ');
-            f->SG2->OnKeyPress(space);
-            QVERIFY(space.isNull());
-            QChar other('x');
-            f->SG2->OnKeyPress(other);
-            QCOMPARE(other, QChar('x'));
+            // While connected a space on the name column toggles the whole row;
+            // other keys do nothing of ours.
+            const int row = MatrixRow(QStringLiteral("T_A"));
+            SetChecked(f->cbxWithGrantOption, false);
+            ClickMatrixCell(0, row);
+            QTest::keyClick(f->SG2, Qt::Key_X);
+            QVERIFY(!f->ChangesPending);
+            QTest::keyClick(f->SG2, Qt::Key_Space);
+            QVERIFY(f->ChangesPending);
+            QCOMPARE(MatrixRows().at(row - 1), QStringLiteral("T_A:00000"));
             QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
+            QCOMPARE(boxes.Texts, QStringList());
         });
     }
 

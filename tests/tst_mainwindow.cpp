@@ -1,5 +1,6 @@
 // Start-up, login, the account list and the main window's actions.
-#include "TestSupport.h"
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
 #include "accounts/Unit_EdycjaUsera.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "app/Startup.h"
@@ -13,6 +14,9 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 
 using namespace fbtest;
 
@@ -84,8 +88,7 @@ private slots:
 
     void detachedShortcutsDoNothing()
     {
-        Form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        ShowDetached();
         const QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_Return),
                                        QKeySequence(Qt::CTRL | Qt::Key_Delete), QKeySequence(Qt::Key_F10)};
         bool anyDialog = false;
@@ -128,6 +131,7 @@ private slots:
 
     void f10OpensThePrivilegesWindowWhenAttached()
     {
+        ShowLoggedIn();
         bool opened = false;
         auto done = WhenDialog(Form_Uprawnienia, [&] {
             opened = true;
@@ -276,8 +280,7 @@ private slots:
             QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
             return true;
         });
-        Form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        ShowMainWindow();
         QTest::keySequence(Form1, failing.shortcut());
         QVERIFY(WaitFor(shownBox));
         QCOMPARE(text, shown);
@@ -291,6 +294,7 @@ private slots:
 
     void silentAbortShowsNothing()
     {
+        ShowMainWindow();
         QAction aborting(Form1);
         aborting.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F11));
         Form1->addAction(&aborting);
@@ -301,13 +305,38 @@ private slots:
             w->close();
             return true;
         });
-        Form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
         QTest::keySequence(Form1, aborting.shortcut());
         QTest::qWait(100);
         *watcher = true;
         QVERIFY(!anyBox);
         Form1->removeAction(&aborting);
+    }
+
+    // Each toolbar button shows its action's hint; an action without one shows none.
+    void onlyGivenHintsShowAsTooltips()
+    {
+        auto *f = Form_Uprawnienia;
+        const QList<std::pair<QToolButton *, QString>> buttons{
+            {Form1->AdvGlowButton1, QStringLiteral("Połącz do FIREBIRD")},
+            {Form1->AdvGlowButton2, QStringLiteral("Rozłącz od FIREBIRD")},
+            {Form1->AdvGlowButton3, QString()},
+            {Form1->AdvGlowButton4, QString()},
+            {Form1->AdvGlowButton5, QString()},
+            {Form1->AdvGlowButton6, QStringLiteral("Uprawnienia użytkowników")},
+            {Form1->AdvGlowButton7, QStringLiteral("Vostmark :: Oprogramowanie na zamówienie")},
+            {f->AdvGlowButton1, QStringLiteral("Wybór bazy danych")},
+            {f->AdvGlowButton2, QString()},
+            {f->AdvGlowButton4, QString()},
+            {f->AdvGlowButton5, QString()}};
+        for (const auto &[button, hint] : buttons) {
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+            const QPoint at(5, 5);
+            QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
+            QApplication::sendEvent(button, &help);
+            QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), hint);
+        }
+        QToolTip::hideText();
     }
 
     void makersPageOpensThroughTheSeam()

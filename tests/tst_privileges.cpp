@@ -1,5 +1,6 @@
 // The privileges window: connection, transaction states and the matrix.
-#include "TestSupport.h"
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
 #include "privileges/Unit_Uprawnienia.h"
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QPainter>
 #include <QTimer>
 
 using namespace fbtest;
@@ -20,28 +22,65 @@ const QStringList FixtureMatrix{"A\"B:----0",    "ABC:---0-",     "Klienci:01---
                                 "V_ALL:0----",  "abc:0----"};
 
 struct Enabled {
-    bool wyborDB, polacz, rozlacz, wykonaj, zatwierdz, odrzuc, checkBoxes;
+    bool wyborDB, polacz, rozlacz, wykonaj, zatwierdz, odrzuc, dlaWTabel, withGrantOption;
     bool operator==(const Enabled &o) const
     {
         return wyborDB == o.wyborDB && polacz == o.polacz && rozlacz == o.rozlacz && wykonaj == o.wykonaj &&
-               zatwierdz == o.zatwierdz && odrzuc == o.odrzuc && checkBoxes == o.checkBoxes;
+               zatwierdz == o.zatwierdz && odrzuc == o.odrzuc && dlaWTabel == o.dlaWTabel &&
+               withGrantOption == o.withGrantOption;
     }
 };
 
 Enabled Actions()
 {
     auto *f = Form_Uprawnienia;
-    const bool boxes = f->cbxDlaWTabel->isEnabled();
-    if (boxes != f->cbxWithGrantOption->isEnabled())
-        qWarning("the two check boxes disagree");
-    return {f->aWyborDB->isEnabled(), f->aPolacz->isEnabled(),    f->aRozlacz->isEnabled(), f->aWykonaj->isEnabled(),
-            f->aZatwierdz->isEnabled(), f->aOdrzuc->isEnabled(), boxes};
+    return {f->aWyborDB->isEnabled(),   f->aPolacz->isEnabled(), f->aRozlacz->isEnabled(),
+            f->aWykonaj->isEnabled(),   f->aZatwierdz->isEnabled(), f->aOdrzuc->isEnabled(),
+            f->cbxDlaWTabel->isEnabled(), f->cbxWithGrantOption->isEnabled()};
 }
 
-const Enabled NoFile{true, false, false, false, false, false, false};
-const Enabled FileChosen{true, true, false, false, false, false, false};
-const Enabled Clean{false, false, true, true, false, false, true};
-const Enabled Pending{false, false, true, true, true, true, true};
+const Enabled NoFile{true, false, false, false, false, false, false, false};
+const Enabled FileChosen{true, true, false, false, false, false, false, false};
+const Enabled Clean{false, false, true, true, false, false, true, true};
+const Enabled Pending{false, false, true, true, true, true, true, true};
+
+// The part of `cell` in `image` that differs from the cell's background.
+QRect DrawnArea(const QImage &image, const QRect &cell)
+{
+    const QColor background = image.pixelColor(cell.topLeft());
+    QRect area;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green()) +
+                    qAbs(c.blue() - background.blue()) > 24)
+                area |= QRect(x, y, 1, 1);
+        }
+    return area;
+}
+
+// The same for a picture drawn at (0, 0) over `background`.
+QRect PictureArea(const QPixmap &picture, const QColor &background)
+{
+    QImage canvas(picture.size(), QImage::Format_ARGB32);
+    canvas.fill(background);
+    QPainter(&canvas).drawPixmap(0, 0, picture);
+    return DrawnArea(canvas, canvas.rect());
+}
+
+// The window in the state "file chosen" for `path`: chosen through the open
+// dialog (which connects), then disconnected.
+void FileChosenFor(const QString &path)
+{
+    auto *f = Form_Uprawnienia;
+    if (f->DatabaseFile != path || f->IBDatabase1.Connected()) {
+        if (!f->IBDatabase1.Connected())
+            ChooseDatabase(path);
+        QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+    }
+    QCOMPARE(f->DatabaseFile, path);
+    QVERIFY(Actions() == FileChosen);
+}
 
 std::shared_ptr<bool> AnswerCommitQuestion(QMessageBox::StandardButton answer, QString *text = nullptr,
                                            QString *caption = nullptr, bool *yesDefault = nullptr)
@@ -163,17 +202,22 @@ private slots:
             QCOMPARE(f->SG2->DisplayText(0, row), QStringLiteral("Klienci"));
             QCOMPARE(f->SG2->DisplayText(5, 0), QStringLiteral("References"));
 
-            // The green ball and the red square, 34 pixels right and 3 down in the cell.
+            // The green ball and the red square: the 16-pixel tile 34 pixels right
+            // of the cell's left edge and 3 below its top, for an 80 x 22 cell.
+            QCOMPARE(f->SG2->columnWidth(1), 80);
+            QCOMPARE(f->SG2->rowHeight(row - 1), 22);
+            ClickMatrixCell(0, MatrixRow(QStringLiteral("T2"))); // the row under test not selected
             f->SG2->ScrollToCell(0, row);
             QTest::qWait(20);
             const QImage image = f->SG2->viewport()->grab().toImage();
-            const QRect ball = f->SG2->CellRect(1, row), square = f->SG2->CellRect(2, row);
-            const QColor green = image.pixelColor(ball.left() + 34 + 8, ball.top() + 3 + 9);
-            const QColor red = image.pixelColor(square.left() + 34 + 8, square.top() + 3 + 9);
-            QVERIFY2(green.green() > 120 && green.red() < 100, qPrintable(green.name()));
-            QVERIFY2(red.red() > 150 && red.green() < 100, qPrintable(red.name()));
-            const QColor beside = image.pixelColor(ball.left() + 10, ball.top() + 11);
-            QVERIFY2(!(beside.green() > 120 && beside.red() < 100), "nothing drawn outside the tile");
+            for (int col : {1, 2}) {
+                const QRect cell = f->SG2->CellRect(col, row);
+                const int picture = col - 1; // "0" draws the ball, "1" the square
+                const QRect drawn = DrawnArea(image, cell);
+                const QRect expected = PictureArea(f->ImageListSG2.Picture(picture), image.pixelColor(cell.topLeft()))
+                                           .translated(cell.left() + 34, cell.top() + 3);
+                QCOMPARE(drawn, expected);
+            }
 
             // Another account, picked on the left, gets its own (empty) states.
             const int other = static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("KP_OTHER"))) + 1;
@@ -188,7 +232,7 @@ private slots:
     {
         InPrivilegesWindow(QStringLiteral("KP_OTHER"), [this] {
             auto *f = Form_Uprawnienia;
-            QVERIFY(Actions() == FileChosen); // the file is remembered between showings
+            FileChosenFor(dbPath);
             QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
             QVERIFY(Actions() == Clean);
             const int row = MatrixRow(QStringLiteral("T2"));
@@ -260,6 +304,7 @@ private slots:
     {
         InPrivilegesWindow(QStringLiteral("KP_OTHER"), [this] {
             auto *f = Form_Uprawnienia;
+            FileChosenFor(dbPath);
             QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
             DoubleClickMatrixCell(2, MatrixRow(QStringLiteral("abc"))); // grant INSERT
             QVERIFY(Actions() == Pending);
@@ -295,6 +340,7 @@ private slots:
     {
         InPrivilegesWindow(QStringLiteral("KP_OTHER"), [this] {
             auto *f = Form_Uprawnienia;
+            FileChosenFor(dbPath);
             QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
             const int row = MatrixRow(QStringLiteral("V_ALL"));
             DoubleClickMatrixCell(4, row); // grant DELETE to KP_OTHER
@@ -340,6 +386,22 @@ private slots:
             f->SG1->setFocus();
             QCOMPARE(f->SG1->SelectionColor(), sky);
             QCOMPARE(f->SG2->SelectionColor(), silver);
+            // A message box over the window does not take the keyboard off the grid.
+            f->SG2->setFocus();
+            QColor whileAsked;
+            auto answered = WhenModal([&](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box)
+                    return false;
+                whileAsked = f->SG2->SelectionColor();
+                QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+                return true;
+            });
+            QMessageBox::information(f, QStringLiteral("Kandrell"), QStringLiteral("?"));
+            QVERIFY(WaitFor(answered));
+            QCOMPARE(whileAsked, sky);
+            QCOMPARE(f->SG2->SelectionColor(), sky);
+            QCOMPARE(f->SG1->SelectionColor(), silver);
         });
     }
 };

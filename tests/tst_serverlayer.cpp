@@ -1,5 +1,6 @@
 // The layer over the client library, against the private server.
-#include "TestSupport.h"
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
 #include "server/Errors.h"
 #include <QCoreApplication>
 

@@ -1,7 +1,8 @@
 // SIGTERM and SIGINT sent to a real running program end it cleanly.
 // The test starts this same binary as the program ("--program <stage> <db>"),
 // brings it to a stage, sends the signal and watches it end.
-#include "TestSupport.h"
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
 #include "privileges/Unit_Uprawnienia.h"

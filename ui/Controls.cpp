@@ -1,5 +1,7 @@
 #include "ui/Controls.h"
+#include "ui/Actions.h"
 #include "ui/Application.h"
+#include <QToolTip>
 #include "ui/Images.h"
 #include <QAction>
 #include <QApplication>
@@ -86,6 +88,16 @@ TToolGlowButton::TToolGlowButton(QAction *action, QWidget *parent) : QToolButton
     setAutoRaise(true);
     setMinimumWidth(45);
     setFocusPolicy(Qt::NoFocus);
+}
+
+bool TToolGlowButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && defaultAction() && ActionHint(defaultAction()).isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QToolButton::event(event);
 }
 
 TAdvEdit::TAdvEdit(const QString &label, QWidget *parent) : QLineEdit(parent), Label(new QLabel(label, parent))

@@ -50,6 +50,10 @@ class TToolGlowButton : public QToolButton {
     Q_OBJECT
 public:
     TToolGlowButton(QAction *action, QWidget *parent);
+
+protected:
+    // Shows the action's hint, and no tooltip at all for an action without one.
+    bool event(QEvent *event) override;
 };
 
 // Edit box with its label to the left, vertically centred, 7 pixels away.

@@ -15,9 +15,21 @@ private:
     std::vector<QPixmap> pictures;
 };
 
-// The twelve 16x16 pictures of the program: 0 joined plug, 1 separated plug,
-// 2 add, 3 edit, 4 red cross, 5 green ball, 6 red square, 7 green tick,
-// 8 grey-blue cross, 9 database drum, 10 green triangle, 11 globe.
+// The twelve 16x16 pictures of the program, by their index in ImageList16.
+enum TPicture : int {
+    picJoinedPlug = 0,
+    picSeparatedPlug = 1,
+    picAdd = 2,
+    picEdit = 3,
+    picRedCross = 4,
+    picGreenBall = 5,
+    picRedSquare = 6,
+    picGreenTick = 7,
+    picGreyBlueCross = 8,
+    picDatabaseDrum = 9,
+    picGreenTriangle = 10,
+    picGlobe = 11,
+};
 TImageList MakeImageList16();
 // The same pictures in their disabled look.
 TImageList MakeDisabledLook(const TImageList &source);

@@ -64,8 +64,11 @@ public:
         QStyledItemDelegate::paint(painter, plain, index);
         if (grid->OnDrawCell) {
             painter->save();
+            // The cell's rectangle with its share of the grid lines, as a
+            // cell is measured on screen: Qt's leaves out the line.
+            const QRect cell = grid->showGrid() ? option.rect.adjusted(0, 0, 1, 1) : option.rect;
             try {
-                grid->OnDrawCell(index.column(), index.row() + 1, option.rect, *painter);
+                grid->OnDrawCell(index.column(), index.row() + 1, cell, *painter);
             } catch (...) {
                 // Painting cannot stop to report; the cell keeps its background.
             }

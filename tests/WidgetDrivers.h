@@ -1,49 +1,15 @@
 #pragma once
-#include "server/TIBDatabase.h"
-#include "server/TIBQuery.h"
-#include "server/TIBSecurityService.h"
+#include "ServerFixtures.h"
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
 #include <QString>
-#include <QStringList>
+#include <QTimer>
 #include <QtTest>
 #include <functional>
 
 class TAdvStringGrid;
 
-// The private server the test scripts started (see scripts/fbserver.sh).
 namespace fbtest {
-
-QString SysdbaPassword();
-QString WithoutTrailingBlanks(QString text);
-QStringList SysdbaParams();
-// A folder the private server can write databases into.
-QString DatabaseDir();
-
-// A service attachment as SYSDBA, for checking what the server holds.
-std::unique_ptr<TIBSecurityService> AttachService(const QString &user = QStringLiteral("SYSDBA"),
-                                                  const QString &password = SysdbaPassword());
-QStringList ListUserNames();
-const TUserInfo *FindUser(const std::vector<TUserInfo> &users, const QString &name);
-std::vector<TUserInfo> ListUsers();
-void DropUserIfExists(const QString &name);
-void CreateUser(const QString &name, const QString &password);
-bool CanLogIn(const QString &name, const QString &password);
-
-// Creates (replacing) a database file and runs each statement, committing after each.
-QString CreateDatabase(const QString &fileName, const QStringList &statements);
-
-// A second, independent connection for checking committed state.
-struct Connection {
-    explicit Connection(const QString &path);
-    QStringList Column(const QString &sql, const QString &param = QString());
-    void Exec(const QString &sql);
-    TIBDatabase db;
-};
-
-// Privileges held by `user`: "TABLE:S0" entries (privilege letter, grant option), sorted.
-QStringList Privileges(const QString &path, const QString &user);
 
 // Runs `handler` on the first modal widget for which it returns true; polls
 // until then. Returns a flag that turns true once it ran.
@@ -68,9 +34,6 @@ private:
     QTimer *timer;
     QList<QPointer<QWidget>> seen;
 };
-
-// Cuts every other attachment to the database, as a dying server would.
-void CutOtherAttachments(const QString &path);
 
 // Waits until `done` is true (events keep flowing meanwhile).
 bool WaitFor(const std::shared_ptr<bool> &done, int ms = 10000);
@@ -106,6 +69,13 @@ QStringList GridColumn(const TAdvStringGrid *grid, int col);
 namespace fbtest {
 // Shows the main window and answers the login dialog its timer opens, as SYSDBA.
 void StartAndLogIn();
+// The main window on screen and active, as it is: a login dialog that its
+// timer opens on the first showing is cancelled.
+void ShowMainWindow();
+// The same, detached: logged out through "Rozłącz" if need be.
+void ShowDetached();
+// The same, logged in as SYSDBA through the login dialog if need be.
+void ShowLoggedIn();
 // Brings the main window to the front, as a click on it would.
 void ActivateMainWindow();
 // Moves the main window's grid to the row holding `name`; returns the row or 0.

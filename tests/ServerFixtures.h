@@ -1,0 +1,45 @@
+#pragma once
+#include "server/TIBDatabase.h"
+#include "server/TIBQuery.h"
+#include "server/TIBSecurityService.h"
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The private server the test scripts started (see scripts/fbserver.sh).
+namespace fbtest {
+
+QString SysdbaPassword();
+QString WithoutTrailingBlanks(QString text);
+QStringList SysdbaParams();
+// A folder the private server can write databases into.
+QString DatabaseDir();
+
+// A service attachment as SYSDBA, for checking what the server holds.
+std::unique_ptr<TIBSecurityService> AttachService(const QString &user = QStringLiteral("SYSDBA"),
+                                                  const QString &password = SysdbaPassword());
+QStringList ListUserNames();
+const TUserInfo *FindUser(const std::vector<TUserInfo> &users, const QString &name);
+std::vector<TUserInfo> ListUsers();
+void DropUserIfExists(const QString &name);
+void CreateUser(const QString &name, const QString &password);
+bool CanLogIn(const QString &name, const QString &password);
+
+// Creates (replacing) a database file and runs each statement, committing after each.
+QString CreateDatabase(const QString &fileName, const QStringList &statements);
+
+// A second, independent connection for checking committed state.
+struct Connection {
+    explicit Connection(const QString &path);
+    QStringList Column(const QString &sql, const QString &param = QString());
+    void Exec(const QString &sql);
+    TIBDatabase db;
+};
+
+// Privileges held by `user`: "TABLE:S0" entries (privilege letter, grant option), sorted.
+QStringList Privileges(const QString &path, const QString &user);
+
+// Cuts every other attachment to the database, as a dying server would.
+void CutOtherAttachments(const QString &path);
+
+} // namespace fbtest
