@@ -29,6 +29,13 @@ TIBDatabase::~TIBDatabase()
         q->database = nullptr;
 }
 
+void TIBDatabase::ReleaseStatements()
+{
+    // Statements belong to the attachment: free them while it still exists.
+    for (TIBQuery *q : queries)
+        q->ReleaseStatement();
+}
+
 void TIBDatabase::SetParams(const QStringList &value)
 {
     if (Connected())
@@ -72,11 +79,11 @@ void TIBDatabase::Open()
     if (path.size() > 65535)
         throw EIBError(QStringLiteral("Nazwa bazy danych jest za długa"));
     ISC_STATUS_ARRAY status;
-    isc_db_handle h = 0;
-    isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &h,
+    TAttachmentHandle attached;
+    isc_attach_database(status, static_cast<short>(path.size()), path.constData(), attached.Ptr(),
                         static_cast<short>(dpb.size()), dpb.constData());
     CheckStatus(status);
-    handle = h;
+    handle = std::move(attached);
 }
 
 bool TIBDatabase::Ping()
@@ -84,7 +91,7 @@ bool TIBDatabase::Ping()
     if (!Connected())
         return false;
     ISC_STATUS_ARRAY status;
-    fb_ping(status, &handle);
+    fb_ping(status, handle.Ptr());
     return !(status[0] == 1 && status[1] != 0);
 }
 
@@ -101,18 +108,10 @@ void TIBDatabase::Abandon()
 {
     if (!Connected())
         return;
-    for (TIBQuery *q : queries)
-        q->ReleaseStatement();
-    for (TIBTransaction *t : transactions) {
-        if (t->InTransaction()) {
-            ISC_STATUS_ARRAY ignored;
-            isc_rollback_transaction(ignored, &t->handle);
-            t->handle = 0;
-        }
-    }
-    ISC_STATUS_ARRAY ignored;
-    isc_detach_database(ignored, &handle);
-    handle = 0;
+    ReleaseStatements();
+    for (TIBTransaction *t : transactions)
+        t->handle.Reset();
+    handle.Reset();
 }
 
 void TIBDatabase::Close()
@@ -129,27 +128,25 @@ void TIBDatabase::Close()
                 code = ib->SQLCode;
         }
     };
-    for (TIBQuery *q : queries)
-        q->ReleaseStatement();
+    ReleaseStatements();
     for (TIBTransaction *t : transactions) {
         try {
-            if (t->InTransaction())
-                t->Rollback();
+            t->Rollback();
         } catch (const Exception &e) {
             remember(e);
-            t->handle = 0;
         }
     }
     if (!firstError.isEmpty())
         lost = !Ping();
     ISC_STATUS_ARRAY status;
-    isc_detach_database(status, &handle);
+    isc_detach_database(status, handle.Ptr());
     if (status[0] == 1 && status[1] != 0 && firstError.isEmpty()) {
         firstError = StatusMessage(status);
         code = isc_sqlcode(status);
         lost = !Ping();
     }
-    handle = 0;
+    // Not connected afterwards, whatever the server said.
+    handle.Forget();
     if (!firstError.isEmpty()) {
         EIBError error(firstError, code);
         error.ConnectionLost = lost;
@@ -164,10 +161,12 @@ TIBTransaction::TIBTransaction(TIBDatabase *db)
 
 TIBTransaction::~TIBTransaction()
 {
-    if (InTransaction()) {
-        ISC_STATUS_ARRAY status;
-        isc_rollback_transaction(status, &handle);
+    // Its queries' statements may hold cursors in it: let them go first.
+    for (TIBQuery *q : queries) {
+        q->Close();
+        q->transaction = nullptr;
     }
+    handle.Reset();
     SetDefaultDatabase(nullptr);
 }
 
@@ -190,11 +189,11 @@ void TIBTransaction::StartTransaction()
     if (InTransaction())
         throw EIBError(QStringLiteral("Transakcja jest już aktywna"));
     ISC_STATUS_ARRAY status;
-    isc_tr_handle h = 0;
+    TTransactionHandle started;
     // Server defaults: concurrency, wait, read-write.
-    isc_start_transaction(status, &h, 1, database->Handle(), 0, nullptr);
+    isc_start_transaction(status, started.Ptr(), 1, database->Handle(), 0, nullptr);
     database->Check(status);
-    handle = h;
+    handle = std::move(started);
 }
 
 void TIBTransaction::CommitRetaining()
@@ -202,7 +201,7 @@ void TIBTransaction::CommitRetaining()
     if (!InTransaction())
         throw EIBError(QStringLiteral("Transakcja nie jest aktywna"));
     ISC_STATUS_ARRAY status;
-    isc_commit_retaining(status, &handle);
+    isc_commit_retaining(status, handle.Ptr());
     database->Check(status);
 }
 
@@ -211,7 +210,7 @@ void TIBTransaction::RollbackRetaining()
     if (!InTransaction())
         throw EIBError(QStringLiteral("Transakcja nie jest aktywna"));
     ISC_STATUS_ARRAY status;
-    isc_rollback_retaining(status, &handle);
+    isc_rollback_retaining(status, handle.Ptr());
     database->Check(status);
 }
 
@@ -220,8 +219,8 @@ void TIBTransaction::Rollback()
     if (!InTransaction())
         return;
     ISC_STATUS_ARRAY status;
-    isc_rollback_transaction(status, &handle);
+    isc_rollback_transaction(status, handle.Ptr());
     // On a lost connection the handle is useless either way.
-    handle = 0;
+    handle.Forget();
     CheckStatus(status);
 }

@@ -1,12 +1,17 @@
 #pragma once
+#include "server/Handles.h"
 #include <QStringList>
-#include <ibase.h>
 #include <vector>
 
 class TIBTransaction;
 class TIBQuery;
 
 // One attachment to a database file, as "host:path".
+//
+// A database, its transactions and its queries may be destroyed in any order:
+// each side of a link tells the other when it goes, so nothing is left
+// pointing at a destroyed object, and the attachment frees every statement
+// and transaction of its own before it detaches.
 class TIBDatabase {
 public:
     TIBDatabase() = default;
@@ -23,7 +28,7 @@ public:
     // Rolls back an open transaction, then detaches; not connected afterwards
     // even when the server reports an error.
     void Close();
-    bool Connected() const { return handle != 0; }
+    bool Connected() const { return bool(handle); }
 
     // True while the server still answers on this attachment.
     bool Ping();
@@ -31,7 +36,7 @@ public:
     // ignoring what the client library says; not connected afterwards.
     void Abandon();
 
-    isc_db_handle *Handle() { return &handle; }
+    isc_db_handle *Handle() { return handle.Ptr(); }
     void CheckConnected() const;
     // Throws the status vector's error, marked when the attachment is gone.
     void Check(const ISC_STATUS *status);
@@ -39,8 +44,9 @@ public:
 private:
     friend class TIBTransaction;
     friend class TIBQuery;
+    void ReleaseStatements();
     QStringList params;
-    isc_db_handle handle = 0;
+    TAttachmentHandle handle;
     std::vector<TIBTransaction *> transactions;
     std::vector<TIBQuery *> queries;
 };
@@ -55,17 +61,20 @@ public:
     TIBTransaction &operator=(const TIBTransaction &) = delete;
 
     void SetDefaultDatabase(TIBDatabase *database);
+    TIBDatabase *DefaultDatabase() const { return database; }
 
-    bool InTransaction() const { return handle != 0; }
+    bool InTransaction() const { return bool(handle); }
     void StartTransaction();
     void CommitRetaining();
     void RollbackRetaining();
     void Rollback();
 
-    isc_tr_handle *Handle() { return &handle; }
+    isc_tr_handle *Handle() { return handle.Ptr(); }
 
 private:
     friend class TIBDatabase;
+    friend class TIBQuery;
     TIBDatabase *database = nullptr;
-    isc_tr_handle handle = 0;
+    TTransactionHandle handle;
+    std::vector<TIBQuery *> queries;
 };

@@ -106,13 +106,28 @@ QString TIBField::AsString() const
 TIBQuery::TIBQuery(TIBDatabase *db, TIBTransaction *tr)
 {
     SetDatabase(db);
-    transaction = tr;
+    SetTransaction(tr);
 }
 
 TIBQuery::~TIBQuery()
 {
     ReleaseStatement();
+    SetTransaction(nullptr);
     SetDatabase(nullptr);
+}
+
+void TIBQuery::SetTransaction(TIBTransaction *tr)
+{
+    if (tr == transaction)
+        return;
+    Close();
+    if (transaction) {
+        auto &list = transaction->queries;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    transaction = tr;
+    if (transaction)
+        transaction->queries.push_back(this);
 }
 
 void TIBQuery::SetDatabase(TIBDatabase *db)
@@ -131,11 +146,7 @@ void TIBQuery::SetDatabase(TIBDatabase *db)
 
 void TIBQuery::ReleaseStatement()
 {
-    if (statement) {
-        ISC_STATUS_ARRAY status;
-        isc_dsql_free_statement(status, &statement, DSQL_drop);
-        statement = 0;
-    }
+    statement.Reset();
     columns.clear();
     rows.clear();
     eof = true;
@@ -163,12 +174,8 @@ void TIBQuery::ParseParams()
         paramSlots.push_back(static_cast<int>(found - kept.begin()));
     }
     params = std::move(kept);
-    if (statement) {
-        // The old statement belongs to other text.
-        ISC_STATUS_ARRAY status;
-        isc_dsql_free_statement(status, &statement, DSQL_drop);
-        statement = 0;
-    }
+    // The old statement belongs to other text.
+    statement.Reset();
     preparedText = text;
     parsed = true;
 }
@@ -200,23 +207,20 @@ void TIBQuery::Prepare()
     if (statement)
         return;
     ISC_STATUS_ARRAY status;
-    isc_stmt_handle h = 0;
-    isc_dsql_allocate_statement(status, database->Handle(), &h);
+    TStatementHandle prepared;
+    isc_dsql_allocate_statement(status, database->Handle(), prepared.Ptr());
     database->Check(status);
     const QByteArray text = parsedText.toUtf8();
     outArea = NewSqlda(1);
-    isc_dsql_prepare(status, transaction->Handle(), &h, text.size() < 65536 ? static_cast<unsigned short>(text.size()) : 0,
-                     text.constData(), 3, Sqlda(outArea));
-    if (status[0] == 1 && status[1] != 0) {
-        ISC_STATUS_ARRAY ignored;
-        isc_dsql_free_statement(ignored, &h, DSQL_drop);
-        database->Check(status);
-    }
-    statement = h;
+    isc_dsql_prepare(status, transaction->Handle(), prepared.Ptr(),
+                     text.size() < 65536 ? static_cast<unsigned short>(text.size()) : 0, text.constData(), 3,
+                     Sqlda(outArea));
+    database->Check(status);
+    statement = std::move(prepared);
     try {
         DescribeColumns();
         inArea = NewSqlda(static_cast<int>(paramSlots.size()));
-        isc_dsql_describe_bind(status, &statement, 1, Sqlda(inArea));
+        isc_dsql_describe_bind(status, statement.Ptr(), 1, Sqlda(inArea));
         database->Check(status);
         if (Sqlda(inArea)->sqld != static_cast<int>(paramSlots.size()))
             throw EIBError(QStringLiteral("Liczba parametrów polecenia nie zgadza się z serwerem"));
@@ -233,7 +237,7 @@ void TIBQuery::DescribeColumns()
     if (da->sqld > da->sqln) {
         outArea = NewSqlda(da->sqld);
         da = Sqlda(outArea);
-        isc_dsql_describe(status, &statement, 1, da);
+        isc_dsql_describe(status, statement.Ptr(), 1, da);
         database->Check(status);
     }
     columns.assign(static_cast<size_t>(da->sqld), Column{});
@@ -283,7 +287,7 @@ bool TIBQuery::FetchRow()
     if (allFetched)
         return false;
     ISC_STATUS_ARRAY status;
-    const ISC_STATUS rc = isc_dsql_fetch(status, &statement, 1, Sqlda(outArea));
+    const ISC_STATUS rc = isc_dsql_fetch(status, statement.Ptr(), 1, Sqlda(outArea));
     if (rc == 100) {
         allFetched = true;
         return false;
@@ -324,10 +328,10 @@ void TIBQuery::Open()
         return;
     Prepare();
     ISC_STATUS_ARRAY status;
-    if (StatementType(database, status, &statement) != isc_info_sql_stmt_select)
+    if (StatementType(database, status, statement.Ptr()) != isc_info_sql_stmt_select)
         throw EIBError(QStringLiteral("Polecenie nie zwraca wyniku"));
     BindParams();
-    isc_dsql_execute(status, transaction->Handle(), &statement, 1, Sqlda(inArea));
+    isc_dsql_execute(status, transaction->Handle(), statement.Ptr(), 1, Sqlda(inArea));
     database->Check(status);
     cursorOpen = true;
     active = true;
@@ -341,7 +345,7 @@ void TIBQuery::Close()
 {
     if (cursorOpen && statement) {
         ISC_STATUS_ARRAY status;
-        isc_dsql_free_statement(status, &statement, DSQL_close);
+        isc_dsql_free_statement(status, statement.Ptr(), DSQL_close);
     }
     cursorOpen = false;
     active = false;
@@ -355,12 +359,12 @@ void TIBQuery::ExecSQL()
     Close();
     Prepare();
     ISC_STATUS_ARRAY status;
-    const bool select = StatementType(database, status, &statement) == isc_info_sql_stmt_select;
+    const bool select = StatementType(database, status, statement.Ptr()) == isc_info_sql_stmt_select;
     BindParams();
-    isc_dsql_execute(status, transaction->Handle(), &statement, 1, Sqlda(inArea));
+    isc_dsql_execute(status, transaction->Handle(), statement.Ptr(), 1, Sqlda(inArea));
     database->Check(status);
     if (select) {
-        isc_dsql_free_statement(status, &statement, DSQL_close);
+        isc_dsql_free_statement(status, statement.Ptr(), DSQL_close);
         database->Check(status);
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "server/Handles.h"
 #include <QString>
 #include <QStringList>
 #include <ibase.h>
@@ -38,6 +39,7 @@ public:
     TIBQuery &operator=(const TIBQuery &) = delete;
 
     void SetDatabase(TIBDatabase *database);
+    void SetTransaction(TIBTransaction *transaction);
 
     // Statement text, one line per entry; ":Name" marks a named parameter.
     QStringList SQL;
@@ -60,6 +62,7 @@ public:
 
 private:
     friend class TIBDatabase;
+    friend class TIBTransaction;
     friend class TIBField;
     struct Column {
         QString name;
@@ -82,7 +85,7 @@ private:
 
     TIBDatabase *database = nullptr;
     TIBTransaction *transaction = nullptr;
-    isc_stmt_handle statement = 0;
+    TStatementHandle statement;
     QString preparedText;       // SQL as the user gave it
     QString parsedText;         // the same text with parameters parsed out
     std::vector<std::unique_ptr<TIBParam>> params;

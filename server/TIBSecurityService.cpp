@@ -22,14 +22,6 @@ QString ParamValue(const QStringList &params, const QString &name, bool *found)
 
 } // namespace
 
-TIBSecurityService::~TIBSecurityService()
-{
-    if (handle) {
-        ISC_STATUS_ARRAY status;
-        isc_service_detach(status, &handle);
-    }
-}
-
 void TIBSecurityService::Attach()
 {
     if (Active())
@@ -48,11 +40,11 @@ void TIBSecurityService::Attach()
         spb.AddShortString(isc_spb_password, pass.toUtf8());
 
     ISC_STATUS_ARRAY status;
-    isc_svc_handle h = 0;
-    isc_service_attach(status, 0, ServiceName, &h, static_cast<unsigned short>(spb.Data().size()),
+    TServiceHandle attached;
+    isc_service_attach(status, 0, ServiceName, attached.Ptr(), static_cast<unsigned short>(spb.Data().size()),
                        spb.Data().constData());
     CheckStatus(status);
-    handle = h;
+    handle = std::move(attached);
 }
 
 void TIBSecurityService::Detach()
@@ -60,9 +52,9 @@ void TIBSecurityService::Detach()
     if (!handle)
         return;
     ISC_STATUS_ARRAY status;
-    isc_service_detach(status, &handle);
+    isc_service_detach(status, handle.Ptr());
     // The handle is gone whatever the server said.
-    handle = 0;
+    handle.Forget();
     CheckStatus(status);
 }
 
@@ -78,9 +70,7 @@ void TIBSecurityService::ServiceCall(const ISC_STATUS *status)
         // A refused request leaves the attachment unusable: drop it.
         const QString message = StatusMessage(status);
         const long code = isc_sqlcode(status);
-        ISC_STATUS_ARRAY ignored;
-        isc_service_detach(ignored, &handle);
-        handle = 0;
+        handle.Reset();
         throw EIBError(message, code);
     }
 }
@@ -91,7 +81,7 @@ void TIBSecurityService::DisplayUsers()
     users.clear();
     ISC_STATUS_ARRAY status;
     const char request[] = {isc_action_svc_display_user};
-    isc_service_start(status, &handle, nullptr, sizeof request, request);
+    isc_service_start(status, handle.Ptr(), nullptr, sizeof request, request);
     ServiceCall(status);
 
     // The listing arrives in pieces; ask again until an answer carries nothing.
@@ -99,7 +89,7 @@ void TIBSecurityService::DisplayUsers()
     std::vector<char> answer(65000);
     QByteArray listing;
     for (;;) {
-        isc_service_query(status, &handle, nullptr, 0, nullptr, sizeof items, items,
+        isc_service_query(status, handle.Ptr(), nullptr, 0, nullptr, sizeof items, items,
                           static_cast<unsigned short>(answer.size()), answer.data());
         ServiceCall(status);
         if (ParseUsersAnswer(answer.data(), answer.size(), listing) == ServiceAnswer::Empty)
@@ -142,14 +132,14 @@ void TIBSecurityService::AddTextIfGiven(SpbWriter &spb, char tag, const QString 
 void TIBSecurityService::RunRequest(const QByteArray &request)
 {
     ISC_STATUS_ARRAY status;
-    isc_service_start(status, &handle, nullptr, static_cast<unsigned short>(request.size()), request.constData());
+    isc_service_start(status, handle.Ptr(), nullptr, static_cast<unsigned short>(request.size()), request.constData());
     ServiceCall(status);
     // The server reports the outcome of a user request through the answer;
     // reading until it is drained surfaces a refusal as an error.
     const char items[] = {isc_info_svc_line};
     char answer[1024];
     for (;;) {
-        isc_service_query(status, &handle, nullptr, 0, nullptr, sizeof items, items, sizeof answer, answer);
+        isc_service_query(status, handle.Ptr(), nullptr, 0, nullptr, sizeof items, items, sizeof answer, answer);
         ServiceCall(status);
         if (answer[0] != isc_info_svc_line)
             break;

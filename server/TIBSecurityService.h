@@ -1,4 +1,5 @@
 #pragma once
+#include "server/Handles.h"
 #include "server/ServiceBuffers.h"
 #include <QStringList>
 #include <ibase.h>
@@ -7,7 +8,6 @@
 class TIBSecurityService {
 public:
     TIBSecurityService() = default;
-    ~TIBSecurityService();
     TIBSecurityService(const TIBSecurityService &) = delete;
     TIBSecurityService &operator=(const TIBSecurityService &) = delete;
 
@@ -16,7 +16,7 @@ public:
 
     void Attach();
     void Detach();
-    bool Active() const { return handle != 0; }
+    bool Active() const { return bool(handle); }
 
     void DisplayUsers();
     int UserInfoCount() const { return static_cast<int>(users.size()); }
@@ -55,7 +55,7 @@ private:
     void ServiceCall(const ISC_STATUS *status);
     void ClearProperties();
 
-    isc_svc_handle handle = 0;
+    TServiceHandle handle;
     std::vector<TUserInfo> users;
     QString firstName, middleName, lastName, password;
     int32_t userID = 0, groupID = 0;

@@ -211,6 +211,46 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EIBError, q.ParamByName(QStringLiteral("nothing")));
     }
 
+    // A database, its transaction and a query with an open cursor may go in
+    // any order; what is left refuses to work instead of touching freed
+    // objects (the sanitizer build would catch a dangling pointer).
+    void anyDestructionOrder_data()
+    {
+        QTest::addColumn<QString>("order");
+        for (const char *order : {"DTQ", "DQT", "TDQ", "TQD", "QDT", "QTD"})
+            QTest::newRow(order) << QString::fromLatin1(order);
+    }
+    void anyDestructionOrder()
+    {
+        QFETCH(QString, order);
+        auto db = std::make_unique<TIBDatabase>();
+        auto tr = std::make_unique<TIBTransaction>(db.get());
+        auto q = std::make_unique<TIBQuery>(db.get(), tr.get());
+        db->DatabaseName = QStringLiteral("localhost:") + dbPath;
+        db->SetParams(SysdbaParams());
+        db->Open();
+        q->SQL = QStringList{QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS")};
+        q->Open();
+        QVERIFY(tr->InTransaction() && !q->Eof());
+        for (const QChar which : order) {
+            if (which == 'D') {
+                db.reset();
+                if (tr)
+                    QVERIFY(!tr->InTransaction());
+                if (tr)
+                    QVERIFY_THROWS_EXCEPTION(EIBError, tr->StartTransaction());
+            } else if (which == 'T') {
+                tr.reset();
+                if (q)
+                    QVERIFY_THROWS_EXCEPTION(EIBError, q->Open());
+            } else {
+                q.reset();
+                if (db)
+                    QVERIFY(db->Connected());
+            }
+        }
+    }
+
     void transactionVisibility()
     {
         Connection conn(dbPath);
