@@ -10,7 +10,9 @@
 #include "ui/StringGrid.h"
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QCompleter>
 #include <QAbstractItemView>
 #include <QFileDialog>
@@ -89,11 +91,16 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     aZatwierdz = action(QStringLiteral("Zatwierdź"), picGreenTick, &TForm_Uprawnienia::aZatwierdzExecute);
     aOdrzuc = action(QStringLiteral("Odrzuć"), picGreyBlueCross, &TForm_Uprawnienia::aOdrzucExecute);
 
+    aKopiujSQL = action(QStringLiteral("Kopiuj uprawnienia jako SQL"), picGreenBall,
+                        &TForm_Uprawnienia::aKopiujSQLExecute);
+
     popmenuWykonaj = new QMenu(this);
     popmenuWykonaj->addAction(aGranAll);
     popmenuWykonaj->addAction(aGranAllWGO);
     popmenuWykonaj->addSeparator();
     popmenuWykonaj->addAction(aRevokeAll);
+    popmenuSG2 = new QMenu(this);
+    popmenuSG2->addAction(aKopiujSQL);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -122,6 +129,7 @@ bool TForm_Uprawnienia::DropIfConnectionLost(const Exception &e)
     IBDatabase1.Abandon();
     ClearPrivilegeGrid();
     ChangesPending = false;
+    PendingStatements.clear();
     UpdatePrivilegeActions();
     return true;
 }
@@ -188,6 +196,10 @@ void TForm_Uprawnienia::BuildGrids()
     };
     SG2->OnDblClickCell = [this](int row, int col) { Handle([=] { SG2_OnDblClickCell(row, col); }); };
     SG2->OnKeyPress = [this](QChar &key) { Handle([this, &key] { SG2_OnKeyPress(key); }); };
+    // Right click or the menu key.
+    SG2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SG2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { Handle([this, at] { SG2_OnContextMenu(at); }); });
 }
 
 // --- Showing and closing ---
@@ -202,6 +214,7 @@ void TForm_Uprawnienia::FormShow()
     SG1->SetRow(Form1->SG1->Row());
     SelectedUser = SG1->Cells(0, SG1->Row());
     ChangesPending = false;
+    PendingStatements.clear();
     SG1->setFocus();
     // While the window is hidden, moving the focus sends no events to the grids.
     SGX_OnEnterExit(SG1);
@@ -255,6 +268,8 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
     aOdrzuc->setEnabled(connected && pending);
     cbxDlaWTabel->setEnabled(aWykonaj->isEnabled());
     cbxWithGrantOption->setEnabled(aWykonaj->isEnabled());
+    aKopiujSQL->setEnabled(connected);
+    UpdatePendingHints();
 }
 
 // --- Connection and transaction ---
@@ -321,12 +336,14 @@ void TForm_Uprawnienia::CommitChanges()
 {
     IBTransaction1.CommitRetaining();
     ChangesPending = false;
+    PendingStatements.clear();
 }
 
 void TForm_Uprawnienia::RollbackChanges()
 {
     IBTransaction1.RollbackRetaining();
     ChangesPending = false;
+    PendingStatements.clear();
 }
 
 void TForm_Uprawnienia::aZatwierdzExecute()
@@ -478,9 +495,11 @@ void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row)
     try {
         const QString table = SG2->Cells(0, row);
         sqlQuery1.Close();
-        sqlQuery1.SQL = QStringList{FillTemplate(statementTemplate, table, SelectedUser)};
+        const QString statement = FillTemplate(statementTemplate, table, SelectedUser);
+        sqlQuery1.SQL = QStringList{statement};
         sqlQuery1.ExecSQL();
         ChangesPending = true;
+        PendingStatements << statement;
     } catch (const Exception &e) {
         DropIfConnectionLost(e);
         ShowErrorReport(QStringLiteral("UU.W.419"), e.Message);
@@ -527,4 +546,43 @@ void TForm_Uprawnienia::ReloadAfterStatement()
     if (IBDatabase1.Connected())
         LoadPrivileges();
     UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::UpdatePendingHints()
+{
+    // The commit and roll-back buttons tell what they are about to act on.
+    const int shown = 20;
+    QStringList lines = PendingStatements.mid(0, shown);
+    if (PendingStatements.size() > shown)
+        lines << QStringLiteral("… i %1 więcej").arg(PendingStatements.size() - shown);
+    const QString hint = lines.join('\n');
+    SetActionHint(aZatwierdz, hint);
+    SetActionHint(aOdrzuc, hint);
+}
+
+void TForm_Uprawnienia::SG2_OnContextMenu(const QPoint &at)
+{
+    popmenuSG2->popup(SG2->viewport()->mapToGlobal(at));
+}
+
+QStringList TForm_Uprawnienia::PrivilegeScript() const
+{
+    QStringList keywords;
+    for (int col = 1; col <= PrivilegeColumnCount; ++col)
+        keywords << SG2->Cells(col, 0);
+    std::vector<QString> states;
+    const int rows = std::min(Matrix.RowCount(), SG2->RowCount() - 1);
+    states.reserve(static_cast<size_t>(rows) * PrivilegeColumnCount);
+    for (int row = 1; row <= rows; ++row)
+        for (int col = 1; col <= PrivilegeColumnCount; ++col)
+            states.push_back(SG2->Cells(col, row));
+    return GrantScript(SelectedUser, Matrix.Tables().mid(0, rows), keywords, states);
+}
+
+void TForm_Uprawnienia::aKopiujSQLExecute()
+{
+    if (!IBDatabase1.Connected())
+        return;
+    QStringList script = PrivilegeScript();
+    QGuiApplication::clipboard()->setText(script.isEmpty() ? QString() : script.join('\n') + '\n');
 }

@@ -46,6 +46,11 @@ public:
     TImageList ImageListSG2;
 
     bool ChangesPending = false;
+    // The statements the server accepted since the last commit, roll-back or
+    // connection, in the order run; emptied whenever ChangesPending is cleared.
+    QStringList PendingStatements;
+    QMenu *popmenuSG2;
+    QAction *aKopiujSQL;
     QString DatabaseFile;
     QString SelectedUser;
 
@@ -69,6 +74,9 @@ public:
     void aGranAllExecute();
     void aGranAllWGOExecute();
     void aRevokeAllExecute();
+    void aKopiujSQLExecute();
+    // The GRANT statements that give SelectedUser exactly what the matrix shows.
+    QStringList PrivilegeScript() const;
 
     void TogglePrivilege(int col, int row);
     void ExecuteTemplate(const QString &statementTemplate);
@@ -97,6 +105,8 @@ private:
     // nothing pending and the matrix cleared. True when it did.
     bool DropIfConnectionLost(const Exception &e);
     void ReloadAfterStatement();
+    void UpdatePendingHints();
+    void SG2_OnContextMenu(const QPoint &at);
 
     // The tables of the matrix and the lookup of a record's row.
     TPrivilegeMatrix Matrix;

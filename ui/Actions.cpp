@@ -13,9 +13,7 @@ QAction *MakeAction(QWidget *owner, const TImageList &normal, const TImageList &
                     std::function<void()> handler, std::function<void(const Exception &)> onFailure)
 {
     auto *action = new QAction(MakeIcon(normal, disabled, spec.Picture), spec.Caption, owner);
-    action->setProperty(HintProperty, spec.Hint);
-    if (!spec.Hint.isEmpty())
-        action->setToolTip(spec.Hint);
+    SetActionHint(action, spec.Hint);
     if (!spec.Shortcut.isEmpty()) {
         action->setShortcut(spec.Shortcut);
         action->setShortcutContext(Qt::WindowShortcut);
@@ -29,6 +27,12 @@ QAction *MakeAction(QWidget *owner, const TImageList &normal, const TImageList &
 QString ActionHint(const QAction *action)
 {
     return action->property(HintProperty).toString();
+}
+
+void SetActionHint(QAction *action, const QString &hint)
+{
+    action->setProperty(HintProperty, hint);
+    action->setToolTip(hint);
 }
 
 TAdvPanel *MakeToolbar(QWidget *owner, std::initializer_list<QWidget *> left, QWidget *right)

@@ -28,6 +28,8 @@ QAction *MakeAction(QWidget *owner, const TImageList &normal, const TImageList &
 
 // The hint an action was given, empty when none.
 QString ActionHint(const QAction *action);
+// Gives an action another hint; an empty one shows no tooltip.
+void SetActionHint(QAction *action, const QString &hint);
 
 // A window's toolbar strip, 41 pixels high with 1-pixel margins: `left` from
 // the left edge, `right` (if any) at the right edge. Takes the items over.

@@ -1,0 +1,215 @@
+// What "Zatwierdź" is about to commit, shown on its button, and an account's
+// privileges copied as a script that reproduces them.
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "privileges/Unit_Uprawnienia.h"
+#include "ui/Application.h"
+#include "ui/StringGrid.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QProcess>
+#include <QToolButton>
+#include <QToolTip>
+
+using namespace fbtest;
+
+namespace {
+
+const QString User = QStringLiteral("KT_USER");
+
+QString TooltipOf(QToolButton *button)
+{
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000))
+        return QStringLiteral("an earlier tooltip never went away");
+    const QPoint at(5, 5);
+    QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
+    QApplication::sendEvent(button, &help);
+    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return text;
+}
+
+// Both buttons show the same list.
+QString PendingTooltip()
+{
+    const QString commit = TooltipOf(Form_Uprawnienia->AdvGlowButton5);
+    const QString rollback = TooltipOf(Form_Uprawnienia->AdvGlowButton6);
+    if (commit != rollback)
+        return QStringLiteral("commit and roll-back differ: ") + commit + QStringLiteral(" / ") + rollback;
+    return commit;
+}
+
+void RunFromPopup(QAction *action)
+{
+    auto *f = Form_Uprawnienia;
+    QTest::mouseClick(f->AdvGlowButton4, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([f] { return f->popmenuWykonaj->isVisible(); }));
+    QTest::mouseClick(f->popmenuWykonaj, Qt::LeftButton, {}, f->popmenuWykonaj->actionGeometry(action).center());
+    QVERIFY(QTest::qWaitFor([f] { return !f->popmenuWykonaj->isVisible(); }));
+}
+
+void SetChecked(QCheckBox *box, bool checked)
+{
+    if (box->isChecked() != checked)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    QCOMPARE(box->isChecked(), checked);
+}
+
+// Opens the matrix's context menu by a right click on a cell and chooses the entry.
+void CopyScriptByRightClick()
+{
+    auto *f = Form_Uprawnienia;
+    const QRect cell = f->SG2->CellRect(1, 1);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, cell.center(), f->SG2->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(f->SG2->viewport(), &menu);
+    QVERIFY(QTest::qWaitFor([f] { return f->popmenuSG2->isVisible(); }));
+    QVERIFY(f->aKopiujSQL->isEnabled());
+    QTest::mouseClick(f->popmenuSG2, Qt::LeftButton, {}, f->popmenuSG2->actionGeometry(f->aKopiujSQL).center());
+    QVERIFY(QTest::qWaitFor([f] { return !f->popmenuSG2->isVisible(); }));
+}
+
+} // namespace
+
+class ScriptTest : public QObject {
+    Q_OBJECT
+    QString dbPath;
+
+private slots:
+    void initTestCase()
+    {
+        QStringList tables;
+        for (int i = 1; i <= 24; ++i)
+            tables << QStringLiteral("create table T%1 (id int)").arg(i, 2, 10, QLatin1Char('0'));
+        tables << QStringLiteral("create table \"Q\"\"uote\" (id int not null primary key)")
+               << QStringLiteral("create table \" lead blank\" (id int)")
+               << QStringLiteral("create table \"Zażółć gęślą\" (id int)")
+               << QStringLiteral("create table \"MixedCase\" (id int)") << QStringLiteral("create table COLLIDE (id int)");
+        dbPath = CreateDatabase(QStringLiteral("script.fdb"), tables);
+        CreateUser(User, QStringLiteral("t"));
+        StartAndLogIn();
+    }
+    void cleanupTestCase() { DropUserIfExists(User); }
+
+    void pendingStatementsShowOnCommitAndRollBack()
+    {
+        Connection(dbPath).Exec(QStringLiteral("grant select on COLLIDE to KT_USER"));
+        InPrivilegesWindow(User, [this] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            QVERIFY(f->IBDatabase1.Connected());
+            QCOMPARE(PendingTooltip(), QString());
+
+            SetChecked(f->cbxWithGrantOption, false);
+            DoubleClickMatrixCell(1, MatrixRow(QStringLiteral("T01")));
+            DoubleClickMatrixCell(5, MatrixRow(QStringLiteral("Q\"uote")));
+            const QStringList two{QStringLiteral("GRANT select ON \"T01\" TO \"KT_USER\""),
+                                  QStringLiteral("GRANT references ON \"Q\"\"uote\" TO \"KT_USER\"")};
+            QCOMPARE(f->PendingStatements, two);
+            QCOMPARE(PendingTooltip(), two.join('\n'));
+
+            // Roll back: the list empties and the hint goes.
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
+            QCOMPARE(f->PendingStatements, QStringList());
+            QCOMPARE(PendingTooltip(), QString());
+
+            // A run over every row with one failing row: only accepted statements
+            // are listed; past twenty the rest are counted.
+            // Another program revokes on COLLIDE after the matrix was loaded:
+            // this window's REVOKE then collides with that committed change.
+            Connection(dbPath).Exec(QStringLiteral("revoke select on COLLIDE from KT_USER"));
+            SetChecked(f->cbxDlaWTabel, true);
+            ErrorBoxes boxes;
+            RunFromPopup(f->aRevokeAll);
+            QCOMPARE(boxes.Texts.size(), 1);
+            const int tables = f->SG2->RowCount() - 1;
+            QCOMPARE(f->PendingStatements.size(), tables - 1);
+            QVERIFY(f->PendingStatements.filter(QStringLiteral("COLLIDE")).isEmpty());
+            for (int row = 1, listed = 0; row <= tables; ++row) {
+                if (f->SG2->Cells(0, row) == QLatin1String("COLLIDE"))
+                    continue;
+                QCOMPARE(f->PendingStatements.at(listed++),
+                         QStringLiteral("REVOKE ALL ON \"%1\" FROM \"KT_USER\"")
+                             .arg(QString(f->SG2->Cells(0, row)).replace('"', QStringLiteral("\"\""))));
+            }
+            const QString expected = f->PendingStatements.mid(0, 20).join('\n') +
+                                     QStringLiteral("\n… i %1 więcej").arg(f->PendingStatements.size() - 20);
+            QCOMPARE(PendingTooltip(), expected);
+
+            // Commit: empty again.
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QVERIFY(!f->ChangesPending);
+            QCOMPARE(f->PendingStatements, QStringList());
+            QCOMPARE(PendingTooltip(), QString());
+            QCOMPARE(Privileges(dbPath, User), QStringList());
+        });
+    }
+
+    // The script of an account with mixed privileges on hostile names, run
+    // with isql on a copy whose privileges of the account are revoked, brings
+    // back exactly the same privilege records.
+    void theScriptRestoresExactlyThePrivileges()
+    {
+        {
+            Connection c(dbPath);
+            for (const char *grant :
+                 {"grant select, insert on \"Q\"\"uote\" to KT_USER",
+                  "grant references on \"Q\"\"uote\" to KT_USER with grant option",
+                  "grant all on \" lead blank\" to KT_USER with grant option",
+                  "grant update, delete on \"Zażółć gęślą\" to KT_USER",
+                  "grant select on \"Zażółć gęślą\" to KT_USER with grant option",
+                  "grant select on \"MixedCase\" to KT_USER", "grant delete on T07 to KT_USER with grant option"})
+                c.Exec(QString::fromUtf8(grant));
+        }
+        const QStringList original = Privileges(dbPath, User);
+        QCOMPARE(original.size(), 13);
+
+        QString script;
+        InPrivilegesWindow(User, [&] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            QVERIFY(f->IBDatabase1.Connected());
+            QGuiApplication::clipboard()->clear();
+            CopyScriptByRightClick();
+            script = QGuiApplication::clipboard()->text();
+            QVERIFY(script.contains(QStringLiteral("GRANT references ON \"Q\"\"uote\" TO \"KT_USER\" WITH GRANT OPTION;\n")));
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+            // Disconnected: the entry is off.
+            QVERIFY(!f->aKopiujSQL->isEnabled());
+        });
+
+        // A fresh copy without the account's privileges.
+        const QString copy = DatabaseDir() + QStringLiteral("/script-copy.fdb");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(dbPath, copy));
+        Connection(copy).Exec(QStringLiteral("revoke all on all from KT_USER"));
+        QCOMPARE(Privileges(copy, User), QStringList());
+
+        QProcess isql;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+        environment.insert(QStringLiteral("ISC_PASSWORD"), SysdbaPassword());
+        isql.setProcessEnvironment(environment);
+        isql.setProcessChannelMode(QProcess::MergedChannels);
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                                               QStringLiteral("-bail"), QStringLiteral("localhost:") + copy});
+        QVERIFY(isql.waitForStarted());
+        isql.write(script.toUtf8() + "COMMIT;\n");
+        isql.closeWriteChannel();
+        QVERIFY(isql.waitForFinished(60000));
+        const QByteArray output = isql.readAll();
+        QVERIFY2(isql.exitCode() == 0 && output.trimmed().isEmpty(), output.constData());
+        QCOMPARE(Privileges(copy, User), original);
+
+        Connection(dbPath).Exec(QStringLiteral("revoke all on all from KT_USER"));
+    }
+};
+
+KANDRELL_GUI_TEST_MAIN(ScriptTest)
+#include "tst_script.moc"
