@@ -25,7 +25,6 @@ TForm1::TForm1()
       OpenUrl([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     setWindowTitle(QStringLiteral("Kandrell :: Vostmark"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(634, 361);
 
     Timer1 = new QTimer(this);

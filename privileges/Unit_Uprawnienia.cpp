@@ -16,6 +16,7 @@
 #include <QCompleter>
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -59,19 +60,8 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
         QStringLiteral("  RDB$GRANT_OPTION is not null"), QStringLiteral("order by"),
         QStringLiteral("  RDB$RELATION_NAME")};
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setNameFilters({QStringLiteral("Pliki FDB (*.fdb)"), QStringLiteral("Wszystkie pliki (*)")});
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    // Enter in the file-name box accepts the dialog while its completion list
-    // may still show; left open, that list would swallow the next click.
-    connect(OpenDialog1, &QDialog::finished, this, [this] {
-        for (QCompleter *completer : OpenDialog1->findChildren<QCompleter *>())
-            if (completer->popup())
-                completer->popup()->hide();
-    });
+    sqlTabele.TrimPadding = sqlUprawnienia.TrimPadding = true;
+    OpenDialog1 = nullptr;
 
     auto action = [this](const QString &caption, int picture, void (TForm_Uprawnienia::*handler)(),
                          const QString &hint = QString()) {
@@ -113,6 +103,31 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
 }
 
 TForm_Uprawnienia::~TForm_Uprawnienia() = default;
+
+QFileDialog *TForm_Uprawnienia::OpenDialog()
+{
+    // Built at its first use: start-up does not pay for a dialog that only
+    // "Wybór DB" shows. Kept afterwards, so it remembers the last file.
+    if (OpenDialog1)
+        return OpenDialog1;
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setNameFilters({QStringLiteral("Pliki FDB (*.fdb)"), QStringLiteral("Wszystkie pliki (*)")});
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    // Until a file is chosen, start where the local server keeps its databases.
+    if (QFileInfo(QString::fromLatin1(ServerDataFolder)).isDir())
+        OpenDialog1->setDirectory(QString::fromLatin1(ServerDataFolder));
+    // Enter in the file-name box accepts the dialog while its completion list
+    // may still show; left open, that list would swallow the next click.
+    connect(OpenDialog1, &QDialog::finished, this, [this] {
+        for (QCompleter *completer : OpenDialog1->findChildren<QCompleter *>())
+            if (completer->popup())
+                completer->popup()->hide();
+    });
+    return OpenDialog1;
+}
 
 void TForm_Uprawnienia::Handle(const std::function<void()> &handler)
 {
@@ -276,10 +291,11 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
 
 void TForm_Uprawnienia::aWyborDBExecute()
 {
+    QFileDialog *dialog = OpenDialog();
     if (!DatabaseFile.isEmpty())
-        OpenDialog1->selectFile(DatabaseFile);
-    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
-        DatabaseFile = OpenDialog1->selectedFiles().first();
+        dialog->selectFile(DatabaseFile);
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+        DatabaseFile = dialog->selectedFiles().first();
         IBDatabase1.DatabaseName = QStringLiteral("localhost:") + DatabaseFile;
         UpdateCaption();
         ConnectDatabase();
@@ -398,9 +414,19 @@ void TForm_Uprawnienia::LoadTables()
 void TForm_Uprawnienia::LoadPrivileges()
 {
     TAdvStringGrid::TUpdate update(SG2);
-    for (int row = 1; row < SG2->RowCount(); ++row)
-        for (int col = 1; col < SG2->ColCount(); ++col)
-            SG2->SetCell(col, row, QString());
+    try {
+        FillPrivileges();
+    } catch (...) {
+        // A failed reload leaves no state that the server did not just confirm.
+        for (int row = 1; row < SG2->RowCount(); ++row)
+            for (int col = 1; col < SG2->ColCount(); ++col)
+                SG2->SetCell(col, row, QString());
+        throw;
+    }
+}
+
+void TForm_Uprawnienia::FillPrivileges()
+{
     sqlUprawnienia.Close();
     sqlUprawnienia.ParamByName(QStringLiteral("username")).SetAsString(SelectedUser);
     sqlUprawnienia.Open();
@@ -414,10 +440,12 @@ void TForm_Uprawnienia::LoadPrivileges()
         sqlUprawnienia.Next();
     }
     const std::vector<QString> states = Matrix.States(records);
-    const int rows = std::min(Matrix.RowCount(), SG2->RowCount() - 1);
-    for (int row = 1; row <= rows; ++row)
-        for (int col = 1; col <= PrivilegeColumnCount; ++col)
-            SG2->SetCell(col, row, states[static_cast<size_t>(row - 1) * PrivilegeColumnCount + (col - 1)]);
+    // Every state cell is written, so none needs blanking first.
+    for (int row = 1; row < SG2->RowCount(); ++row)
+        for (int col = 1; col < SG2->ColCount(); ++col) {
+            const size_t at = static_cast<size_t>(row - 1) * PrivilegeColumnCount + static_cast<size_t>(col - 1);
+            SG2->SetCell(col, row, row <= Matrix.RowCount() && col <= PrivilegeColumnCount ? states[at] : QString());
+        }
 }
 
 void TForm_Uprawnienia::ClearPrivilegeGrid()

@@ -31,7 +31,10 @@ public:
     TIBDatabase IBDatabase1;
     TIBTransaction IBTransaction1;
     TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1;
+    // The open dialog: null until OpenDialog() first builds it.
     QFileDialog *OpenDialog1;
+    QFileDialog *OpenDialog();
+    static constexpr const char *ServerDataFolder = "/var/lib/firebird/3.0/data";
     QAction *aWyborDB, *aPolacz, *aRozlacz, *aWykonaj, *aGranAll, *aGranAllWGO, *aRevokeAll, *aZatwierdz, *aOdrzuc;
     TAdvPanel *AdvPanel1;
     TToolGlowButton *AdvGlowButton1, *AdvGlowButton2, *AdvGlowButton3, *AdvGlowButton4, *AdvGlowButton5,
@@ -105,6 +108,7 @@ private:
     // nothing pending and the matrix cleared. True when it did.
     bool DropIfConnectionLost(const Exception &e);
     void ReloadAfterStatement();
+    void FillPrivileges();
     void UpdatePendingHints();
     void SG2_OnContextMenu(const QPoint &at);
 

@@ -300,9 +300,15 @@ bool TIBQuery::FetchRow()
             continue;
         const char *d = col.data.data();
         switch (col.type) {
-        case SQL_TEXT:
-            row[i] = QString::fromUtf8(d, col.length);
+        case SQL_TEXT: {
+            qsizetype length = col.length;
+            // Dropping the padding on the bytes spares converting it.
+            if (TrimPadding)
+                while (length > 0 && d[length - 1] == ' ')
+                    --length;
+            row[i] = QString::fromUtf8(d, length);
             break;
+        }
         case SQL_VARYING: {
             const int length = static_cast<int>(isc_vax_integer(d, 2));
             row[i] = QString::fromUtf8(d + 2, std::min<int>(length, col.length));
@@ -357,6 +363,21 @@ void TIBQuery::Close()
 void TIBQuery::ExecSQL()
 {
     Close();
+    StartTransactionIfNeeded();
+    ParseParams();
+    if (paramSlots.empty()) {
+        // Nothing to bind and, for the statements run this way, nothing to
+        // fetch: one round trip instead of a prepare and an execute.
+        statement.Reset();
+        const QByteArray text = parsedText.toUtf8();
+        if (text.size() > 65535)
+            throw EIBError(QStringLiteral("Polecenie jest za długie"));
+        ISC_STATUS_ARRAY status;
+        isc_dsql_execute_immediate(status, database->Handle(), transaction->Handle(),
+                                   static_cast<unsigned short>(text.size()), text.constData(), 3, nullptr);
+        database->Check(status);
+        return;
+    }
     Prepare();
     ISC_STATUS_ARRAY status;
     const bool select = StatementType(database, status, statement.Ptr()) == isc_info_sql_stmt_select;

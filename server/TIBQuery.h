@@ -43,10 +43,14 @@ public:
 
     // Statement text, one line per entry; ":Name" marks a named parameter.
     QStringList SQL;
+    // Fixed-length text comes without the blanks that pad it.
+    bool TrimPadding = false;
 
     void Open();
     void Close();
     bool Active() const { return active; }
+    // Runs a statement that returns no rows; one without parameters goes to
+    // the server in a single round trip.
     void ExecSQL();
 
     void FetchAll();

@@ -242,8 +242,8 @@ void InPrivilegesWindow(const QString &account, std::function<void()> body)
 
 void ChooseDatabase(const QString &path)
 {
-    auto chosen = WhenDialog(Form_Uprawnienia->OpenDialog1, [path] {
-        auto *edit = Form_Uprawnienia->OpenDialog1->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto chosen = WhenDialog(Form_Uprawnienia->OpenDialog(), [path] {
+        auto *edit = Form_Uprawnienia->OpenDialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(edit);
         edit->setText(path);
         QTest::keyClick(edit, Qt::Key_Return);

@@ -235,8 +235,8 @@ private slots:
     {
         InPrivilegesWindow(User, [this] {
             auto *f = Form_Uprawnienia;
-            auto chosen = WhenDialog(f->OpenDialog1, [this, f] {
-                auto *edit = f->OpenDialog1->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            auto chosen = WhenDialog(f->OpenDialog(), [this, f] {
+                auto *edit = f->OpenDialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
                 QVERIFY(edit);
                 edit->clear();
                 const QString prefix = dbPath.left(dbPath.size() - 4); // "…/faults" without ".fdb"

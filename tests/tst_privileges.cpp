@@ -153,12 +153,12 @@ private slots:
             QCOMPARE(f->SelectedUser, QStringLiteral("KP_USER"));
             QCOMPARE(f->IBDatabase1.Params(), Form1->IBSecurityService1.Params);
 
-            auto cancelled = WhenDialog(f->OpenDialog1, [f] {
-                QCOMPARE(f->OpenDialog1->nameFilters(),
+            auto cancelled = WhenDialog(f->OpenDialog(), [f] {
+                QCOMPARE(f->OpenDialog()->nameFilters(),
                          (QStringList{"Pliki FDB (*.fdb)", "Wszystkie pliki (*)"}));
-                QCOMPARE(f->OpenDialog1->selectedNameFilter(), QStringLiteral("Pliki FDB (*.fdb)"));
-                QCOMPARE(f->OpenDialog1->fileMode(), QFileDialog::ExistingFile);
-                f->OpenDialog1->reject();
+                QCOMPARE(f->OpenDialog()->selectedNameFilter(), QStringLiteral("Pliki FDB (*.fdb)"));
+                QCOMPARE(f->OpenDialog()->fileMode(), QFileDialog::ExistingFile);
+                f->OpenDialog()->reject();
             });
             QTest::mouseClick(f->AdvGlowButton1, Qt::LeftButton);
             QVERIFY(WaitFor(cancelled));

@@ -1,4 +1,5 @@
 #include "ui/Application.h"
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -23,6 +24,7 @@ public:
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setStyle(new TAsteriskStyle);
+    setFont(ProgramFont());
     LoadPolishTranslations();
 }
 
@@ -42,6 +44,17 @@ bool TApplication::LoadPolishTranslations()
     }
     installTranslator(translator);
     return true;
+}
+
+QFont TApplication::ProgramFont()
+{
+    // Tahoma 8 pt where it is installed. Elsewhere the system's own sans serif
+    // at 8 pt looks the same as asking for Tahoma, without the cost of the
+    // fallback search for a missing family at every window.
+    const QString tahoma = QStringLiteral("Tahoma");
+    QFont font = QFontDatabase::hasFamily(tahoma) ? QFont(tahoma) : QApplication::font();
+    font.setPointSize(8);
+    return font;
 }
 
 QString ExceptionBoxText(const QString &message)

@@ -14,6 +14,8 @@ public:
     // The standard exception box: error icon, OK, the message with a full stop added.
     void ShowException(const Exception &e);
     bool notify(QObject *receiver, QEvent *event) override;
+    // The font of every window.
+    static QFont ProgramFont();
 
 private:
     bool LoadPolishTranslations();

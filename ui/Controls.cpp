@@ -10,10 +10,7 @@
 #include <QPainter>
 #include <QHBoxLayout>
 
-TForm::TForm(QWidget *parent) : QDialog(parent)
-{
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
-}
+TForm::TForm(QWidget *parent) : QDialog(parent) {}
 
 int TForm::ShowModal()
 {
