@@ -1,60 +1,72 @@
 #include "BenchSupport.h"
 #include "ServerFixtures.h"
-#include "WidgetDrivers.h"
-#include "ui/Exception.h"
+#include "privileges/Unit_Uprawnienia.h"
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-double MedianSeconds(int runs, const std::function<void()> &work, const std::function<void()> &prepare)
+namespace {
+
+double Median(std::vector<double> values)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(clock.nsecsElapsed() / 1e9);
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Timed(const std::function<void()> &work, const std::function<void()> &prepare)
+{
+    if (prepare)
+        prepare();
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::function<void()> &theirs,
+                  const std::function<void()> &prepare)
+{
+    std::vector<double> a, b, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        double x, y;
+        if (i % 2 == 0) {
+            x = Timed(ours, prepare);
+            y = Timed(theirs, prepare);
+        } else {
+            y = Timed(theirs, prepare);
+            x = Timed(ours, prepare);
+        }
+        a.push_back(x);
+        b.push_back(y);
+        ratios.push_back(x / y);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {Median(a), Median(b), Median(ratios)};
 }
 
-void RunProgram(const QString &program, const QStringList &arguments, const QByteArray &input, bool anyExitCode)
+void PrintPaired(const QString &what, const QString &reference, const TPaired &r, double target)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    // The credentials go through the environment: a command line is readable by everyone.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
-    environment.insert(QStringLiteral("ISC_PASSWORD"), fbtest::SysdbaPassword());
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        throw Exception(program + QStringLiteral(" did not start"));
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    const QByteArray output = process.readAll();
-    if (process.exitStatus() != QProcess::NormalExit ||
-        (!anyExitCode && (process.exitCode() != 0 || output.contains("Statement failed"))))
-        throw Exception(program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(output.left(500)));
+    std::printf("%s\n  kandrell:   median %8.4f s\n  %-10s  median %8.4f s\n  median paired ratio %.3f "
+                "(target at most %.2f): %s\n",
+                qPrintable(what), r.ours, qPrintable(reference + ':'), r.theirs, r.ratio, target,
+                r.ratio <= target ? "met" : "NOT met");
+    std::fflush(stdout);
 }
 
-void PrintComparison(const QString &what, double ours, const QString &reference, double theirs, double target)
+double ResidentMiB()
 {
-    const double ratio = ours / theirs;
-    std::printf("%s\n  kandrell:  median %.4f s\n  %s: median %.4f s\n  ratio %.3f (target at most %.2f): %s\n",
-                qPrintable(what), ours, qPrintable(reference), theirs, ratio, target,
-                ratio <= target ? "met" : "NOT met");
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
 }
-
-#include "ServerFixtures.h"
-#include "WidgetDrivers.h"
-#include "privileges/Unit_Uprawnienia.h"
 
 QString MakeTablesDatabase(const QString &fileName, int tables, const QString &grantee)
 {
@@ -79,9 +91,4 @@ void PreparePrivilegesWindow(const QString &path, const QString &account)
     f->DatabaseFile = path;
     f->IBDatabase1.DatabaseName = QStringLiteral("localhost:") + path;
     f->SelectedUser = account;
-}
-
-void RunIsql(const QString &path, const QByteArray &script)
-{
-    RunProgram(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("localhost:") + path}, script);
 }

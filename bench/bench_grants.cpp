@@ -1,8 +1,10 @@
-// GRANT ALL on every table of a 2,000-table database plus the one matrix
-// reload, beside isql-fb running the same 2,000 statements in one transaction.
+// GRANT ALL on every table of a 2,000-table database in one transaction, then
+// one matrix reload, paired with the lean C client running the same 2,000
+// statements through isc_dsql_execute_immediate and the reload query. Each
+// run starts connected with nothing pending.
 #include "BenchSupport.h"
+#include "LeanClient.h"
 #include "ServerFixtures.h"
-#include "WidgetDrivers.h"
 #include "app/Startup.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
@@ -17,7 +19,7 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     app.Title = QStringLiteral("Kandrell");
     CreateForms();
-    const int tables = 2000, runs = 5;
+    const int tables = 2000;
     const QString account = QStringLiteral("KB_GRANTS");
     const QString path = MakeTablesDatabase(QStringLiteral("bench_grants.fdb"), tables, QString());
     PreparePrivilegesWindow(path, account);
@@ -25,33 +27,42 @@ int main(int argc, char **argv)
     f->ConnectDatabase();
     f->cbxDlaWTabel->setChecked(true);
 
-    int held = 0;
-    const double ours = MedianSeconds(
-        runs,
+    const QByteArray database = (QStringLiteral("localhost:") + path).toUtf8();
+    const QByteArray password = SysdbaPassword().toUtf8();
+    const QByteArray grantee = account.toUtf8();
+    std::vector<QByteArray> statements;
+    for (int i = 0; i < tables; ++i)
+        statements.push_back(
+            QStringLiteral("GRANT ALL ON \"T%1\" TO \"%2\"").arg(i, 4, 10, QLatin1Char('0')).arg(account).toUtf8());
+    LeanSession lean;
+    LeanOpen(&lean, database.constData(), "SYSDBA", password.constData());
+
+    int ourHeld = 0, theirRecords = 0;
+    const TPaired result = RunPaired(
+        7,
         [&] {
             f->aGranAllExecute();
-            held = 0;
+            ourHeld = 0;
             for (int row = 1; row < f->SG2->RowCount(); ++row)
-                held += f->SG2->Cells(1, row) == QLatin1String("0");
+                ourHeld += f->SG2->Cells(1, row) == QLatin1String("0");
         },
-        [f] {
+        [&] {
+            for (const QByteArray &sql : statements)
+                LeanExecute(&lean, sql.constData());
+            theirRecords = LeanLoadPrivileges(&lean, grantee.constData());
+        },
+        [&] {
             if (f->ChangesPending)
-                f->aOdrzucExecute();
+                f->RollbackChanges();
+            LeanRollbackRetaining(&lean);
         });
-    f->aOdrzucExecute();
+    std::printf("tables granted: %d in the matrix; privilege records read by the lean client: %d\n", ourHeld,
+                theirRecords);
+    PrintPaired(QStringLiteral("GRANT ALL on %1 tables in one transaction, then one reload").arg(tables),
+                QStringLiteral("lean C"), result, 1.05);
+    LeanClose(&lean);
+    f->RollbackChanges();
     f->IBDatabase1.Close();
-
-    QString script;
-    for (int i = 0; i < tables; ++i)
-        script += QStringLiteral("GRANT ALL ON \"T%1\" TO \"%2\";\n").arg(i, 4, 10, QLatin1Char('0')).arg(account);
-    script += QStringLiteral("ROLLBACK;\n");
-    const QByteArray input = script.toUtf8();
-    const double theirs = MedianSeconds(runs, [&] {
-        RunIsql(path, input);
-    });
-    std::printf("tables granted: %d\n", held);
-    PrintComparison(QStringLiteral("GRANT ALL on every table + one matrix reload (in process)"), ours,
-                    QStringLiteral("isql-fb, the same statements in one transaction (whole process)"), theirs, 1.25);
     DestroyForms();
     return 0;
 }

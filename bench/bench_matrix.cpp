@@ -1,12 +1,16 @@
-// Connecting and filling the privilege matrix for 2,000 tables (10,000
-// privilege records), beside isql-fb running the same two queries.
+// Connecting and filling the privilege matrix for 2,000 tables with 10,000
+// privilege records, from an empty matrix as after "Rozłącz", paired with the
+// lean C client running the same two queries; then the cost of a refresh per
+// privilege record, at three sizes, to show it stays linear.
 #include "BenchSupport.h"
+#include "LeanClient.h"
 #include "ServerFixtures.h"
-#include "WidgetDrivers.h"
 #include "app/Startup.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 
 using namespace fbtest;
@@ -16,32 +20,61 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     app.Title = QStringLiteral("Kandrell");
     CreateForms();
-    const int tables = 2000, runs = 9;
+    const int tables = 2000;
     const QString account = QStringLiteral("KB_MATRIX");
     const QString path = MakeTablesDatabase(QStringLiteral("bench_matrix.fdb"), tables, account);
     PreparePrivilegesWindow(path, account);
     auto *f = Form_Uprawnienia;
+    const QByteArray database = (QStringLiteral("localhost:") + path).toUtf8();
+    const QByteArray password = SysdbaPassword().toUtf8();
+    const QByteArray grantee = account.toUtf8();
 
-    int held = 0;
-    const double ours = MedianSeconds(runs, [&] {
-        f->ConnectDatabase();
-        held = 0;
-        for (int row = 1; row < f->SG2->RowCount(); ++row)
-            for (int col = 1; col <= 5; ++col)
-                held += f->SG2->Cells(col, row) == QLatin1String("0");
-        f->IBDatabase1.Close();
-    });
-    // The same two queries, the parameter written in as a literal.
-    QString script = f->sqlTabele.SQL.join('\n') + QStringLiteral(";\n") + f->sqlUprawnienia.SQL.join('\n') +
-                     QStringLiteral(";\n");
-    script.replace(QStringLiteral(":UserName"), QStringLiteral("'") + account + QStringLiteral("'"));
-    const QByteArray input = script.toUtf8();
-    const double theirs = MedianSeconds(runs, [&] {
-        RunIsql(path, input);
-    });
-    std::printf("tables in the matrix: %d, cells held: %d\n", f->SG2->RowCount() - 1, held);
-    PrintComparison(QStringLiteral("connect + LoadTables + LoadPrivileges (in process)"), ours,
-                    QStringLiteral("isql-fb, the same two queries (whole process)"), theirs, 1.25);
+    int ourRows = 0, ourHeld = 0, theirRows = 0, theirRecords = 0;
+    const TPaired result = RunPaired(
+        11,
+        [&] {
+            f->ConnectDatabase();
+            ourRows = f->SG2->RowCount() - 1;
+            ourHeld = 0;
+            for (int row = 1; row <= ourRows; ++row)
+                for (int col = 1; col <= 5; ++col)
+                    ourHeld += !f->SG2->Cells(col, row).isEmpty();
+            f->IBDatabase1.Close();
+        },
+        [&] {
+            LeanSession s;
+            LeanOpen(&s, database.constData(), "SYSDBA", password.constData());
+            theirRows = LeanLoadTables(&s);
+            theirRecords = LeanLoadPrivileges(&s, grantee.constData());
+            LeanClose(&s);
+        },
+        [f] { f->ClearPrivilegeGrid(); });
+    std::printf("tables: %d in the matrix, %d by the lean client; cells held %d, records %d\n", ourRows, theirRows,
+                ourHeld, theirRecords);
+    PrintPaired(QStringLiteral("connect, LoadTables, LoadPrivileges on %1 tables, detach").arg(tables),
+                QStringLiteral("lean C"), result, 1.05);
+
+    // Refresh cost per record: grants on a quarter, half and all of the tables.
+    f->ConnectDatabase();
+    std::printf("LoadPrivileges per privilege record (linear when it stays flat):\n");
+    for (int share : {4, 2, 1}) {
+        f->cbxDlaWTabel->setChecked(true);
+        f->ExecuteTemplate(QStringLiteral("REVOKE ALL ON <TABLENAME> FROM <USERNAME>"));
+        for (int row = 1; row <= tables / share; ++row)
+            f->ExecuteForRow(QStringLiteral("GRANT ALL ON <TABLENAME> TO <USERNAME>"), row);
+        std::vector<double> times;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            f->LoadPrivileges();
+            times.push_back(clock.nsecsElapsed() / 1e9);
+        }
+        std::sort(times.begin(), times.end());
+        const int records = 5 * tables / share;
+        std::printf("  %5d records: %.4f s, %.2f us a record\n", records, times[3], times[3] / records * 1e6);
+    }
+    f->RollbackChanges();
+    f->IBDatabase1.Close();
     DestroyForms();
     return 0;
 }

@@ -1,17 +1,37 @@
 #!/usr/bin/env bash
-# Builds optimised, starts a private Firebird server and runs the benchmarks,
-# each printing Kandrell's median beside a reference tool's and their ratio.
+# Builds optimised, starts a private Firebird server and runs the benchmarks.
+# Each compares Kandrell with the leanest client doing the same work in the
+# same process (paired runs, order alternating) and prints both medians, the
+# median of the paired ratios and whether the target is met. Start-up is
+# measured under Xvfb with a window manager against a bare Qt program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$(pwd)
-bash scripts/deps.sh
+bash scripts/deps.sh bench
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-release -j "$(nproc)"
 root=$(mktemp -d /tmp/kandrell-fb.XXXXXX)
-trap 'bash "$here/scripts/fbserver.sh" stop "$root"; rm -rf "$root"' EXIT
+xpids=()
+cleanup() {
+    for p in "${xpids[@]}"; do kill "$p" 2>/dev/null || true; done
+    bash "$here/scripts/fbserver.sh" stop "$root"
+    rm -rf "$root"
+}
+trap cleanup EXIT
 eval "$(bash scripts/fbserver.sh start "$root")"
-export QT_QPA_PLATFORM=offscreen
+
 for b in bench_userlist bench_matrix bench_grants; do
     echo "== $b"
-    "build-release/bench/$b"
+    QT_QPA_PLATFORM=offscreen "build-release/bench/$b"
 done
+
+echo "== start-up"
+display=:$(( 90 + RANDOM % 100 ))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xpids+=($!)
+for _ in $(seq 1 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+DISPLAY=$display openbox >/dev/null 2>&1 &
+xpids+=($!)
+sleep 1
+env -u QT_QPA_PLATFORM DISPLAY="$display" build-release/bench/bench_startup_probe "Połączenie" 15 \
+    "$here/build-release/kandrell" "$here/build-release/bench/bench_bare_qt"

@@ -3,6 +3,10 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libfbclient2 firebird-dev
           firebird3.0-server firebird3.0-utils iproute2)
+# The benchmarks also measure start-up on an X server with a window manager.
+if [ "${1:-}" = "bench" ]; then
+    packages+=(xvfb openbox x11-utils libx11-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

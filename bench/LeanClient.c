@@ -1,0 +1,256 @@
+#include "LeanClient.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static void Check(const ISC_STATUS *status)
+{
+    if (status[0] == 1 && status[1]) {
+        isc_print_status(status);
+        exit(2);
+    }
+}
+
+int LeanListUsers(const char *user, const char *password)
+{
+    ISC_STATUS_ARRAY status;
+    isc_svc_handle svc = 0;
+    char spb[600], *p = spb;
+    size_t ul = strlen(user), pl = strlen(password);
+    *p++ = isc_spb_version;
+    *p++ = isc_spb_current_version;
+    *p++ = isc_spb_utf8_filename;
+    *p++ = 0;
+    *p++ = isc_spb_user_name;
+    *p++ = (char)ul;
+    memcpy(p, user, ul);
+    p += ul;
+    *p++ = isc_spb_password;
+    *p++ = (char)pl;
+    memcpy(p, password, pl);
+    p += pl;
+    isc_service_attach(status, 0, "localhost:service_mgr", &svc, (unsigned short)(p - spb), spb);
+    Check(status);
+    const char action[] = {isc_action_svc_display_user};
+    isc_service_start(status, &svc, NULL, sizeof action, action);
+    Check(status);
+
+    /* Gather the pieces, then count the records. */
+    size_t size = 0, capacity = 1 << 16;
+    char *listing = malloc(capacity);
+    static char answer[65000];
+    const char items[] = {isc_info_svc_get_users};
+    for (;;) {
+        isc_service_query(status, &svc, NULL, 0, NULL, sizeof items, items, sizeof answer, answer);
+        Check(status);
+        int more = 0;
+        const char *q = answer, *end = answer + sizeof answer;
+        while (q < end && *q != isc_info_end) {
+            const char tag = *q++;
+            if (tag == isc_info_truncated || tag == isc_info_data_not_ready || tag == isc_info_svc_timeout) {
+                more = 1;
+                continue;
+            }
+            if (tag != isc_info_svc_get_users)
+                break;
+            const size_t length = (unsigned char)q[0] | ((unsigned char)q[1] << 8);
+            q += 2;
+            if (length) {
+                more = 1;
+                if (size + length > capacity) {
+                    capacity = 2 * (size + length);
+                    listing = realloc(listing, capacity);
+                }
+                memcpy(listing + size, q, length);
+                size += length;
+            }
+            q += length;
+        }
+        if (!more)
+            break;
+    }
+    int users = 0;
+    for (size_t i = 0; i < size;) {
+        const char tag = listing[i++];
+        if (tag == isc_spb_sec_userid || tag == isc_spb_sec_groupid || tag == isc_spb_sec_admin) {
+            i += 4;
+            continue;
+        }
+        const size_t length = (unsigned char)listing[i] | ((unsigned char)listing[i + 1] << 8);
+        i += 2 + length;
+        users += tag == isc_spb_sec_username;
+    }
+    free(listing);
+    isc_service_detach(status, &svc);
+    Check(status);
+    return users;
+}
+
+void LeanOpen(LeanSession *s, const char *database, const char *user, const char *password)
+{
+    ISC_STATUS_ARRAY status;
+    char dpb[600], *p = dpb;
+    size_t ul = strlen(user), pl = strlen(password);
+    *p++ = isc_dpb_version1;
+    *p++ = isc_dpb_utf8_filename;
+    *p++ = 0;
+    *p++ = isc_dpb_lc_ctype;
+    *p++ = 4;
+    memcpy(p, "UTF8", 4);
+    p += 4;
+    *p++ = isc_dpb_sql_dialect;
+    *p++ = 1;
+    *p++ = 3;
+    *p++ = isc_dpb_user_name;
+    *p++ = (char)ul;
+    memcpy(p, user, ul);
+    p += ul;
+    *p++ = isc_dpb_password;
+    *p++ = (char)pl;
+    memcpy(p, password, pl);
+    p += pl;
+    s->db = 0;
+    s->tr = 0;
+    isc_attach_database(status, 0, database, &s->db, (short)(p - dpb), dpb);
+    Check(status);
+    isc_start_transaction(status, &s->tr, 1, &s->db, 0, NULL);
+    Check(status);
+}
+
+void LeanClose(LeanSession *s)
+{
+    ISC_STATUS_ARRAY status;
+    isc_rollback_transaction(status, &s->tr);
+    Check(status);
+    isc_detach_database(status, &s->db);
+    Check(status);
+}
+
+void LeanRollbackRetaining(LeanSession *s)
+{
+    ISC_STATUS_ARRAY status;
+    isc_rollback_retaining(status, &s->tr);
+    Check(status);
+}
+
+/* Runs a select (with at most one text parameter) and hands each row's
+   columns to `row`. */
+static int Select(LeanSession *s, const char *sql, const char *param, void (*row)(XSQLDA *, void *), void *arg)
+{
+    ISC_STATUS_ARRAY status;
+    isc_stmt_handle stmt = 0;
+    isc_dsql_allocate_statement(status, &s->db, &stmt);
+    Check(status);
+    XSQLDA *out = calloc(1, XSQLDA_LENGTH(3));
+    out->version = SQLDA_VERSION1;
+    out->sqln = 3;
+    isc_dsql_prepare(status, &s->tr, &stmt, 0, sql, 3, out);
+    Check(status);
+    char *buffers[3];
+    short nulls[3];
+    for (int i = 0; i < out->sqld; ++i) {
+        XSQLVAR *v = &out->sqlvar[i];
+        buffers[i] = malloc((size_t)v->sqllen + 2);
+        v->sqldata = buffers[i];
+        v->sqlind = &nulls[i];
+        v->sqltype |= 1;
+    }
+    XSQLDA *in = NULL;
+    if (param) {
+        in = calloc(1, XSQLDA_LENGTH(1));
+        in->version = SQLDA_VERSION1;
+        in->sqln = in->sqld = 1;
+        in->sqlvar[0].sqltype = SQL_TEXT;
+        in->sqlvar[0].sqllen = (short)strlen(param);
+        in->sqlvar[0].sqldata = (char *)param;
+    }
+    isc_dsql_execute(status, &s->tr, &stmt, 1, in);
+    Check(status);
+    int rows = 0;
+    while (isc_dsql_fetch(status, &stmt, 1, out) == 0) {
+        row(out, arg);
+        ++rows;
+    }
+    Check(status);
+    isc_dsql_free_statement(status, &stmt, DSQL_drop);
+    for (int i = 0; i < out->sqld; ++i)
+        free(buffers[i]);
+    free(out);
+    free(in);
+    return rows;
+}
+
+typedef struct Names {
+    char **items;
+    int count, capacity;
+} Names;
+
+static char *WithoutPadding(const XSQLVAR *v)
+{
+    int length = v->sqllen;
+    while (length > 0 && v->sqldata[length - 1] == ' ')
+        --length;
+    char *copy = malloc((size_t)length + 1);
+    memcpy(copy, v->sqldata, (size_t)length);
+    copy[length] = 0;
+    return copy;
+}
+
+static void KeepName(XSQLDA *out, void *arg)
+{
+    Names *names = arg;
+    if (names->count == names->capacity) {
+        names->capacity = names->capacity ? 2 * names->capacity : 256;
+        names->items = realloc(names->items, sizeof(char *) * (size_t)names->capacity);
+    }
+    names->items[names->count++] = WithoutPadding(&out->sqlvar[0]);
+}
+
+static void FreeNames(Names *names)
+{
+    for (int i = 0; i < names->count; ++i)
+        free(names->items[i]);
+    free(names->items);
+}
+
+int LeanLoadTables(LeanSession *s)
+{
+    Names names = {0};
+    Select(s, "select RDB$RELATION_NAME as TABELA from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0 order by RDB$RELATION_NAME",
+           NULL, KeepName, &names);
+    const int count = names.count;
+    FreeNames(&names);
+    return count;
+}
+
+static void DecodePrivilege(XSQLDA *out, void *arg)
+{
+    Names *names = arg;
+    KeepName(out, names);
+    /* The privilege letter and the grant option, as the matrix reads them. */
+    volatile char letter = out->sqlvar[1].sqldata[0];
+    short option;
+    memcpy(&option, out->sqlvar[2].sqldata, sizeof option);
+    (void)letter;
+    (void)option;
+}
+
+int LeanLoadPrivileges(LeanSession *s, const char *account)
+{
+    Names names = {0};
+    Select(s,
+           "select RDB$RELATION_NAME as TABELA, RDB$PRIVILEGE as UPRAW, RDB$GRANT_OPTION as WART "
+           "from RDB$USER_PRIVILEGES where RDB$USER = ? and RDB$RELATION_NAME not like 'RDB$%' "
+           "and RDB$GRANT_OPTION is not null order by RDB$RELATION_NAME",
+           account, DecodePrivilege, &names);
+    const int count = names.count;
+    FreeNames(&names);
+    return count;
+}
+
+void LeanExecute(LeanSession *s, const char *sql)
+{
+    ISC_STATUS_ARRAY status;
+    isc_dsql_execute_immediate(status, &s->db, &s->tr, 0, sql, 3, NULL);
+    Check(status);
+}

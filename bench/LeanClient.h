@@ -1,0 +1,35 @@
+#pragma once
+// The leanest client of libfbclient doing the benchmarks' work: plain C calls,
+// no layer, no widgets. Each returns a count so the work cannot be skipped;
+// a failure prints the server's message and exits.
+#include <ibase.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Attach the service manager, list every account (asking again while the
+// server has more), count the records, detach.
+int LeanListUsers(const char *user, const char *password);
+
+// One attachment with one transaction, as the privileges window holds.
+typedef struct LeanSession {
+    isc_db_handle db;
+    isc_tr_handle tr;
+} LeanSession;
+
+void LeanOpen(LeanSession *s, const char *database, const char *user, const char *password);
+// Rolls back and detaches.
+void LeanClose(LeanSession *s);
+void LeanRollbackRetaining(LeanSession *s);
+
+// The table-list query: every row fetched, each name copied without padding.
+int LeanLoadTables(LeanSession *s);
+// The privileges query for `account`: every row fetched and decoded.
+int LeanLoadPrivileges(LeanSession *s, const char *account);
+// One statement without parameters, one round trip.
+void LeanExecute(LeanSession *s, const char *sql);
+
+#ifdef __cplusplus
+}
+#endif
