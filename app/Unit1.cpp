@@ -4,6 +4,7 @@
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Actions.h"
 #include "ui/Application.h"
+#include "ui/BusyCursor.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Exception.h"
@@ -209,7 +210,10 @@ void TForm1::ConnectServer()
         IBSecurityService1.Params.clear();
         IBSecurityService1.Params << QStringLiteral("user_name=") + Form_Polaczenie->LoginName;
         IBSecurityService1.Params << QStringLiteral("password=") + Form_Polaczenie->LoginPassword;
-        IBSecurityService1.Attach();
+        {
+            TBusyCursor busy;
+            IBSecurityService1.Attach();
+        }
         LoginUser = Form_Polaczenie->LoginName.toUpper();
         if (IBSecurityService1.Active())
             LoadUserList();
@@ -221,7 +225,10 @@ void TForm1::ConnectServer()
 void TForm1::DisconnectServer()
 {
     try {
-        IBSecurityService1.Detach();
+        {
+            TBusyCursor busy;
+            IBSecurityService1.Detach();
+        }
         LoginUser.clear();
         ClearUserGrid();
     } catch (const Exception &e) {
@@ -255,6 +262,7 @@ void TForm1::LoadUserList()
 {
     ClearUserGrid();
     try {
+        TBusyCursor busy;
         IBSecurityService1.DisplayUsers();
         const int n = IBSecurityService1.UserInfoCount();
         SG1->SetRowCount(n > 0 ? n + 1 : 2);
@@ -297,7 +305,10 @@ void TForm1::aDodajExecute()
     Form_EdycjaUsera->ShowEditor(true);
     if (Form_EdycjaUsera->ModalResult == 1) {
         CopyEditorToService();
-        IBSecurityService1.AddUser();
+        {
+            TBusyCursor busy;
+            IBSecurityService1.AddUser();
+        }
         LoadUserList();
         SG1->SetRow(SG1->RowCount() - 1);
     }
@@ -315,7 +326,10 @@ void TForm1::aEdytujExecute()
     Form_EdycjaUsera->ShowEditor(false);
     if (Form_EdycjaUsera->ModalResult == 1) {
         CopyEditorToService();
-        IBSecurityService1.ModifyUser();
+        {
+            TBusyCursor busy;
+            IBSecurityService1.ModifyUser();
+        }
         LoadUserList();
         // The list may have shrunk meanwhile; then the last row is the nearest.
         if (row >= SG1->RowCount())
@@ -335,7 +349,10 @@ void TForm1::aUsunExecute()
     if (answer == QMessageBox::Yes) {
         try {
             IBSecurityService1.UserName = name;
-            IBSecurityService1.DeleteUser();
+            {
+                TBusyCursor busy;
+                IBSecurityService1.DeleteUser();
+            }
             LoadUserList();
             if (row >= SG1->RowCount())
                 row = SG1->RowCount() - 1;

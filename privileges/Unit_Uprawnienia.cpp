@@ -5,6 +5,7 @@
 #include "server/Errors.h"
 #include "ui/Actions.h"
 #include "ui/Application.h"
+#include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include "ui/Exception.h"
 #include "ui/StringGrid.h"
@@ -209,6 +210,7 @@ void TForm_Uprawnienia::BuildGrids()
     SG2->OnDrawCell = [this](int col, int row, const QRect &rect, QPainter &painter) {
         SG2_OnDrawCell(col, row, rect, painter);
     };
+    SG2->OnGetAccessibleText = [this](int col, int row, QString &text) { SG2_OnGetAccessibleText(col, row, text); };
     SG2->OnDblClickCell = [this](int row, int col) { Handle([=] { SG2_OnDblClickCell(row, col); }); };
     SG2->OnKeyPress = [this](QChar &key) { Handle([this, &key] { SG2_OnKeyPress(key); }); };
     // Right click or the menu key.
@@ -318,6 +320,7 @@ void TForm_Uprawnienia::aRozlaczExecute()
 void TForm_Uprawnienia::ConnectDatabase()
 {
     try {
+        TBusyCursor busy;
         IBDatabase1.Open();
         LoadTables();
         LoadPrivileges();
@@ -331,7 +334,10 @@ void TForm_Uprawnienia::DisconnectDatabase()
 {
     if (AskCommit() == QMessageBox::Cancel)
         return;
-    IBDatabase1.Close();
+    {
+        TBusyCursor busy;
+        IBDatabase1.Close();
+    }
     ClearPrivilegeGrid();
 }
 
@@ -350,14 +356,20 @@ QMessageBox::StandardButton TForm_Uprawnienia::AskCommit()
 
 void TForm_Uprawnienia::CommitChanges()
 {
-    IBTransaction1.CommitRetaining();
+    {
+        TBusyCursor busy;
+        IBTransaction1.CommitRetaining();
+    }
     ChangesPending = false;
     PendingStatements.clear();
 }
 
 void TForm_Uprawnienia::RollbackChanges()
 {
-    IBTransaction1.RollbackRetaining();
+    {
+        TBusyCursor busy;
+        IBTransaction1.RollbackRetaining();
+    }
     ChangesPending = false;
     PendingStatements.clear();
 }
@@ -394,6 +406,7 @@ void TForm_Uprawnienia::SG1_OnSelectionChanged(int row)
 
 void TForm_Uprawnienia::LoadTables()
 {
+    TBusyCursor busy;
     sqlTabele.Open();
     sqlTabele.FetchAll();
     QStringList tables;
@@ -413,6 +426,7 @@ void TForm_Uprawnienia::LoadTables()
 
 void TForm_Uprawnienia::LoadPrivileges()
 {
+    TBusyCursor busy;
     TAdvStringGrid::TUpdate update(SG2);
     try {
         FillPrivileges();
@@ -462,6 +476,18 @@ void TForm_Uprawnienia::SG2_OnGetDisplText(int col, int row, QString &text)
 {
     if (col != 0 && row != 0)
         text.clear();
+}
+
+void TForm_Uprawnienia::SG2_OnGetAccessibleText(int col, int row, QString &text)
+{
+    // The pictures say it on screen; a screen reader gets it in words.
+    if (col == 0 || row == 0)
+        return;
+    const int state = CellState(SG2->Cells(col, row));
+    text = SG2->Cells(col, 0) + QStringLiteral(": ") +
+           (state == -1  ? QStringLiteral("nie nadane")
+            : state == 1 ? QStringLiteral("nadane z opcją nadawania")
+                         : QStringLiteral("nadane"));
 }
 
 void TForm_Uprawnienia::SG2_OnDrawCell(int col, int row, const QRect &rect, QPainter &painter)
@@ -525,6 +551,7 @@ void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row)
         sqlQuery1.Close();
         const QString statement = FillTemplate(statementTemplate, table, SelectedUser);
         sqlQuery1.SQL = QStringList{statement};
+        TBusyCursor busy;
         sqlQuery1.ExecSQL();
         ChangesPending = true;
         PendingStatements << statement;

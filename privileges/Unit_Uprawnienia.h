@@ -98,6 +98,7 @@ private:
     void SGX_OnEnterExit(TAdvStringGrid *grid);
     void SG1_OnSelectionChanged(int row);
     void SG2_OnGetDisplText(int col, int row, QString &text);
+    void SG2_OnGetAccessibleText(int col, int row, QString &text);
     void SG2_OnDrawCell(int col, int row, const QRect &rect, QPainter &painter);
     void SG2_OnDblClickCell(int row, int col);
     void SG2_OnKeyPress(QChar &key);

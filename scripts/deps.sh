@@ -4,9 +4,11 @@ set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libfbclient2 firebird-dev
           firebird3.0-server firebird3.0-utils iproute2)
 # The benchmarks also measure start-up on an X server with a window manager.
-if [ "${1:-}" = "bench" ]; then
-    packages+=(xvfb openbox x11-utils libx11-dev)
-fi
+case "${1:-}" in
+    bench) packages+=(xvfb openbox x11-utils libx11-dev) ;;
+    package) packages+=(dpkg-dev file lintian desktop-file-utils appstream) ;;
+    screenshots) packages+=(xvfb openbox x11-utils) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

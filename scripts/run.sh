@@ -14,8 +14,9 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
 bash scripts/deps.sh
+# Only the program: the tests and benchmarks are the test command's business.
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release -j "$(nproc)"
+cmake --build build-release -j "$(nproc)" --target kandrell
 
 # The program talks to the server configured system-wide, on port 3050.
 unset FIREBIRD

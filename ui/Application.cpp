@@ -25,6 +25,8 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setStyle(new TAsteriskStyle);
     setFont(ProgramFont());
+    // Every window shows the program's own icon.
+    setWindowIcon(ProgramIcon());
     LoadPolishTranslations();
 }
 
@@ -44,6 +46,21 @@ bool TApplication::LoadPolishTranslations()
     }
     installTranslator(translator);
     return true;
+}
+
+static void LoadIconResources()
+{
+    // The pictures live in a static library: register them by hand.
+    Q_INIT_RESOURCE(icons);
+}
+
+QIcon TApplication::ProgramIcon()
+{
+    LoadIconResources();
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/kandrell-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 QFont TApplication::ProgramFont()

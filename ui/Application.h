@@ -1,6 +1,7 @@
 #pragma once
 #include "ui/Exception.h"
 #include <QApplication>
+#include <QIcon>
 #include <functional>
 
 // The application object: its title captions every message box, and the
@@ -16,6 +17,8 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
     // The font of every window.
     static QFont ProgramFont();
+    // The application icon, in the sizes the program ships.
+    static QIcon ProgramIcon();
 
 private:
     bool LoadPolishTranslations();

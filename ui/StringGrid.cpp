@@ -22,6 +22,15 @@ public:
         const int col = index.column(), row = index.row() + 1;
         if (role == Qt::DisplayRole)
             return grid->DisplayText(col, row);
+        if (role == Qt::AccessibleTextRole && grid->OnGetAccessibleText) {
+            QString text = grid->DisplayText(col, row);
+            try {
+                grid->OnGetAccessibleText(col, row, text);
+            } catch (...) {
+                // Asked by a screen reader: keep the displayed text.
+            }
+            return text;
+        }
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(grid->alignments[grid->Index(col, row)] | Qt::AlignVCenter);
         return {};

@@ -56,6 +56,8 @@ public:
     std::function<void(QChar &key)> OnKeyPress;
     std::function<void(int col, int row, QString &text)> OnGetDisplText;
     std::function<void(int col, int row, const QRect &rect, QPainter &painter)> OnDrawCell;
+    // The text a screen reader reads for a cell; the displayed text if unset.
+    std::function<void(int col, int row, QString &text)> OnGetAccessibleText;
     std::function<void()> OnEnter;
     std::function<void()> OnExit;
 
