@@ -8,7 +8,7 @@ bash scripts/deps.sh package
 deb=$(ls build-package/kandrell_*.deb | head -n1)
 desktop-file-validate packaging/pl.vostmark.Kandrell.desktop
 appstreamcli validate --no-net packaging/pl.vostmark.Kandrell.metainfo.xml
-lintian --fail-on error --suppress-tags-from-file packaging/lintian-suppressed "$deb"
+lintian --fail-on error "$deb"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 $SUDO dpkg -i "$deb" >/dev/null || { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -f -q >/dev/null; }
