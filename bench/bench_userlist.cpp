@@ -66,8 +66,8 @@ int main(int argc, char **argv)
 
     // Memory: both windows on screen, 5,000 accounts and a 2,000-table matrix.
     const QString tables = MakeTablesDatabase(QStringLiteral("bench_memory.fdb"), 2000, QStringLiteral("KB_00001"));
-    Form1->Timer1->stop();
     Form1->show();
+    Form1->Timer1->stop(); // no login dialog: the benchmark logs in itself
     Form1->IBSecurityService1.Params = SysdbaParams();
     Form1->IBSecurityService1.Attach();
     Form1->LoadUserList();

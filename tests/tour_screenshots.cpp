@@ -1,0 +1,90 @@
+// Not a test: drives the program through its first steps on a real X server
+// (scripts/screenshots.sh starts one with a window manager) and saves a
+// picture of each window, frame included, for the README.
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
+#include "accounts/Unit_EdycjaUsera.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "privileges/Unit_Uprawnienia.h"
+#include "ui/Application.h"
+#include "ui/StringGrid.h"
+#include <QScreen>
+
+using namespace fbtest;
+
+namespace {
+
+const QStringList Accounts{"ANNA_NOWAK", "JAN_KOWALSKI", "MAGAZYN", "RAPORTY"};
+
+void Save(QWidget *window, const QString &name)
+{
+    QTest::qWait(400); // painted and decorated
+    const QRect frame = window->frameGeometry();
+    const QPixmap shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    const QString path = qEnvironmentVariable("KANDRELL_SCREENSHOTS") + '/' + name;
+    QVERIFY2(!shot.isNull() && shot.save(path), qPrintable(path));
+}
+
+} // namespace
+
+class Tour : public QObject {
+    Q_OBJECT
+    QString dbPath;
+
+private slots:
+    void initTestCase()
+    {
+        dbPath = CreateDatabase(
+            QStringLiteral("sklep.fdb"),
+            {QStringLiteral("create table KLIENCI (ID integer not null primary key, NAZWA varchar(100))"),
+             QStringLiteral("create table TOWARY (ID integer not null primary key, NAZWA varchar(100))"),
+             QStringLiteral("create table ZAMOWIENIA (ID integer not null primary key, KLIENT_ID integer)"),
+             QStringLiteral("create table POZYCJE (ZAMOWIENIE_ID integer, TOWAR_ID integer, ILOSC integer)"),
+             QStringLiteral("create view V_ZAMOWIENIA as select ID, KLIENT_ID from ZAMOWIENIA")});
+        Connection c(dbPath);
+        const QStringList names{"Anna:Nowak", "Jan:Kowalski", ":", ":"};
+        for (int i = 0; i < Accounts.size(); ++i) {
+            CreateUser(Accounts[i], QStringLiteral("haslo"));
+            const QStringList parts = names[i].split(':');
+            if (!parts[0].isEmpty())
+                c.Exec(QStringLiteral("alter user %1 firstname '%2' lastname '%3'").arg(Accounts[i], parts[0], parts[1]));
+        }
+        for (const char *grant : {"grant select on KLIENCI to JAN_KOWALSKI",
+                                  "grant all on ZAMOWIENIA to JAN_KOWALSKI with grant option",
+                                  "grant select, insert on POZYCJE to JAN_KOWALSKI",
+                                  "grant select on V_ZAMOWIENIA to JAN_KOWALSKI with grant option"})
+            c.Exec(QString::fromLatin1(grant));
+    }
+    void cleanupTestCase()
+    {
+        for (const QString &name : Accounts)
+            DropUserIfExists(name);
+    }
+
+    void firstSteps()
+    {
+        StartAndLogIn();
+        QVERIFY(SelectAccount(QStringLiteral("JAN_KOWALSKI")) > 0);
+        Save(Form1, QStringLiteral("main-window.png"));
+
+        auto edited = WhenDialog(Form_EdycjaUsera, [] {
+            Save(Form_EdycjaUsera, QStringLiteral("user-editor.png"));
+            QTest::mouseClick(Form_EdycjaUsera->btnAnuluj, Qt::LeftButton);
+        });
+        QTest::mouseClick(Form1->AdvGlowButton4, Qt::LeftButton);
+        QVERIFY(WaitFor(edited));
+
+        InPrivilegesWindow(QStringLiteral("JAN_KOWALSKI"), [this] {
+            ChooseDatabase(dbPath);
+            QVERIFY(Form_Uprawnienia->IBDatabase1.Connected());
+            ClickMatrixCell(2, MatrixRow(QStringLiteral("KLIENCI")));
+            Form_Uprawnienia->SG2->setFocus();
+            Save(Form_Uprawnienia, QStringLiteral("privileges.png"));
+            QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
+        });
+    }
+};
+
+KANDRELL_GUI_TEST_MAIN(Tour)
+#include "tour_screenshots.moc"
