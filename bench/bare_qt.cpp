@@ -1,8 +1,20 @@
-// The reference for start-up: a bare Qt program with the same two windows,
-// the main window shown at once and the dialog 200 ms later.
+// The reference for start-up: a bare Qt program with the same windows, made
+// of plain Qt widgets and nothing else (no server library, no pictures drawn,
+// no actions): the main window with its toolbar buttons, grid and status bar,
+// shown at once, and the login dialog's controls 200 ms later. Built also
+// with BARE_EMPTY: the two windows without any controls.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 int main(int argc, char **argv)
@@ -14,6 +26,37 @@ int main(int argc, char **argv)
     QDialog dialog(&window);
     dialog.setWindowTitle(QStringLiteral("Połączenie"));
     dialog.resize(333, 142);
+#ifndef BARE_EMPTY
+    auto *layout = new QVBoxLayout(&window);
+    auto *toolbar = new QHBoxLayout;
+    for (const char *caption : {"Połącz", "Rozłącz", "Dodaj", "Edytuj", "Usuń", "Uprawnienia"}) {
+        auto *button = new QToolButton(&window);
+        button->setText(QString::fromUtf8(caption));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        toolbar->addWidget(button);
+    }
+    toolbar->addStretch(1);
+    layout->addLayout(toolbar);
+    auto *grid = new QTableWidget(1, 6, &window);
+    grid->setHorizontalHeaderLabels({"User Name", "First Name", "Middle Name", "Last Name", "User ID", "Group ID"});
+    layout->addWidget(grid, 1);
+    layout->addWidget(new QStatusBar(&window));
+
+    auto *form = new QVBoxLayout(&dialog);
+    auto *name = new QComboBox(&dialog);
+    name->setEditable(true);
+    name->addItem(QStringLiteral("SYSDBA"));
+    auto *password = new QLineEdit(&dialog);
+    password->setEchoMode(QLineEdit::Password);
+    form->addWidget(name);
+    form->addWidget(password);
+    form->addWidget(new QCheckBox(QStringLiteral("Pokaż"), &dialog));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(new QPushButton(QStringLiteral("OK"), &dialog));
+    buttons->addWidget(new QPushButton(QStringLiteral("Anuluj"), &dialog));
+    form->addLayout(buttons);
+#endif
+
     window.show();
     QTimer::singleShot(200, &dialog, [&dialog] { dialog.exec(); });
     return app.exec();

@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     }
     const double ma = Median(a, pairs) * 1000, mb = Median(b, pairs) * 1000;
     printf("process start to the login dialog mapped (Xvfb, window manager)\n  kandrell:   median %6.1f ms\n"
-           "  bare Qt:    median %6.1f ms\n  difference %.1f ms (target at most 30 ms): %s\n",
+           "  reference:  median %6.1f ms\n  difference %.1f ms (target at most 30 ms): %s\n",
            ma, mb, ma - mb, ma - mb <= 30 ? "met" : "NOT met");
     XCloseDisplay(d);
     return 0;

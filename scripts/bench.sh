@@ -33,5 +33,10 @@ for _ in $(seq 1 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sle
 DISPLAY=$display openbox >/dev/null 2>&1 &
 xpids+=($!)
 sleep 1
-env -u QT_QPA_PLATFORM DISPLAY="$display" build-release/bench/bench_startup_probe "Połączenie" 15 \
-    "$here/build-release/kandrell" "$here/build-release/bench/bench_bare_qt"
+# Against the same windows made of plain Qt widgets (the target), and for
+# scale against the two windows empty.
+for bare in bench_bare_qt bench_bare_qt_empty; do
+    echo "-- reference: $bare"
+    env -u QT_QPA_PLATFORM DISPLAY="$display" build-release/bench/bench_startup_probe "Połączenie" 15 \
+        "$here/build-release/kandrell" "$here/build-release/bench/$bare" 2>/dev/null
+done

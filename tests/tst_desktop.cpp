@@ -85,7 +85,7 @@ private slots:
     {
         const QIcon icon = TApplication::ProgramIcon();
         QVERIFY(!icon.isNull());
-        QCOMPARE(icon.availableSizes().size(), 8);
+        QCOMPARE(icon.availableSizes().size(), int(TApplication::WindowIconSizes.size()));
         for (QWidget *w : std::initializer_list<QWidget *>{Form1, Form_Polaczenie, Form_EdycjaUsera, Form_Uprawnienia}) {
             const QImage shown = w->windowIcon().pixmap(48, 48).toImage();
             QVERIFY2(!shown.isNull(), w->metaObject()->className());

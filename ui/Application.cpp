@@ -1,5 +1,4 @@
 #include "ui/Application.h"
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -54,22 +53,24 @@ static void LoadIconResources()
     Q_INIT_RESOURCE(icons);
 }
 
+const std::initializer_list<int> TApplication::WindowIconSizes = {16, 22, 24, 32, 48};
+
 QIcon TApplication::ProgramIcon()
 {
     LoadIconResources();
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    for (int size : WindowIconSizes)
         icon.addFile(QStringLiteral(":/icons/kandrell-%1.png").arg(size), QSize(size, size));
     return icon;
 }
 
 QFont TApplication::ProgramFont()
 {
-    // Tahoma 8 pt where it is installed. Elsewhere the system's own sans serif
-    // at 8 pt looks the same as asking for Tahoma, without the cost of the
-    // fallback search for a missing family at every window.
-    const QString tahoma = QStringLiteral("Tahoma");
-    QFont font = QFontDatabase::hasFamily(tahoma) ? QFont(tahoma) : QApplication::font();
+    // Tahoma 8 pt where it is installed, else the system's own sans serif at
+    // 8 pt: naming the second family spares the search for a substitute of a
+    // missing one, which costs about as much again as the windows themselves.
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Tahoma"), font.family()});
     font.setPointSize(8);
     return font;
 }

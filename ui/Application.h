@@ -17,8 +17,11 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
     // The font of every window.
     static QFont ProgramFont();
-    // The application icon, in the sizes the program ships.
+    // The application icon for the windows. The desktop's menus take the
+    // larger sizes from the installed icon theme; every window hands its
+    // icon to the X server, so only the small sizes travel with it.
     static QIcon ProgramIcon();
+    static const std::initializer_list<int> WindowIconSizes;
 
 private:
     bool LoadPolishTranslations();
