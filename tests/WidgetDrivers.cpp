@@ -219,7 +219,9 @@ int SelectAccount(const QString &name)
 } // namespace fbtest
 
 #include "privileges/Unit_Uprawnienia.h"
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QMenu>
 
 namespace fbtest {
 
@@ -272,6 +274,29 @@ int MatrixRow(const QString &table)
         if (grid->Cells(0, row) == table)
             return row;
     return 0;
+}
+
+void RunFromPopup(QAction *action)
+{
+    auto *f = Form_Uprawnienia;
+    QTest::mouseClick(f->AdvGlowButton4, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([f] { return f->popmenuWykonaj->isVisible(); }));
+    QCOMPARE(f->popmenuWykonaj->pos(), f->AdvGlowButton4->mapToGlobal(QPoint(0, f->AdvGlowButton4->height())));
+    QTest::mouseClick(f->popmenuWykonaj, Qt::LeftButton, {}, f->popmenuWykonaj->actionGeometry(action).center());
+    QVERIFY(QTest::qWaitFor([f] { return !f->popmenuWykonaj->isVisible(); }));
+}
+
+void SetChecked(QCheckBox *box, bool checked)
+{
+    if (box->isChecked() != checked)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    QCOMPARE(box->isChecked(), checked);
+}
+
+void PressSpaceOn(int col, int row)
+{
+    ClickMatrixCell(col, row);
+    QTest::keyClick(Form_Uprawnienia->SG2, Qt::Key_Space);
 }
 
 void ClickMatrixCell(int col, int row)

@@ -7,6 +7,8 @@
 #include <QtTest>
 #include <functional>
 
+class QAction;
+class QCheckBox;
 class TAdvStringGrid;
 
 namespace fbtest {
@@ -93,6 +95,13 @@ void ChooseDatabase(const QString &path);
 QStringList MatrixRows();
 // The matrix row holding `table`, or 0.
 int MatrixRow(const QString &table);
+// Chooses an entry of the "Wykonaj" popup, as a person would: the button,
+// then the entry; checks the popup opens under the button.
+void RunFromPopup(QAction *action);
+// Ticks or clears a check box by clicking it.
+void SetChecked(QCheckBox *box, bool checked);
+// Clicks a matrix cell, then presses the space bar on it.
+void PressSpaceOn(int col, int row);
 // Clicks, or double-clicks, a matrix cell as the administrator would.
 void ClickMatrixCell(int col, int row);
 void DoubleClickMatrixCell(int col, int row);

@@ -23,29 +23,6 @@ namespace {
 const QString User = QStringLiteral("KF_USER");
 const QString OtherUser = QStringLiteral("KF_OTHER");
 
-// Chooses an entry of the Wykonaj popup, as a person would.
-void RunFromPopup(QAction *action)
-{
-    auto *f = Form_Uprawnienia;
-    QTest::mouseClick(f->AdvGlowButton4, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([f] { return f->popmenuWykonaj->isVisible(); }));
-    QTest::mouseClick(f->popmenuWykonaj, Qt::LeftButton, {}, f->popmenuWykonaj->actionGeometry(action).center());
-    QVERIFY(QTest::qWaitFor([f] { return !f->popmenuWykonaj->isVisible(); }));
-}
-
-void SetChecked(QCheckBox *box, bool checked)
-{
-    if (box->isChecked() != checked)
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-    QCOMPARE(box->isChecked(), checked);
-}
-
-void PressSpaceOn(int col, int row)
-{
-    ClickMatrixCell(col, row);
-    QTest::keyClick(Form_Uprawnienia->SG2, Qt::Key_Space);
-}
-
 // The state after a lost attachment: disconnected, nothing pending, matrix
 // empty, and the file kept for a new connection.
 void VerifyDroppedCleanly()

@@ -21,18 +21,6 @@ const QString User = QStringLiteral("KG_USER");
 const QString QuoteUser = QStringLiteral("kg\"q");
 const QString PlaceholderUser = QStringLiteral("<TABLENAME>");
 
-void PressSpaceOn(int col, int row)
-{
-    ClickMatrixCell(col, row);
-    QTest::keyClick(Form_Uprawnienia->SG2, Qt::Key_Space);
-}
-
-void SetChecked(QCheckBox *box, bool checked)
-{
-    if (box->isChecked() != checked)
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-}
-
 void Connect()
 {
     if (!Form_Uprawnienia->IBDatabase1.Connected())
@@ -44,18 +32,6 @@ void Commit()
 {
     QTest::mouseClick(Form_Uprawnienia->AdvGlowButton5, Qt::LeftButton);
     QVERIFY(!Form_Uprawnienia->ChangesPending);
-}
-
-// Chooses an entry of the Wykonaj popup, as a person would.
-void RunFromPopup(QAction *action)
-{
-    auto *f = Form_Uprawnienia;
-    QTest::mouseClick(f->AdvGlowButton4, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([f] { return f->popmenuWykonaj->isVisible(); }));
-    QCOMPARE(f->popmenuWykonaj->pos(), f->AdvGlowButton4->mapToGlobal(QPoint(0, f->AdvGlowButton4->height())));
-    const QRect at = f->popmenuWykonaj->actionGeometry(action);
-    QTest::mouseClick(f->popmenuWykonaj, Qt::LeftButton, {}, at.center());
-    QVERIFY(QTest::qWaitFor([f] { return !f->popmenuWykonaj->isVisible(); }));
 }
 
 } // namespace

@@ -46,22 +46,6 @@ QString PendingTooltip()
     return commit;
 }
 
-void RunFromPopup(QAction *action)
-{
-    auto *f = Form_Uprawnienia;
-    QTest::mouseClick(f->AdvGlowButton4, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([f] { return f->popmenuWykonaj->isVisible(); }));
-    QTest::mouseClick(f->popmenuWykonaj, Qt::LeftButton, {}, f->popmenuWykonaj->actionGeometry(action).center());
-    QVERIFY(QTest::qWaitFor([f] { return !f->popmenuWykonaj->isVisible(); }));
-}
-
-void SetChecked(QCheckBox *box, bool checked)
-{
-    if (box->isChecked() != checked)
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-    QCOMPARE(box->isChecked(), checked);
-}
-
 // Opens the matrix's context menu by a right click on a cell and chooses the entry.
 void CopyScriptByRightClick()
 {
