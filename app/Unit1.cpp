@@ -65,7 +65,11 @@ TForm1::TForm1()
     layout->addWidget(StatusBar1);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The grid outlives this part of the window while its children go.
+    SG1->DisconnectEvents();
+}
 
 void TForm1::BuildToolbar()
 {

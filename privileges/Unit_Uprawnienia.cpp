@@ -103,7 +103,13 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     UpdatePrivilegeActions();
 }
 
-TForm_Uprawnienia::~TForm_Uprawnienia() = default;
+TForm_Uprawnienia::~TForm_Uprawnienia()
+{
+    // The grids outlive this part of the window: destroyed while shown, the
+    // dialog hides itself and the grids report losing the focus.
+    SG1->DisconnectEvents();
+    SG2->DisconnectEvents();
+}
 
 QFileDialog *TForm_Uprawnienia::OpenDialog()
 {

@@ -156,6 +156,18 @@ void TAdvStringGrid::SetCell(int col, int row, const QString &text)
         gridModel->CellChanged(col, row);
 }
 
+void TAdvStringGrid::DisconnectEvents()
+{
+    OnSelectionChanged = nullptr;
+    OnDblClickCell = nullptr;
+    OnKeyPress = nullptr;
+    OnGetDisplText = nullptr;
+    OnGetAccessibleText = nullptr;
+    OnDrawCell = nullptr;
+    OnEnter = nullptr;
+    OnExit = nullptr;
+}
+
 void TAdvStringGrid::EndUpdate()
 {
     if (!changed)

@@ -61,6 +61,9 @@ public:
     std::function<void()> OnEnter;
     std::function<void()> OnExit;
 
+    // Drops every event hook, for an owner about to go.
+    void DisconnectEvents();
+
     // The text a cell shows, after OnGetDisplText.
     QString DisplayText(int col, int row) const;
     // The screen rectangle of a data cell, for pointing at it.
