@@ -267,6 +267,8 @@ void TForm1::LoadUserList()
     ClearUserGrid();
     try {
         TBusyCursor busy;
+        // The grid hears of the whole list once, not cell by cell.
+        TAdvStringGrid::TUpdate update(SG1);
         IBSecurityService1.DisplayUsers();
         const int n = IBSecurityService1.UserInfoCount();
         SG1->SetRowCount(n > 0 ? n + 1 : 2);

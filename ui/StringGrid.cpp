@@ -181,8 +181,14 @@ void TAdvStringGrid::EndUpdate()
 void TAdvStringGrid::SetAlignment(int col, int row, Qt::Alignment alignment)
 {
     CheckCell(col, row);
-    alignments[Index(col, row)] = alignment;
-    gridModel->CellChanged(col, row);
+    Qt::Alignment &current = alignments[Index(col, row)];
+    if (current == alignment)
+        return;
+    current = alignment;
+    if (updating)
+        changed = true;
+    else
+        gridModel->CellChanged(col, row);
 }
 
 void TAdvStringGrid::SetColWidth(int col, int width)
