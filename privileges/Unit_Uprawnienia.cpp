@@ -540,6 +540,8 @@ void TForm_Uprawnienia::ExecuteTemplate(const QString &statementTemplate)
 
 void TForm_Uprawnienia::ExecuteForRows(const QString &statementTemplate, bool allRows)
 {
+    // Busy for the whole run; a failing row's report shows the ordinary cursor.
+    TBusyCursor busy;
     if (allRows) {
         // A lost connection ends the run: every further row would fail the same way.
         for (int row = 1; row < SG2->RowCount() && IBDatabase1.Connected(); ++row)
@@ -557,7 +559,6 @@ void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row)
         sqlQuery1.Close();
         const QString statement = FillTemplate(statementTemplate, table, SelectedUser);
         sqlQuery1.SQL = QStringList{statement};
-        TBusyCursor busy;
         sqlQuery1.ExecSQL();
         ChangesPending = true;
         PendingStatements << statement;

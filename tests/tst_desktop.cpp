@@ -135,18 +135,19 @@ private slots:
             // does the window afterwards. Another program revokes what the
             // matrix shows as held, so this window's REVOKE collides with it.
             Connection(dbPath).Exec(QStringLiteral("revoke select on T1 from KD_USER"));
-            const QCursor *duringReport = reinterpret_cast<const QCursor *>(1);
+            Qt::CursorShape duringReport = Qt::WaitCursor;
             auto reported = WhenModal([&](QWidget *w) {
                 auto *box = qobject_cast<QMessageBox *>(w);
                 if (!box || box->objectName() != QLatin1String("ErrorReport"))
                     return false;
-                duringReport = QGuiApplication::overrideCursor();
+                const QCursor *c = QGuiApplication::overrideCursor();
+                duringReport = c ? c->shape() : Qt::ArrowCursor;
                 QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
                 return true;
             });
             DoubleClickMatrixCell(1, MatrixRow(QStringLiteral("T1")));
             QVERIFY(WaitFor(reported));
-            QCOMPARE(duringReport, nullptr);
+            QCOMPARE(duringReport, Qt::ArrowCursor);
             QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
             Connection(dbPath).Exec(QStringLiteral("grant select on T1 to KD_USER"));
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);

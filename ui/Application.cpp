@@ -1,4 +1,5 @@
 #include "ui/Application.h"
+#include "ui/BusyCursor.h"
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -86,6 +87,7 @@ void TApplication::ShowException(const Exception &e)
 {
     QMessageBox box(QMessageBox::Critical, Title, ExceptionBoxText(e.Message), QMessageBox::Ok, activeWindow());
     box.setObjectName(QStringLiteral("ExceptionBox"));
+    TOrdinaryCursor ordinary;
     box.exec();
 }
 

@@ -1,11 +1,13 @@
 #include "ui/Dialogs.h"
 #include "ui/Application.h"
+#include "ui/BusyCursor.h"
 
 void ShowErrorReport(const QString &tag, const QString &message)
 {
     QMessageBox box(QMessageBox::NoIcon, TApplication::Instance()->Title,
                     QStringLiteral("Błąd '") + tag + QStringLiteral("':\n") + message, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("ErrorReport"));
+    TOrdinaryCursor ordinary;
     box.exec();
 }
 
@@ -20,5 +22,6 @@ QMessageBox::StandardButton AskQuestion(QWidget *owner, const QString &text, con
         box.setEscapeButton(QMessageBox::Cancel);
     else if (buttons & QMessageBox::No)
         box.setEscapeButton(QMessageBox::No);
+    TOrdinaryCursor ordinary;
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
