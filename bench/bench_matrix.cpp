@@ -31,7 +31,7 @@ int main(int argc, char **argv)
 
     int ourRows = 0, ourHeld = 0, theirRows = 0, theirRecords = 0;
     const TPaired result = RunPaired(
-        11,
+        21,
         [&] {
             f->ConnectDatabase();
             ourRows = f->SG2->RowCount() - 1;

@@ -282,7 +282,7 @@ void TIBQuery::BindParams()
     }
 }
 
-bool TIBQuery::FetchRow()
+bool TIBQuery::FetchRow(bool reuse)
 {
     if (allFetched)
         return false;
@@ -293,11 +293,15 @@ bool TIBQuery::FetchRow()
         return false;
     }
     database->Check(status);
-    Row row(columns.size());
+    if (!reuse || rows.empty())
+        rows.emplace_back(columns.size());
+    Row &row = rows.back();
     for (size_t i = 0; i < columns.size(); ++i) {
         const Column &col = columns[i];
-        if (col.nullIndicator < 0)
+        if (col.nullIndicator < 0) {
+            row[i].reset();
             continue;
+        }
         const char *d = col.data.data();
         switch (col.type) {
         case SQL_TEXT: {
@@ -324,7 +328,6 @@ bool TIBQuery::FetchRow()
             throw EIBError(QStringLiteral("Nieobsługiwany typ kolumny %1").arg(col.name));
         }
     }
-    rows.push_back(std::move(row));
     return true;
 }
 
@@ -342,9 +345,13 @@ void TIBQuery::Open()
     cursorOpen = true;
     active = true;
     allFetched = false;
+    keepRows = false;
+    passed = 0;
     rows.clear();
     current = 0;
-    eof = !FetchRow();
+    eof = !FetchRow(false);
+    if (eof)
+        rows.clear();
 }
 
 void TIBQuery::Close()
@@ -357,6 +364,8 @@ void TIBQuery::Close()
     active = false;
     rows.clear();
     current = 0;
+    passed = 0;
+    keepRows = false;
     eof = true;
 }
 
@@ -394,7 +403,8 @@ void TIBQuery::FetchAll()
 {
     if (!active)
         throw EIBError(QStringLiteral("Zapytanie nie jest otwarte"));
-    while (FetchRow()) {
+    keepRows = true;
+    while (FetchRow(false)) {
     }
 }
 
@@ -404,10 +414,20 @@ void TIBQuery::Next()
         throw EIBError(QStringLiteral("Zapytanie nie jest otwarte"));
     if (eof)
         return;
-    if (current + 1 < static_cast<int>(rows.size()) || FetchRow())
+    if (current + 1 < static_cast<int>(rows.size())) {
         ++current;
-    else
+        return;
+    }
+    // Read forward, the passed record's slot takes the next one, unless
+    // FetchAll asked for every record to be kept.
+    if (FetchRow(!keepRows)) {
+        if (keepRows)
+            ++current;
+        else
+            ++passed;
+    } else {
         eof = true;
+    }
 }
 
 const std::optional<QString> &TIBQuery::Value(int column) const

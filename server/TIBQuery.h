@@ -54,10 +54,11 @@ public:
     void ExecSQL();
 
     void FetchAll();
-    int RecordCount() const { return static_cast<int>(rows.size()); }
+    // Records fetched so far; all of them after FetchAll.
+    int RecordCount() const { return passed + static_cast<int>(rows.size()); }
     bool Eof() const { return eof; }
     void Next();
-    int RecNo() const { return eof && rows.empty() ? 0 : current + 1; }
+    int RecNo() const { return eof && rows.empty() ? 0 : passed + current + 1; }
 
     TIBParam &ParamByName(const QString &name);
     TIBField FieldByName(const QString &name) const;
@@ -83,7 +84,8 @@ private:
     void BindParams();
     void DescribeColumns();
     void StartTransactionIfNeeded();
-    bool FetchRow();
+    // Fetches the next record into a new slot, or with `reuse` into the last one.
+    bool FetchRow(bool reuse);
     void ReleaseStatement();
     const std::optional<QString> &Value(int column) const;
 
@@ -100,6 +102,8 @@ private:
     std::vector<short> inNulls;
     std::vector<Row> rows;
     int current = 0;
+    int passed = 0;        // records read past and no longer kept
+    bool keepRows = false; // FetchAll keeps every record
     bool active = false, eof = true, cursorOpen = false, allFetched = false, parsed = false;
 };
 

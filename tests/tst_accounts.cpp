@@ -385,18 +385,19 @@ private slots:
 
     void editAfterTheListShrankSelectsTheLastRow()
     {
-        // Listed in the order made: KA_D1 above KA_GONE.
+        // Two accounts of ours; the server decides the order it lists them in.
         CreateUser(QStringLiteral("KA_D1"), QStringLiteral("x"));
         CreateUser(QStringLiteral("KA_GONE"), QStringLiteral("x"));
         Form1->LoadUserList();
-        QVERIFY(GridColumn(Form1->SG1, 0).contains(QStringLiteral("KA_D1")));
         Form1->SG1->SetRow(Form1->SG1->RowCount() - 1);
         const int lastRow = Form1->SG1->Row();
         const QString edited = Form1->SG1->Cells(0, lastRow);
-        QVERIFY(edited != QLatin1String("KA_D1"));
-        auto done = WhenDialog(Form_EdycjaUsera, [] {
+        const QString removed = edited == QLatin1String("KA_D1") ? QStringLiteral("KA_GONE") : QStringLiteral("KA_D1");
+        const int removedRow = static_cast<int>(GridColumn(Form1->SG1, 0).indexOf(removed)) + 1;
+        QVERIFY(removedRow > 0 && removedRow < lastRow);
+        auto done = WhenDialog(Form_EdycjaUsera, [removed] {
             // Meanwhile another program removes an account listed above.
-            DropUserIfExists(QStringLiteral("KA_D1"));
+            DropUserIfExists(removed);
             Type(Form_EdycjaUsera->AdvEdit2, QStringLiteral("Inny"));
             QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
         });

@@ -251,6 +251,38 @@ private slots:
         }
     }
 
+    // Read forward record by record (records not kept) or after FetchAll
+    // (kept): the same values, record numbers and count.
+    void forwardReadingMatchesFetchAll()
+    {
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        TIBQuery q(&db, &tr);
+        db.DatabaseName = QStringLiteral("localhost:") + dbPath;
+        db.SetParams(SysdbaParams());
+        db.Open();
+        q.SQL = QStringList{QStringLiteral("select RDB$RELATION_NAME, RDB$RELATION_ID from RDB$RELATIONS order by 2")};
+        auto read = [&](bool fetchAll) {
+            q.Close();
+            q.Open();
+            if (fetchAll)
+                q.FetchAll();
+            QStringList seen;
+            while (!q.Eof()) {
+                seen << QString::number(q.RecNo()) + ':' + q.Fields(1).AsString() + ':' +
+                            WithoutTrailingBlanks(q.Fields(0).AsString());
+                q.Next();
+            }
+            seen << QStringLiteral("count %1").arg(q.RecordCount());
+            return seen;
+        };
+        const QStringList forward = read(false), kept = read(true);
+        QVERIFY(forward.size() > 10);
+        QCOMPARE(forward, kept);
+        QCOMPARE(forward.first().section(':', 0, 0), QStringLiteral("1"));
+        QCOMPARE(forward.last(), QStringLiteral("count %1").arg(forward.size() - 1));
+    }
+
     void transactionVisibility()
     {
         Connection conn(dbPath);
