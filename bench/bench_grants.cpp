@@ -39,7 +39,7 @@ int main(int argc, char **argv)
 
     int ourHeld = 0, theirRecords = 0;
     const TPaired result = RunPaired(
-        7,
+        11,
         [&] {
             f->aGranAllExecute();
             ourHeld = 0;
