@@ -33,8 +33,8 @@ TForm1::TForm1()
     Timer1->setSingleShot(false);
     connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1_OnTimer(); }); });
 
-    auto action = [this](const TActionSpec &spec, void (TForm1::*handler)()) {
-        return MakeAction(this, ImageList16, ImageList16NA, spec, [this, handler] { (this->*handler)(); });
+    auto action = [this](const TActionLook &look, void (TForm1::*handler)()) {
+        return MakeAction(this, ImageList16, ImageList16NA, look, [this, handler] { (this->*handler)(); });
     };
     aPolacz = action({QStringLiteral("Połącz"), picJoinedPlug, QStringLiteral("Połącz do FIREBIRD"), {}},
                      &TForm1::aPolaczExecute);

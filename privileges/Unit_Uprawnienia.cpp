@@ -62,7 +62,6 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
         QStringLiteral("  RDB$RELATION_NAME")};
 
     sqlTabele.TrimPadding = sqlUprawnienia.TrimPadding = true;
-    OpenDialog1 = nullptr;
 
     auto action = [this](const QString &caption, int picture, void (TForm_Uprawnienia::*handler)(),
                          const QString &hint = QString()) {

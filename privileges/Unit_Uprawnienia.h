@@ -32,7 +32,7 @@ public:
     TIBTransaction IBTransaction1;
     TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1;
     // The open dialog: null until OpenDialog() first builds it.
-    QFileDialog *OpenDialog1;
+    QFileDialog *OpenDialog1 = nullptr;
     QFileDialog *OpenDialog();
     static constexpr const char *ServerDataFolder = "/var/lib/firebird/3.0/data";
     QAction *aWyborDB, *aPolacz, *aRozlacz, *aWykonaj, *aGranAll, *aGranAllWGO, *aRevokeAll, *aZatwierdz, *aOdrzuc;

@@ -10,15 +10,8 @@ here=$(pwd)
 bash scripts/deps.sh bench
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-release -j "$(nproc)"
-root=$(mktemp -d /tmp/kandrell-fb.XXXXXX)
-xpids=()
-cleanup() {
-    for p in "${xpids[@]}"; do kill "$p" 2>/dev/null || true; done
-    bash "$here/scripts/fbserver.sh" stop "$root"
-    rm -rf "$root"
-}
-trap cleanup EXIT
-eval "$(bash scripts/fbserver.sh start "$root")"
+. scripts/session.sh
+start_private_server
 
 for b in bench_userlist bench_matrix bench_grants; do
     echo "== $b"
@@ -26,13 +19,7 @@ for b in bench_userlist bench_matrix bench_grants; do
 done
 
 echo "== start-up"
-display=:$(( 90 + RANDOM % 100 ))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xpids+=($!)
-for _ in $(seq 1 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-DISPLAY=$display openbox >/dev/null 2>&1 &
-xpids+=($!)
-sleep 1
+start_x_display 1280x1024x24
 # Against the same windows made of plain Qt widgets (the target), and for
 # scale against the two windows empty.
 for bare in bench_bare_qt bench_bare_qt_empty; do

@@ -18,9 +18,8 @@ bash scripts/deps.sh
 cmake -S . -B "$builddir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKANDRELL_SANITIZE=$sanitize >/dev/null
 cmake --build "$builddir" -j "$(nproc)"
 
-root=$(mktemp -d /tmp/kandrell-fb.XXXXXX)
-trap 'bash "$here/scripts/fbserver.sh" stop "$root"; rm -rf "$root"' EXIT
-eval "$(bash scripts/fbserver.sh start "$root")"
+. scripts/session.sh
+start_private_server
 echo "Private Firebird server on port $KANDRELL_FB_PORT"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

@@ -19,9 +19,17 @@ const QStringList Accounts{"ANNA_NOWAK", "JAN_KOWALSKI", "MAGAZYN", "RAPORTY"};
 
 void Save(QWidget *window, const QString &name)
 {
-    QTest::qWait(400); // painted and decorated
-    const QRect frame = window->frameGeometry();
-    const QPixmap shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // Painted and decorated: until then the grab shows a single colour.
+    QPixmap shot;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTest::qWait(200);
+        const QRect frame = window->frameGeometry();
+        shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        const QImage image = shot.toImage();
+        if (!image.isNull() && image.pixel(0, 0) != image.pixel(image.width() / 2, image.height() / 2))
+            break;
+    }
     const QString path = qEnvironmentVariable("KANDRELL_SCREENSHOTS") + '/' + name;
     QVERIFY2(!shot.isNull() && shot.save(path), qPrintable(path));
 }

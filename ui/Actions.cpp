@@ -9,13 +9,13 @@ namespace {
 const char *const HintProperty = "kandrellHint";
 }
 
-QAction *MakeAction(QWidget *owner, const TImageList &normal, const TImageList &disabled, const TActionSpec &spec,
+QAction *MakeAction(QWidget *owner, const TImageList &normal, const TImageList &disabled, const TActionLook &look,
                     std::function<void()> handler, std::function<void(const Exception &)> onFailure)
 {
-    auto *action = new QAction(MakeIcon(normal, disabled, spec.Picture), spec.Caption, owner);
-    SetActionHint(action, spec.Hint);
-    if (!spec.Shortcut.isEmpty()) {
-        action->setShortcut(spec.Shortcut);
+    auto *action = new QAction(MakeIcon(normal, disabled, look.Picture), look.Caption, owner);
+    SetActionHint(action, look.Hint);
+    if (!look.Shortcut.isEmpty()) {
+        action->setShortcut(look.Shortcut);
         action->setShortcutContext(Qt::WindowShortcut);
         owner->addAction(action);
     }

@@ -11,7 +11,7 @@ class TAdvPanel;
 class TImageList;
 
 // What a window's action is made of; hint and shortcut may be empty.
-struct TActionSpec {
+struct TActionLook {
     QString Caption;
     int Picture;
     QString Hint;
@@ -22,7 +22,7 @@ struct TActionSpec {
 // works anywhere in the window, and only while the action is enabled. The
 // handler runs guarded (RunHandler), `onFailure` seeing any failure first.
 // Only a given hint shows as a tooltip.
-QAction *MakeAction(QWidget *owner, const TImageList &normal, const TImageList &disabled, const TActionSpec &spec,
+QAction *MakeAction(QWidget *owner, const TImageList &normal, const TImageList &disabled, const TActionLook &look,
                     std::function<void()> handler,
                     std::function<void(const Exception &)> onFailure = nullptr);
 
