@@ -62,6 +62,9 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
         QStringLiteral("  RDB$RELATION_NAME")};
 
     sqlTabele.TrimPadding = sqlUprawnienia.TrimPadding = true;
+    // Another administrator's uncommitted change to the same privilege must
+    // not freeze the window: the statement fails after this and is reported.
+    IBTransaction1.LockTimeout = LockTimeoutSeconds;
 
     auto action = [this](const QString &caption, int picture, void (TForm_Uprawnienia::*handler)(),
                          const QString &hint = QString()) {
@@ -110,21 +113,18 @@ TForm_Uprawnienia::~TForm_Uprawnienia()
     SG2->DisconnectEvents();
 }
 
-QFileDialog *TForm_Uprawnienia::OpenDialog()
+TOpenDialog *TForm_Uprawnienia::OpenDialog()
 {
     // Built at its first use: start-up does not pay for a dialog that only
     // "Wybór DB" shows. Kept afterwards, so it remembers the last file.
     if (OpenDialog1)
         return OpenDialog1;
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->setNameFilters({QStringLiteral("Pliki FDB (*.fdb)"), QStringLiteral("Wszystkie pliki (*)")});
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    // Until a file is chosen, start where the local server keeps its databases.
-    if (QFileInfo(QString::fromLatin1(ServerDataFolder)).isDir())
-        OpenDialog1->setDirectory(QString::fromLatin1(ServerDataFolder));
+    // Until a file is chosen, start where the local server keeps its
+    // databases; a user outside the server's group cannot list that folder.
+    OpenDialog1->setDirectory(TOpenDialog::StartFolder(QString::fromLatin1(ServerDataFolder)));
     // Enter in the file-name box accepts the dialog while its completion list
     // may still show; left open, that list would swallow the next click.
     connect(OpenDialog1, &QDialog::finished, this, [this] {

@@ -12,7 +12,7 @@ class Exception;
 
 class QAction;
 class QCheckBox;
-class QFileDialog;
+class TOpenDialog;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -32,9 +32,11 @@ public:
     TIBTransaction IBTransaction1;
     TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1;
     // The open dialog: null until OpenDialog() first builds it.
-    QFileDialog *OpenDialog1 = nullptr;
-    QFileDialog *OpenDialog();
+    TOpenDialog *OpenDialog1 = nullptr;
+    TOpenDialog *OpenDialog();
     static constexpr const char *ServerDataFolder = "/var/lib/firebird/3.0/data";
+    // How long a statement waits for a record another attachment holds.
+    static constexpr int LockTimeoutSeconds = 5;
     QAction *aWyborDB, *aPolacz, *aRozlacz, *aWykonaj, *aGranAll, *aGranAllWGO, *aRevokeAll, *aZatwierdz, *aOdrzuc;
     TAdvPanel *AdvPanel1;
     TToolGlowButton *AdvGlowButton1, *AdvGlowButton2, *AdvGlowButton3, *AdvGlowButton4, *AdvGlowButton5,

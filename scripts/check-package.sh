@@ -12,6 +12,8 @@ lintian --fail-on error "$deb"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 $SUDO dpkg -i "$deb" >/dev/null || { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -f -q >/dev/null; }
+# Qt loads the Wayland plugin at run time; the package must still bring it.
+dpkg-deb -f "$deb" Depends | grep -q "qt6-wayland" || { echo "the package does not depend on qt6-wayland" >&2; exit 1; }
 path=$(command -v kandrell)
 [ -x "$path" ] || { echo "kandrell is not on the PATH" >&2; exit 1; }
 for f in /usr/share/applications/pl.vostmark.Kandrell.desktop \

@@ -190,8 +190,17 @@ void TIBTransaction::StartTransaction()
         throw EIBError(QStringLiteral("Transakcja jest już aktywna"));
     ISC_STATUS_ARRAY status;
     TTransactionHandle started;
-    // Server defaults: concurrency, wait, read-write.
-    isc_start_transaction(status, started.Ptr(), 1, database->Handle(), 0, nullptr);
+    // The server's defaults (concurrency, read-write, wait), but with a bound
+    // on the wait when one is set: another attachment's uncommitted change to
+    // the same record must not hold this program indefinitely.
+    std::vector<char> tpb;
+    if (LockTimeout > 0) {
+        tpb = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_write, isc_tpb_wait, isc_tpb_lock_timeout, 4};
+        for (int shift = 0; shift < 32; shift += 8)
+            tpb.push_back(static_cast<char>((static_cast<uint32_t>(LockTimeout) >> shift) & 0xFF));
+    }
+    isc_start_transaction(status, started.Ptr(), 1, database->Handle(), static_cast<unsigned short>(tpb.size()),
+                          tpb.empty() ? nullptr : tpb.data());
     database->Check(status);
     handle = std::move(started);
 }

@@ -63,6 +63,10 @@ public:
     void SetDefaultDatabase(TIBDatabase *database);
     TIBDatabase *DefaultDatabase() const { return database; }
 
+    // Seconds a statement waits for a record that another transaction holds,
+    // taken when the transaction starts; 0 waits without limit.
+    int LockTimeout = 0;
+
     bool InTransaction() const { return bool(handle); }
     void StartTransaction();
     void CommitRetaining();

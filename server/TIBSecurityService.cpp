@@ -22,6 +22,15 @@ QString ParamValue(const QStringList &params, const QString &name, bool *found)
 
 } // namespace
 
+QString ServiceFoldedName(const QString &name)
+{
+    QString folded = name;
+    for (QChar &c : folded)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return folded;
+}
+
 void TIBSecurityService::Attach()
 {
     if (Active())
@@ -117,6 +126,17 @@ void TIBSecurityService::CheckUserName(bool forAdd) const
         throw EIBError(QStringLiteral("Konta o nazwie ze spacją (%1) nie można zmienić ani usunąć przez menedżera "
                                       "usług serwera: trafiłoby w inne konto")
                            .arg(UserName));
+    // The service manager upper-cases the ASCII letters of every name it is
+    // given, so a request about "jan", made case-sensitive by SQL, would
+    // change or delete "JAN".
+    if (!forAdd) {
+        const QString served = ServiceFoldedName(UserName);
+        if (served != UserName)
+            throw EIBError(QStringLiteral("Konta o nazwie z małymi literami (%1) nie można zmienić ani usunąć przez "
+                                          "menedżera usług serwera: zmienia on litery na wielkie, więc trafiłoby "
+                                          "w konto %2")
+                               .arg(UserName, served));
+    }
     // A grant to PUBLIC is a grant to every account.
     if (forAdd && UserName.compare(QLatin1String("PUBLIC"), Qt::CaseInsensitive) == 0)
         throw EIBError(QStringLiteral("Nazwa użytkownika PUBLIC jest zastrzeżona: uprawnienia nadane PUBLIC "

@@ -4,6 +4,10 @@
 #include <QStringList>
 #include <ibase.h>
 
+// The name the service manager acts on when given `name`: it upper-cases
+// the ASCII letters and leaves every other character as it is.
+QString ServiceFoldedName(const QString &name);
+
 // User management through the local server's service manager.
 class TIBSecurityService {
 public:

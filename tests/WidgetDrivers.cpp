@@ -219,6 +219,7 @@ int SelectAccount(const QString &name)
 } // namespace fbtest
 
 #include "privileges/Unit_Uprawnienia.h"
+#include "ui/Dialogs.h"
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QMenu>

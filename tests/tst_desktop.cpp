@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "app/Unit1.h"
 #include "privileges/Unit_Uprawnienia.h"
+#include "ui/Dialogs.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 #include <QAccessible>

@@ -5,7 +5,9 @@
 #include "accounts/Unit_EdycjaUsera.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
+#include "privileges/PrivilegeRules.h"
 #include "privileges/Unit_Uprawnienia.h"
+#include "ui/Dialogs.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 #include <QAction>
@@ -60,21 +62,32 @@ private slots:
         DropUserIfExists(OtherUser);
     }
 
-    // The service manager acts on the part of a name before its first blank:
-    // an edit or delete of "AB CD" must never reach the decoy "AB".
-    void accountsWithABlankAreNeverConfusedWithAnother()
+    // The service manager acts on the part of a name before its first blank,
+    // and upper-cases the ASCII letters of every name: an edit or delete of
+    // the account shown must never reach the decoy.
+    void accountsAreNeverConfusedWithAnother_data()
     {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("decoy");
+        QTest::newRow("inner blank") << QStringLiteral("AB CD") << QStringLiteral("AB");
+        QTest::newRow("lower case") << QStringLiteral("jan") << QStringLiteral("JAN");
+        QTest::newRow("mixed case, Polish letters") << QStringLiteral("Zażółć") << QStringLiteral("ZAżółć");
+    }
+    void accountsAreNeverConfusedWithAnother()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, decoy);
         Connection c(dbPath);
-        for (const char *drop : {"drop user \"AB CD\"", "drop user AB"}) {
+        for (const QString &name : {shown, decoy}) {
             try {
-                c.Exec(QString::fromLatin1(drop));
+                c.Exec(QStringLiteral("drop user ") + QuoteIdentifier(name));
             } catch (const Exception &) {
             }
         }
-        c.Exec(QStringLiteral("create user \"AB CD\" password 'abcd' firstname 'Shown'"));
-        c.Exec(QStringLiteral("create user AB password 'decoy' firstname 'Decoy'"));
+        c.Exec(QStringLiteral("create user %1 password 'shown' firstname 'Shown'").arg(QuoteIdentifier(shown)));
+        c.Exec(QStringLiteral("create user %1 password 'decoy' firstname 'Decoy'").arg(QuoteIdentifier(decoy)));
         Form1->LoadUserList();
-        QVERIFY(SelectAccount(QStringLiteral("AB CD")) > 0);
+        QVERIFY(SelectAccount(shown) > 0);
 
         {
             // Edit: a new first name and password, OK.
@@ -91,12 +104,12 @@ private slots:
             QVERIFY(WaitFor(edited));
             QCOMPARE(boxes.Texts.size(), 1);
             QVERIFY2(boxes.Texts[0].startsWith(QLatin1String("ExceptionBox: ")), qPrintable(boxes.Texts[0]));
-            QVERIFY2(boxes.Texts[0].contains(QLatin1String("AB CD")), qPrintable(boxes.Texts[0]));
+            QVERIFY2(boxes.Texts[0].contains(shown), qPrintable(boxes.Texts[0]));
         }
         {
             // Delete, answering Yes.
             ErrorBoxes boxes;
-            QVERIFY(SelectAccount(QStringLiteral("AB CD")) > 0);
+            QVERIFY(SelectAccount(shown) > 0);
             auto asked = AnswerBox(QStringLiteral("Question"), QMessageBox::Yes);
             QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
             QVERIFY(WaitFor(asked));
@@ -104,15 +117,16 @@ private slots:
             QVERIFY2(boxes.Texts[0].startsWith(QStringLiteral("ErrorReport: Błąd 'U1.aUE.129':\n")),
                      qPrintable(boxes.Texts[0]));
         }
+        // Both accounts as the security database holds them, untouched.
         const auto users = ListUsers();
-        const TUserInfo *decoy = FindUser(users, QStringLiteral("AB"));
-        const TUserInfo *shown = FindUser(users, QStringLiteral("AB CD"));
-        QVERIFY(decoy && shown);
-        QCOMPARE(decoy->FirstName, QStringLiteral("Decoy"));
-        QCOMPARE(shown->FirstName, QStringLiteral("Shown"));
-        QVERIFY(CanLogIn(QStringLiteral("AB"), QStringLiteral("decoy")));
-        c.Exec(QStringLiteral("drop user \"AB CD\""));
-        c.Exec(QStringLiteral("drop user AB"));
+        const TUserInfo *kept = FindUser(users, decoy);
+        const TUserInfo *stays = FindUser(users, shown);
+        QVERIFY(kept && stays);
+        QCOMPARE(kept->FirstName, QStringLiteral("Decoy"));
+        QCOMPARE(stays->FirstName, QStringLiteral("Shown"));
+        QVERIFY(CanLogIn(decoy, QStringLiteral("decoy")));
+        c.Exec(QStringLiteral("drop user ") + QuoteIdentifier(shown));
+        c.Exec(QStringLiteral("drop user ") + QuoteIdentifier(decoy));
         Form1->LoadUserList();
     }
 

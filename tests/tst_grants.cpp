@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTimer>
+#include <atomic>
+#include <thread>
 
 using namespace fbtest;
 
@@ -252,6 +254,63 @@ private slots:
             Commit();
             QCOMPARE(Privileges(dbPath, User), QStringList());
         });
+    }
+
+    // Another administrator holds an uncommitted REVOKE on T_B: this window's
+    // statements on that record wait a bounded time, fail with the server's
+    // message, and the window answers again; a bulk run goes on with its rows.
+    void anotherAttachmentsPendingChangeDoesNotFreezeTheWindow()
+    {
+        Connection c(dbPath);
+        for (const char *table : {"T_A", "T_B", "T_C"})
+            c.Exec(QStringLiteral("grant select on %1 to KG_USER").arg(QLatin1String(table)));
+        Connection other(dbPath);
+        TIBTransaction held(&other.db);
+        TIBQuery hold(&other.db, &held);
+        hold.SQL = QStringList{QStringLiteral("revoke select on T_B from KG_USER")};
+        hold.ExecSQL();
+        // Without a bound the window would wait for ever: after a while this
+        // ends the other transaction, so the statements go through and the
+        // checks below fail instead of the test hanging.
+        std::atomic<bool> done{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 300 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!done)
+                held.Rollback();
+        });
+        Window(User, [this] {
+            auto *f = Form_Uprawnienia;
+            const int b = MatrixRow(QStringLiteral("T_B"));
+            QCOMPARE(f->SG2->Cells(1, b), QStringLiteral("0"));
+            {
+                ErrorBoxes boxes;
+                PressSpaceOn(1, b);
+                QTRY_COMPARE(boxes.Texts.size(), 1);
+                QVERIFY2(boxes.Texts[0].startsWith(QStringLiteral("ErrorReport: Błąd 'UU.W.419':\n")),
+                         qPrintable(boxes.Texts[0]));
+                QVERIFY2(boxes.Texts[0].contains(QLatin1String("concurrent transaction number")), qPrintable(boxes.Texts[0]));
+                QVERIFY(!f->ChangesPending);
+                QCOMPARE(f->SG2->Cells(1, b), QStringLiteral("0"));
+            }
+            {
+                ErrorBoxes boxes;
+                SetChecked(f->cbxDlaWTabel, true);
+                RunFromPopup(f->aRevokeAll);
+                QTRY_COMPARE(boxes.Texts.size(), 1);
+                QVERIFY2(boxes.Texts[0].contains(QLatin1String("concurrent transaction number")), qPrintable(boxes.Texts[0]));
+                QVERIFY(f->ChangesPending);
+                QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^T_[ABC]:"))),
+                         (QStringList{QStringLiteral("T_A:-----"), QStringLiteral("T_B:0----"),
+                                      QStringLiteral("T_C:-----")}));
+            }
+            Commit();
+        });
+        done = true;
+        watchdog.join();
+        held.Rollback();
+        QCOMPARE(Privileges(dbPath, User), QStringList{QStringLiteral("T_B:S0")});
+        c.Exec(QStringLiteral("revoke select on T_B from KG_USER"));
     }
 
     void hostileNamesAreAddressedExactly_data()

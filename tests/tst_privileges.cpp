@@ -4,6 +4,7 @@
 #include "app/Startup.h"
 #include "app/Unit1.h"
 #include "privileges/Unit_Uprawnienia.h"
+#include "ui/Dialogs.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 #include <QAction>
@@ -157,7 +158,7 @@ private slots:
                 QCOMPARE(f->OpenDialog()->nameFilters(),
                          (QStringList{"Pliki FDB (*.fdb)", "Wszystkie pliki (*)"}));
                 QCOMPARE(f->OpenDialog()->selectedNameFilter(), QStringLiteral("Pliki FDB (*.fdb)"));
-                QCOMPARE(f->OpenDialog()->fileMode(), QFileDialog::ExistingFile);
+                QCOMPARE(f->OpenDialog()->acceptMode(), QFileDialog::AcceptOpen);
                 f->OpenDialog()->reject();
             });
             QTest::mouseClick(f->AdvGlowButton1, Qt::LeftButton);

@@ -1,6 +1,9 @@
 #include "ui/Dialogs.h"
 #include "ui/Application.h"
 #include "ui/BusyCursor.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 void ShowErrorReport(const QString &tag, const QString &message)
 {
@@ -24,4 +27,47 @@ QMessageBox::StandardButton AskQuestion(QWidget *owner, const QString &text, con
         box.setEscapeButton(QMessageBox::No);
     TOrdinaryCursor ordinary;
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+TOpenDialog::TOpenDialog(QWidget *parent) : QFileDialog(parent)
+{
+    setOption(QFileDialog::DontUseNativeDialog);
+    // Qt's existing-file mode disables Open for a name it cannot see; the
+    // existence check is ours instead (accept()).
+    setFileMode(QFileDialog::AnyFile);
+    setAcceptMode(QFileDialog::AcceptOpen);
+}
+
+QString TOpenDialog::StartFolder(const QString &preferred)
+{
+    for (const QString &folder : {preferred, QDir::homePath(), QDir::currentPath()}) {
+        const QFileInfo info(folder);
+        if (info.isDir() && info.isReadable() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return QDir::rootPath();
+}
+
+bool TOpenDialog::HiddenFromUs(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.exists())
+        return false;
+    const QFileInfo folder(file.absolutePath());
+    return !(folder.isDir() && folder.isReadable() && folder.isExecutable());
+}
+
+void TOpenDialog::accept()
+{
+    const QStringList typed = selectedFiles();
+    if (typed.size() == 1 && !QFileInfo(typed.first()).isDir() && !QFileInfo::exists(typed.first()) &&
+        !HiddenFromUs(typed.first())) {
+        // Qt's own words for a missing file, in the user's language.
+        QMessageBox::warning(this, windowTitle(),
+                             QCoreApplication::translate("QFileDialog", "%1\nFile not found.\nPlease verify the "
+                                                                        "correct file name was given.")
+                                 .arg(QFileInfo(typed.first()).fileName()));
+        return;
+    }
+    QFileDialog::accept();
 }

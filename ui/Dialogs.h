@@ -10,3 +10,24 @@ void ShowErrorReport(const QString &tag, const QString &message);
 QMessageBox::StandardButton AskQuestion(QWidget *owner, const QString &text, const QString &caption,
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton);
+
+#include <QFileDialog>
+
+// The file-open dialog for database files. The server, not this program,
+// opens the file, so a typed path in a folder that this user cannot list is
+// accepted as it stands: the server decides whether it exists. Where the
+// folder can be seen, the file must exist, as in any open dialog.
+class TOpenDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    explicit TOpenDialog(QWidget *parent);
+    // The folder to start in: `preferred` when this user can list it, else
+    // the home folder, else the current one.
+    static QString StartFolder(const QString &preferred);
+    // True when nothing can be said about `path` from here: it is not seen,
+    // and neither is the content of its folder.
+    static bool HiddenFromUs(const QString &path);
+
+public slots:
+    void accept() override;
+};
