@@ -49,6 +49,11 @@ SQL
     ' bash "$password_file" "$sample"
 fi
 
-echo "Log in as SYSDBA; its password is the ISC_PASSWORD line of $password_file (readable by root)."
+echo "Log in as SYSDBA; its password is the ISC_PASSWORD line of $password_file (readable by root:"
+echo "    sudo grep ISC_PASSWORD $password_file )."
 echo "Sample database for the privileges window: $sample"
+if [ ! -r "$(dirname "$sample")" ]; then
+    echo "Only root and the firebird group can list that folder, so type the path above into"
+    echo "the open dialog's \"File name\" box; the server opens the file for you."
+fi
 exec build-release/kandrell

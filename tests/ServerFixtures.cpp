@@ -98,7 +98,11 @@ bool CanLogIn(const QString &name, const QString &password)
 
 QString CreateDatabase(const QString &fileName, const QStringList &statements)
 {
-    const QString path = DatabaseDir() + '/' + fileName;
+    return CreateDatabaseAt(DatabaseDir() + '/' + fileName, statements);
+}
+
+QString CreateDatabaseAt(const QString &path, const QStringList &statements)
+{
     QFile::remove(path);
     const QByteArray create = QStringLiteral("CREATE DATABASE 'localhost:%1' USER 'SYSDBA' PASSWORD '%2' "
                                              "DEFAULT CHARACTER SET UTF8")

@@ -27,6 +27,8 @@ bool CanLogIn(const QString &name, const QString &password);
 
 // Creates (replacing) a database file and runs each statement, committing after each.
 QString CreateDatabase(const QString &fileName, const QStringList &statements);
+// The same at a full path the server can write to.
+QString CreateDatabaseAt(const QString &path, const QStringList &statements);
 
 // A second, independent connection for checking committed state.
 struct Connection {

@@ -15,7 +15,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <grp.h>
+#include <unistd.h>
 
 using namespace fbtest;
 
@@ -63,6 +68,81 @@ QString AccessibleCell(TAdvStringGrid *grid, int col, int row)
     return cell ? cell->text(QAccessible::Name) : QStringLiteral("(no cell)");
 }
 
+// True in the child that RunAsChildWithoutRoot starts: the parent has set up the server.
+bool InChild()
+{
+    return qEnvironmentVariableIsSet("KANDRELL_HIDDEN_PATH");
+}
+
+// In the child: log in, open the privileges window and type `path` into the
+// open dialog, as a person would.
+void TypePathAsChild(const QString &path, bool exists)
+{
+    QVERIFY2(!QFileInfo::exists(path) && TOpenDialog::HiddenFromUs(path), "the path must be hidden from the child");
+    ShowLoggedIn();
+    InPrivilegesWindow(QStringLiteral("SYSDBA"), [path, exists] {
+        auto *f = Form_Uprawnienia;
+        ErrorBoxes boxes;
+        ChooseDatabase(path);
+        QCOMPARE(f->DatabaseFile, path);
+        if (exists) {
+            QVERIFY(f->IBDatabase1.Connected());
+            QCOMPARE(boxes.Texts, QStringList());
+            QCOMPARE(f->SG2->Cells(0, 1), QStringLiteral("UKRYTA"));
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        } else {
+            QTRY_COMPARE(boxes.Texts.size(), 1);
+            // The server's own words, in the connect-failure form.
+            QVERIFY2(boxes.Texts[0].startsWith(QStringLiteral("ErrorReport: Błąd 'UU.PDB.169':\n")),
+                     qPrintable(boxes.Texts[0]));
+            QVERIFY2(boxes.Texts[0].contains(QLatin1String("I/O error")), qPrintable(boxes.Texts[0]));
+            QVERIFY(!f->IBDatabase1.Connected());
+            QVERIFY(f->aPolacz->isEnabled());
+        }
+    });
+}
+
+// Runs this test binary again for one test row, as user nobody when this
+// process is root (else as itself), with a client configuration it can read.
+int RunAsChildWithoutRoot(const QString &dataTag, const QString &path)
+{
+    QTemporaryDir client(QDir::tempPath() + QStringLiteral("/kandrell-client-XXXXXX"));
+    QFile::setPermissions(client.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    const QString root = QString::fromLocal8Bit(qgetenv("FIREBIRD"));
+    QFile::copy(root + QStringLiteral("/firebird.conf"), client.path() + QStringLiteral("/firebird.conf"));
+    QFile::link(QFileInfo(root + QStringLiteral("/firebird.msg")).canonicalFilePath(),
+                client.path() + QStringLiteral("/firebird.msg"));
+    QFile::setPermissions(client.path() + QStringLiteral("/firebird.conf"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), client.path());
+    env.insert(QStringLiteral("KANDRELL_HIDDEN_PATH"), path);
+    env.insert(QStringLiteral("HOME"), QDir::tempPath());
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(QDir::tempPath());
+    if (geteuid() == 0)
+        child.setChildProcessModifier([] {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(97);
+        });
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("aTypedPathTheUserCannotSeeGoesToTheServer:") + dataTag});
+    if (!child.waitForFinished(120000))
+        child.kill();
+    const QByteArray out = child.readAll();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 ||
+        !out.contains("PASS   : DesktopTest::aTypedPathTheUserCannotSeeGoesToTheServer"))
+        qWarning("%s", out.constData());
+    return child.exitStatus() == QProcess::NormalExit && out.contains("PASS   : DesktopTest::aTypedPath")
+               ? child.exitCode()
+               : -1;
+}
+
 } // namespace
 
 class DesktopTest : public QObject {
@@ -72,6 +152,8 @@ class DesktopTest : public QObject {
 private slots:
     void initTestCase()
     {
+        if (InChild())
+            return;
         dbPath = CreateDatabase(QStringLiteral("desktop.fdb"),
                                 {QStringLiteral("create table T1 (id int)"), QStringLiteral("create table T2 (id int)"),
                                  QStringLiteral("create table T3 (id int)")});
@@ -80,7 +162,11 @@ private slots:
         c.Exec(QStringLiteral("grant select on T1 to KD_USER"));
         c.Exec(QStringLiteral("grant insert on T1 to KD_USER with grant option"));
     }
-    void cleanupTestCase() { DropUserIfExists(User); }
+    void cleanupTestCase()
+    {
+        if (!InChild())
+            DropUserIfExists(User);
+    }
 
     void everyWindowShowsTheProgramIcon()
     {
@@ -181,15 +267,73 @@ private slots:
         });
     }
 
-    void theOpenDialogStartsInTheServersDatabaseFolder()
+    // The server's folder when this user can list it (root, or a member of
+    // the server's group); otherwise a folder the user can read.
+    void theOpenDialogStartsWhereTheUserCanLook_data()
     {
-        const QString folder = QString::fromLatin1(TForm_Uprawnienia::ServerDataFolder);
-        QVERIFY2(QFileInfo(folder).isDir(), "the Firebird server package makes this folder");
+        QTest::addColumn<QString>("preferred");
+        QTest::addColumn<QString>("expected");
+        const QString server = QString::fromLatin1(TForm_Uprawnienia::ServerDataFolder);
+        const QFileInfo info(server);
+        const bool listable = info.isDir() && info.isReadable() && info.isExecutable();
+        QTest::newRow("the server's folder") << server << (listable ? server : QDir::homePath());
+        QTest::newRow("a listable folder") << QDir::tempPath() << QDir::tempPath();
+        QTest::newRow("no such folder") << QStringLiteral("/nonexistent-kandrell") << QDir::homePath();
+    }
+    void theOpenDialogStartsWhereTheUserCanLook()
+    {
+        QFETCH(QString, preferred);
+        QFETCH(QString, expected);
+        QCOMPARE(TOpenDialog::StartFolder(preferred), expected);
+        if (preferred != QString::fromLatin1(TForm_Uprawnienia::ServerDataFolder))
+            return;
         // A fresh window: no file chosen yet.
         auto *fresh = new TForm_Uprawnienia(Form1);
         QCOMPARE(fresh->OpenDialog1, nullptr); // built only when first needed
-        QCOMPARE(fresh->OpenDialog()->directory().absolutePath(), folder);
+        QCOMPARE(fresh->OpenDialog()->directory().absolutePath(), expected);
         delete fresh;
+    }
+
+    // The server opens the database file, not this program: a path typed in
+    // a folder that this user cannot see is handed to the server, which
+    // opens it or answers with its own error. Run in a child process without
+    // root rights, so that the folder is hidden from it for real.
+    void aTypedPathTheUserCannotSeeGoesToTheServer_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("a database there") << true;
+        QTest::newRow("no such file") << false;
+    }
+    void aTypedPathTheUserCannotSeeGoesToTheServer()
+    {
+        QFETCH(bool, exists);
+        if (InChild()) {
+            TypePathAsChild(QString::fromLocal8Bit(qgetenv("KANDRELL_HIDDEN_PATH")), exists);
+            return;
+        }
+        const bool root = geteuid() == 0;
+        QTemporaryDir hidden(QDir::tempPath() + QStringLiteral("/kandrell-hidden-XXXXXX"));
+        QString path;
+        if (root) {
+            // The server (root here) can open it; the child, as nobody, cannot even look.
+            QVERIFY(QFile::setPermissions(hidden.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            path = hidden.path() + QStringLiteral("/ukryta.fdb");
+            if (exists)
+                CreateDatabaseAt(path, {QStringLiteral("create table UKRYTA (id int)")});
+        } else {
+            // Not root: no other user to become, so the hidden folder is one
+            // of another user's, the server's own. A database the server
+            // could open there cannot be made from here.
+            if (exists)
+                QSKIP("a child under another user needs root; the missing-file case runs");
+            const QString server = QString::fromLatin1(TForm_Uprawnienia::ServerDataFolder);
+            if (TOpenDialog::StartFolder(server) == server)
+                QSKIP("this user can list the server's folder: it hides nothing from us");
+            path = server + QStringLiteral("/kandrell-no-such.fdb");
+        }
+        QCOMPARE(RunAsChildWithoutRoot(QTest::currentDataTag(), path), 0);
+        if (exists)
+            QFile::remove(path);
     }
 };
 
