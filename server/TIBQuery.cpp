@@ -103,6 +103,11 @@ QString TIBField::AsString() const
     return value ? *value : QString();
 }
 
+bool TIBField::IsNull() const
+{
+    return !query->Value(index).has_value();
+}
+
 TIBQuery::TIBQuery(TIBDatabase *db, TIBTransaction *tr)
 {
     SetDatabase(db);

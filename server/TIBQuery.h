@@ -25,6 +25,7 @@ class TIBField {
 public:
     TIBField(const TIBQuery *query, int index) : query(query), index(index) {}
     QString AsString() const;
+    bool IsNull() const;
 
 private:
     const TIBQuery *query;

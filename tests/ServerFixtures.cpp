@@ -44,11 +44,34 @@ std::unique_ptr<TIBSecurityService> AttachService(const QString &user, const QSt
 
 std::vector<TUserInfo> ListUsers()
 {
-    auto service = AttachService();
-    service->DisplayUsers();
+    // Read from the security database with SQL, not through the service
+    // listing that the program itself uses, so a fault there can show.
+    static const QString scratch = CreateDatabase(QStringLiteral("accounts-oracle.fdb"), {});
+    // A fresh attachment each time: one that created accounts has been seen
+    // to fail reading SEC$USERS.
+    Connection c(scratch);
+    TIBTransaction tr(&c.db);
+    TIBQuery q(&c.db, &tr);
+    q.SQL = QStringList{QStringLiteral(
+        "select u.SEC$USER_NAME, u.SEC$FIRST_NAME, u.SEC$MIDDLE_NAME, u.SEC$LAST_NAME, "
+        "(select a.SEC$VALUE from SEC$USER_ATTRIBUTES a where a.SEC$USER_NAME = u.SEC$USER_NAME "
+        " and upper(a.SEC$KEY) = 'UID'), "
+        "(select a.SEC$VALUE from SEC$USER_ATTRIBUTES a where a.SEC$USER_NAME = u.SEC$USER_NAME "
+        " and upper(a.SEC$KEY) = 'GID') "
+        "from SEC$USERS u")};
+    q.Open();
     std::vector<TUserInfo> users;
-    for (int i = 0; i < service->UserInfoCount(); ++i)
-        users.push_back(service->UserInfo(i));
+    while (!q.Eof()) {
+        TUserInfo u;
+        u.UserName = WithoutTrailingBlanks(q.Fields(0).AsString());
+        u.FirstName = WithoutTrailingBlanks(q.Fields(1).AsString());
+        u.MiddleName = WithoutTrailingBlanks(q.Fields(2).AsString());
+        u.LastName = WithoutTrailingBlanks(q.Fields(3).AsString());
+        u.UserID = q.Fields(4).AsString().trimmed().toInt();
+        u.GroupID = q.Fields(5).AsString().trimmed().toInt();
+        users.push_back(u);
+        q.Next();
+    }
     return users;
 }
 
@@ -160,15 +183,44 @@ QStringList Connection::Column(const QString &sql, const QString &param)
     return values;
 }
 
-QStringList Privileges(const QString &path, const QString &user)
+QStringList PrivilegeRecords(const QString &path, const QString &user)
 {
     Connection c(path);
-    // Only trailing blanks are padding; a leading blank is part of a name.
-    QStringList rows = c.Column(QStringLiteral("select distinct trim(trailing from RDB$RELATION_NAME), trim(RDB$PRIVILEGE) || "
-                                               "RDB$GRANT_OPTION from RDB$USER_PRIVILEGES where RDB$USER = :p and "
-                                               "RDB$RELATION_NAME not like 'RDB$%' and RDB$PRIVILEGE in "
-                                               "('S','I','U','D','R')"),
-                                user);
+    TIBTransaction tr(&c.db);
+    TIBQuery q(&c.db, &tr);
+    q.SQL = QStringList{QStringLiteral(
+        "select RDB$RELATION_NAME, RDB$PRIVILEGE, RDB$GRANT_OPTION, RDB$FIELD_NAME, RDB$GRANTOR, "
+        "RDB$USER_TYPE, RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES where RDB$USER = :p")};
+    q.ParamByName(QStringLiteral("p")).SetAsString(user);
+    q.Open();
+    QStringList rows;
+    while (!q.Eof()) {
+        QStringList fields;
+        for (int i = 0; i < 7; ++i)
+            fields << (q.Fields(i).IsNull() ? QStringLiteral("<null>") : WithoutTrailingBlanks(q.Fields(i).AsString()));
+        rows << fields.join('|');
+        q.Next();
+    }
+    rows.sort();
+    return rows;
+}
+
+QStringList Privileges(const QString &path, const QString &user)
+{
+    QStringList rows;
+    for (const QString &record : PrivilegeRecords(path, user)) {
+        const QStringList f = record.split('|');
+        // Whole-table grants to the user by SYSDBA read "T:S0"; anything
+        // else says what differs.
+        QString row = f[0] + ':' + f[1] + f[2];
+        if (f[3] != QLatin1String("<null>"))
+            row += QStringLiteral("(") + f[3] + ')';
+        if (f[4] != QLatin1String("SYSDBA"))
+            row += QStringLiteral(" by ") + f[4];
+        if (f[5] != QLatin1String("8"))
+            row += QStringLiteral(" grantee type ") + f[5];
+        rows << row;
+    }
     rows.sort();
     return rows;
 }

@@ -38,7 +38,12 @@ struct Connection {
     TIBDatabase db;
 };
 
-// Privileges held by `user`: "TABLE:S0" entries (privilege letter, grant option), sorted.
+// Every record of RDB$USER_PRIVILEGES whose grantee is named `user`, read
+// directly, as "RELATION|PRIVILEGE|GRANT_OPTION|FIELD|GRANTOR|USER_TYPE|
+// OBJECT_TYPE" (NULL as <null>, trailing blanks dropped), sorted.
+QStringList PrivilegeRecords(const QString &path, const QString &user);
+// The same records, short: "TABLE:S0" for a whole-table user grant by SYSDBA,
+// with "(FIELD)", " by GRANTOR" and " grantee type N" added where they differ.
 QStringList Privileges(const QString &path, const QString &user);
 
 // Cuts every other attachment to the database, as a dying server would.

@@ -166,7 +166,13 @@ private slots:
         // A fresh attachment: the server has been seen to fail reading SEC$USERS
         // in the attachment that just created the accounts.
         const QStringList expected = Connection(dbPath).Column(QStringLiteral("select SEC$USER_NAME from SEC$USERS"));
-        const QStringList listed = ListUserNames();
+        QStringList listed;
+        {
+            auto service = AttachService();
+            service->DisplayUsers();
+            for (int i = 0; i < service->UserInfoCount(); ++i)
+                listed << service->UserInfo(i).UserName;
+        }
         Connection(dbPath).Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < %1) do begin "
                               "execute statement 'drop user KL_MANY_' || lpad(i, 5, '0'); i = i + 1; end end")
                    .arg(extra));
