@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include <cstdlib>
 #include "ServerFixtures.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include <QElapsedTimer>
@@ -55,6 +56,14 @@ void PrintPaired(const QString &what, const QString &reference, const TPaired &r
                 qPrintable(what), r.ours, qPrintable(reference + ':'), r.theirs, r.ratio, target,
                 r.ratio <= target ? "met" : "NOT met");
     std::fflush(stdout);
+}
+
+void RequireSameWork(const char *what, long ours, long theirs)
+{
+    if (ours == theirs && ours > 0)
+        return;
+    std::fprintf(stderr, "different work: %s %ld by kandrell, %ld by the reference\n", what, ours, theirs);
+    std::exit(1);
 }
 
 double ResidentMiB()

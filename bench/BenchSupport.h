@@ -13,6 +13,9 @@ TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::funct
                   const std::function<void()> &prepare = {});
 // Prints both medians, the ratio and whether it meets `target`.
 void PrintPaired(const QString &what, const QString &reference, const TPaired &result, double target);
+// Stops the benchmark, failing, unless both sides did the same amount of
+// `what`: a figure for different work would mean nothing.
+void RequireSameWork(const char *what, long ours, long theirs);
 // Resident memory of this process, in MiB.
 double ResidentMiB();
 

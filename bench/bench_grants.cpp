@@ -37,14 +37,16 @@ int main(int argc, char **argv)
     LeanSession lean;
     LeanOpen(&lean, database.constData(), "SYSDBA", password.constData());
 
-    int ourHeld = 0, theirRecords = 0;
+    int ourHeld = 0, theirRecords = 0, ourStatements = 0;
     const TPaired result = RunPaired(
         11,
         [&] {
             f->aGranAllExecute();
             ourHeld = 0;
+            ourStatements = static_cast<int>(f->PendingStatements.size());
             for (int row = 1; row < f->SG2->RowCount(); ++row)
-                ourHeld += f->SG2->Cells(1, row) == QLatin1String("0");
+                for (int col = 1; col <= 5; ++col)
+                    ourHeld += f->SG2->Cells(col, row) == QLatin1String("0");
         },
         [&] {
             for (const QByteArray &sql : statements)
@@ -56,8 +58,10 @@ int main(int argc, char **argv)
                 f->RollbackChanges();
             LeanRollbackRetaining(&lean);
         });
-    std::printf("tables granted: %d in the matrix; privilege records read by the lean client: %d\n", ourHeld,
+    std::printf("cells held: %d in the matrix; privilege records read by the lean client: %d\n", ourHeld,
                 theirRecords);
+    RequireSameWork("statements run", ourStatements, static_cast<long>(statements.size()));
+    RequireSameWork("privileges held", ourHeld, theirRecords);
     PrintPaired(QStringLiteral("GRANT ALL on %1 tables in one transaction, then one reload").arg(tables),
                 QStringLiteral("lean C"), result, 1.05);
     LeanClose(&lean);

@@ -51,6 +51,8 @@ int main(int argc, char **argv)
         [f] { f->ClearPrivilegeGrid(); });
     std::printf("tables: %d in the matrix, %d by the lean client; cells held %d, records %d\n", ourRows, theirRows,
                 ourHeld, theirRecords);
+    RequireSameWork("tables", ourRows, theirRows);
+    RequireSameWork("privileges held", ourHeld, theirRecords);
     PrintPaired(QStringLiteral("connect, LoadTables, LoadPrivileges on %1 tables, detach").arg(tables),
                 QStringLiteral("lean C"), result, 1.05);
 

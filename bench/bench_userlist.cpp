@@ -47,6 +47,7 @@ void CompareListing(int accounts)
         },
         [&] { theirRows = LeanListUsers("SYSDBA", password.constData()); });
     std::printf("accounts: %d listed into the grid, %d by the lean client\n", ourRows, theirRows);
+    RequireSameWork("accounts listed", ourRows, theirRows);
     PrintPaired(QStringLiteral("attach, list %1 accounts, detach").arg(accounts), QStringLiteral("lean C"), result,
                 1.05);
 }
@@ -72,8 +73,19 @@ int main(int argc, char **argv)
     Form1->IBSecurityService1.Attach();
     Form1->LoadUserList();
     PreparePrivilegesWindow(tables, QStringLiteral("KB_00001"));
+    // The window shows the main window's current account.
+    for (int row = 1; row < Form1->SG1->RowCount(); ++row)
+        if (Form1->SG1->Cells(0, row) == QLatin1String("KB_00001"))
+            Form1->SG1->SetRow(row);
     Form_Uprawnienia->show();
     Form_Uprawnienia->ConnectDatabase();
+    int held = 0;
+    for (int row = 1; row < Form_Uprawnienia->SG2->RowCount(); ++row)
+        for (int col = 1; col <= 5; ++col)
+            held += !Form_Uprawnienia->SG2->Cells(col, row).isEmpty();
+    if (Form_Uprawnienia->SelectedUser != QLatin1String("KB_00001"))
+        RequireSameWork("matrix of KB_00001 shown", 0, 1);
+    RequireSameWork("privileges held in the shown matrix", held, 5 * 2000);
     for (int i = 0; i < 20; ++i) {
         QCoreApplication::processEvents();
         Form1->SG1->viewport()->repaint();

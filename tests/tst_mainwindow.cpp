@@ -298,7 +298,11 @@ private slots:
         QAction aborting(Form1);
         aborting.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F11));
         Form1->addAction(&aborting);
-        connect(&aborting, &QAction::triggered, [] { throw EAbort(); });
+        int reached = 0;
+        connect(&aborting, &QAction::triggered, [&reached] {
+            ++reached;
+            throw EAbort();
+        });
         bool anyBox = false;
         auto watcher = WhenModal([&](QWidget *w) {
             anyBox = true;
@@ -308,6 +312,7 @@ private slots:
         QTest::keySequence(Form1, aborting.shortcut());
         QTest::qWait(100);
         *watcher = true;
+        QCOMPARE(reached, 1); // the shortcut did reach the action
         QVERIFY(!anyBox);
         Form1->removeAction(&aborting);
     }
