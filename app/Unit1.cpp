@@ -93,6 +93,7 @@ void TForm1::BuildToolbar()
 void TForm1::BuildGrid()
 {
     SG1 = new TAdvStringGrid(6, this);
+    SG1->setAccessibleName(QStringLiteral("Konta serwera"));
     const char *headers[] = {"User Name", "First Name", "Middle Name", "Last Name", "User ID", "Group ID"};
     const int widths[] = {120, 120, 120, 120, 60, 60};
     for (int col = 0; col < 6; ++col) {

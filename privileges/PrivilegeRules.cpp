@@ -1,4 +1,6 @@
 #include "privileges/PrivilegeRules.h"
+#include <QSet>
+#include <algorithm>
 
 int CellState(const QString &text)
 {
@@ -89,6 +91,10 @@ std::vector<QString> TPrivilegeMatrix::States(const std::vector<TPrivilegeRecord
 {
     std::vector<QString> states(static_cast<size_t>(RowCount()) * PrivilegeColumnCount);
     for (const TPrivilegeRecord &record : records) {
+        // Only the account's own grants as a user: a procedure or view of the
+        // same name, PUBLIC and roles give it nothing of its own.
+        if (record.Source != TRecordSource::Own || record.GranteeType != GranteeUser)
+            continue;
         const int col = PrivilegeColumn(record.Code);
         const int row = FindRow(record.Table);
         if (col < 1 || row < 1)
@@ -100,18 +106,238 @@ std::vector<QString> TPrivilegeMatrix::States(const std::vector<TPrivilegeRecord
     return states;
 }
 
-QStringList GrantScript(const QString &user, const QStringList &tables, const QStringList &keywords,
-                        const std::vector<QString> &states)
+namespace {
+
+const QStringList PrivilegeKeywords{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                    QStringLiteral("DELETE"), QStringLiteral("REFERENCES")};
+
+bool IsOwn(const TPrivilegeRecord &record)
 {
-    QStringList lines;
-    for (int row = 0; row < tables.size(); ++row) {
-        for (int col = 0; col < PrivilegeColumnCount && col < keywords.size(); ++col) {
-            const size_t at = static_cast<size_t>(row) * PrivilegeColumnCount + static_cast<size_t>(col);
-            const int state = at < states.size() ? CellState(states[at]) : -1;
-            if (state == -1)
-                continue;
-            lines << FillTemplate(ToggleTemplate(keywords[col], false, -1, state == 1), tables[row], user) + ';';
+    return record.Source == TRecordSource::Own && record.GranteeType == GranteeUser;
+}
+
+void AddOnce(QStringList &list, const QString &value)
+{
+    if (!list.contains(value))
+        list << value;
+}
+
+QString QuotedList(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << QuoteIdentifier(name);
+    return quoted.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString GrantedByClause(const QString &grantor)
+{
+    return QStringLiteral(" GRANTED BY ") + QuoteIdentifier(grantor);
+}
+
+void TAccountAccess::Clear()
+{
+    account.clear();
+    rows = 0;
+    records.clear();
+    cells.clear();
+    roles.clear();
+}
+
+void TAccountAccess::Load(const TPrivilegeMatrix &matrix, const QString &forAccount, const QString &loginName,
+                          std::vector<TPrivilegeRecord> read)
+{
+    Clear();
+    account = forAccount;
+    login = loginName;
+    rows = matrix.RowCount();
+    records = std::move(read);
+    cells.assign(static_cast<size_t>(rows) * PrivilegeColumnCount, TCellAccess{});
+    const std::vector<QString> states = matrix.States(records);
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i].State = states[i];
+    for (const TPrivilegeRecord &record : records) {
+        if (IsOwn(record) && record.Code == QLatin1String("M"))
+            AddOnce(roles, record.Table);
+        const int col = PrivilegeColumn(record.Code);
+        const int row = matrix.FindRow(record.Table);
+        if (col < 1 || row < 1)
+            continue;
+        TCellAccess &cell = cells[static_cast<size_t>(row - 1) * PrivilegeColumnCount + static_cast<size_t>(col - 1)];
+        if (IsOwn(record)) {
+            AddOnce(cell.Grantors, record.Grantor);
+            if (record.Field.isEmpty())
+                cell.WholeTable = true;
+            else
+                AddOnce(cell.Columns, record.Field);
+        } else if (record.Source == TRecordSource::Public) {
+            AddOnce(cell.Through, QStringLiteral("PUBLIC"));
+        } else if (record.Source == TRecordSource::Role) {
+            AddOnce(cell.Through, record.Grantee);
         }
     }
+    roles.sort();
+    for (TCellAccess &cell : cells) {
+        cell.Grantors.sort();
+        cell.Columns.sort();
+    }
+}
+
+std::vector<TPrivilegeRecord> TAccountAccess::OwnRecords() const
+{
+    std::vector<TPrivilegeRecord> own;
+    for (const TPrivilegeRecord &record : records)
+        if (IsOwn(record))
+            own.push_back(record);
+    return own;
+}
+
+std::vector<QString> TAccountAccess::States() const
+{
+    std::vector<QString> states;
+    states.reserve(cells.size());
+    for (const TCellAccess &cell : cells)
+        states.push_back(cell.State);
+    return states;
+}
+
+const TCellAccess &TAccountAccess::Cell(int row, int col) const
+{
+    static const TCellAccess none;
+    if (row < 1 || row > rows || col < 1 || col > PrivilegeColumnCount)
+        return none;
+    return cells[static_cast<size_t>(row - 1) * PrivilegeColumnCount + static_cast<size_t>(col - 1)];
+}
+
+TCellLook TAccountAccess::Look(int row, int col) const
+{
+    const TCellAccess &cell = Cell(row, col);
+    if (CellState(cell.State) != -1)
+        return cell.WholeTable ? TCellLook::Held : TCellLook::HeldOnColumns;
+    return cell.Through.isEmpty() ? TCellLook::None : TCellLook::Inherited;
+}
+
+QString TAccountAccess::Text(int row, int col, const QString &keyword) const
+{
+    const TCellAccess &cell = Cell(row, col);
+    const int state = CellState(cell.State);
+    QString text = keyword + QStringLiteral(": ") +
+                   (state == -1  ? QStringLiteral("nie nadane")
+                    : state == 1 ? QStringLiteral("nadane z opcją nadawania")
+                                 : QStringLiteral("nadane"));
+    if (state != -1) {
+        if (!cell.WholeTable)
+            text += QStringLiteral("; kolumny ") + cell.Columns.join(QStringLiteral(", "));
+        QStringList others = cell.Grantors;
+        others.removeAll(login);
+        if (!others.isEmpty())
+            text += QStringLiteral("; nadał ") + others.join(QStringLiteral(", "));
+        return text;
+    }
+    for (const QString &source : cell.Through)
+        text += source == QLatin1String("PUBLIC")
+                    ? QStringLiteral("; przez PUBLIC")
+                    : QStringLiteral("; przez rolę %1 (działa, gdy konto połączy się z tą rolą)").arg(source);
+    return text;
+}
+
+QString TAccountAccess::Hint(int row, int col, const QString &keyword) const
+{
+    const QString text = Text(row, col, keyword);
+    return text.contains(';') ? text : QString();
+}
+
+QStringList TAccountAccess::RevokeGrantors(int row, int col) const
+{
+    QStringList grantors;
+    for (int c = col == 0 ? 1 : col; c <= (col == 0 ? PrivilegeColumnCount : col); ++c)
+        for (const QString &grantor : Cell(row, c).Grantors)
+            AddOnce(grantors, grantor == login ? QString() : grantor);
+    if (grantors.isEmpty())
+        grantors << QString();
+    grantors.sort(); // the plain statement, if any, first
+    return grantors;
+}
+
+QStringList GrantScript(const QString &account, const QString &login, const QStringList &tableOrder,
+                        const std::vector<TPrivilegeRecord> &records)
+{
+    const QString grantee = QuoteIdentifier(account);
+    auto suffix = [&login](const TPrivilegeRecord &r, const char *option) {
+        QString text;
+        if (r.GrantOption == QLatin1String("1"))
+            text += QLatin1String(option);
+        if (r.Grantor != login)
+            text += GrantedByClause(r.Grantor);
+        return text + ';';
+    };
+    QStringList lines;
+    std::vector<const TPrivilegeRecord *> grants;
+    for (const TPrivilegeRecord &r : records) {
+        if (!IsOwn(r))
+            continue;
+        if (r.Code == QLatin1String("M"))
+            lines << QStringLiteral("GRANT ") + QuoteIdentifier(r.Table) + QStringLiteral(" TO ") + grantee +
+                         suffix(r, " WITH ADMIN OPTION");
+        else if (PrivilegeColumn(r.Code) > 0)
+            grants.push_back(&r);
+    }
+    lines.sort();
+    // Known tables in the matrix's order, others after them by name.
+    auto rank = [&tableOrder](const QString &table) {
+        const qsizetype at = tableOrder.indexOf(table);
+        return at < 0 ? tableOrder.size() : at;
+    };
+    std::stable_sort(grants.begin(), grants.end(), [&](const TPrivilegeRecord *a, const TPrivilegeRecord *b) {
+        const auto ra = rank(a->Table), rb = rank(b->Table);
+        if (ra != rb)
+            return ra < rb;
+        if (a->Table != b->Table)
+            return a->Table < b->Table;
+        if (a->Code != b->Code)
+            return PrivilegeColumn(a->Code) < PrivilegeColumn(b->Code);
+        if (a->Grantor != b->Grantor)
+            return a->Grantor < b->Grantor;
+        if (a->GrantOption != b->GrantOption)
+            return a->GrantOption < b->GrantOption;
+        return a->Field < b->Field;
+    });
+    // One statement per table, privilege, grantor and option: the whole
+    // table, or the list of its columns.
+    for (size_t i = 0; i < grants.size();) {
+        const TPrivilegeRecord &first = *grants[i];
+        QStringList columns;
+        bool whole = false;
+        size_t j = i;
+        for (; j < grants.size() && grants[j]->Table == first.Table && grants[j]->Code == first.Code &&
+               grants[j]->Grantor == first.Grantor && grants[j]->GrantOption == first.GrantOption;
+             ++j) {
+            if (grants[j]->Field.isEmpty())
+                whole = true;
+            else
+                AddOnce(columns, grants[j]->Field);
+        }
+        const QString keyword = PrivilegeKeywords[PrivilegeColumn(first.Code) - 1];
+        const QString on = QStringLiteral(" ON ") + QuoteIdentifier(first.Table) + QStringLiteral(" TO ") + grantee;
+        if (whole)
+            lines << QStringLiteral("GRANT ") + keyword + on + suffix(first, " WITH GRANT OPTION");
+        if (!columns.isEmpty())
+            lines << QStringLiteral("GRANT ") + keyword + QStringLiteral(" (") + QuotedList(columns) + ')' + on +
+                         suffix(first, " WITH GRANT OPTION");
+        i = j;
+    }
     return lines;
+}
+
+QStringList LeftoverGrantees(const QStringList &granteeNames, const QStringList &accounts)
+{
+    const QSet<QString> known(accounts.begin(), accounts.end());
+    QStringList leftovers;
+    for (const QString &name : granteeNames)
+        if (!name.isEmpty() && name != QLatin1String("PUBLIC") && !known.contains(name))
+            AddOnce(leftovers, name);
+    leftovers.sort();
+    return leftovers;
 }

@@ -35,11 +35,24 @@ QString ToggleTemplate(const QString &keyword, bool allPrivileges, int state, bo
 // inner blanks belong to the name.
 QString WithoutPadding(const QString &text);
 
-// One record of the privileges query.
+// RDB$USER_TYPE of a grantee.
+inline constexpr int GranteeUser = 8;
+inline constexpr int GranteeRole = 13;
+
+// Where a record of the privileges query comes from: the account's own
+// grants, grants to PUBLIC, or grants to a role the account holds.
+enum class TRecordSource : char { Own = 'O', Public = 'P', Role = 'R' };
+
+// One record of RDB$USER_PRIVILEGES as the privileges query reads it.
 struct TPrivilegeRecord {
-    QString Table;
-    QString Code;
-    QString GrantOption;
+    QString Table;       // RDB$RELATION_NAME, without padding
+    QString Code;        // RDB$PRIVILEGE: S I U D R, M for a role membership
+    QString GrantOption; // "0" or "1" (for M, "1" is the admin option)
+    QString Grantee;     // RDB$USER
+    int GranteeType = GranteeUser;
+    QString Grantor;
+    QString Field;       // the column of a column-level grant; empty for the whole table
+    TRecordSource Source = TRecordSource::Own;
 };
 
 // The tables of the matrix, row 1 first, and the lookup from a record's
@@ -66,8 +79,69 @@ private:
     QHash<QString, int> rowByName, rowByFoldedName;
 };
 
-// GRANT statements, one per line, that give `user` exactly the privileges of
-// `states` (as States returns them) on `tables`, written as the toggles write
-// them. `keywords` are the privilege column headers.
-QStringList GrantScript(const QString &user, const QStringList &tables, const QStringList &keywords,
-                        const std::vector<QString> &states);
+// How a matrix cell looks beyond its state: held on some columns only, or
+// not held but reached through PUBLIC or a role.
+enum class TCellLook { None, Held, HeldOnColumns, Inherited };
+
+// What one matrix cell stands for: the account's own records, with their
+// columns and grantors, and the access it has through PUBLIC and roles.
+struct TCellAccess {
+    QString State;               // as States gives it: "", "0" or "1"
+    bool WholeTable = false;     // some own record covers the whole table
+    QStringList Columns;         // columns of the own column-level records
+    QStringList Grantors;        // grantors of the own records, sorted
+    QStringList Through;         // "PUBLIC" and the names of roles that give it
+};
+
+// Everything the privileges window shows and does for one account, derived
+// from the records of the privileges query alone.
+class TAccountAccess {
+public:
+    // `login` is the account this program is connected as: its own grants
+    // need no GRANTED BY.
+    void Load(const TPrivilegeMatrix &matrix, const QString &account, const QString &login,
+              std::vector<TPrivilegeRecord> records);
+    void Clear();
+
+    const QString &Account() const { return account; }
+    // The records that are the account's own: a user grantee of its name.
+    std::vector<TPrivilegeRecord> OwnRecords() const;
+    // Cell states for every row and privilege column, as TPrivilegeMatrix::States.
+    std::vector<QString> States() const;
+    // Row from 1, column 1 to 5; an empty cell outside the matrix.
+    const TCellAccess &Cell(int row, int col) const;
+    TCellLook Look(int row, int col) const;
+    // "Update: nadane; kolumny C1, C2; nadał BOB" and the like; `keyword` is
+    // the column's header.
+    QString Text(int row, int col, const QString &keyword) const;
+    // The same when it says more than the cell's picture, else empty.
+    QString Hint(int row, int col, const QString &keyword) const;
+    // The grantors whose records a revoke of the cell must name, each once:
+    // empty text for the login (the plain statement), else the grantor's
+    // name for a GRANTED BY clause. Column 0 stands for the whole row.
+    QStringList RevokeGrantors(int row, int col) const;
+    // Roles granted to the account, sorted.
+    QStringList Roles() const { return roles; }
+
+private:
+    QString account, login;
+    int rows = 0;
+    std::vector<TPrivilegeRecord> records;
+    std::vector<TCellAccess> cells;
+    QStringList roles;
+};
+
+// The statements that give `account` exactly its own `records` again, one
+// per line: role memberships, then per table and privilege each grantor's
+// whole-table grant and column list, with the grant option where held and
+// GRANTED BY where the grantor is not `login`. Tables in `tableOrder` come
+// first, in that order; others follow by name.
+QStringList GrantScript(const QString &account, const QString &login, const QStringList &tableOrder,
+                        const std::vector<TPrivilegeRecord> &records);
+
+// The clause that makes a statement act on another grantor's record.
+QString GrantedByClause(const QString &grantor);
+
+// Names that hold privileges as users but have no account among `accounts`;
+// PUBLIC is everyone's, never left over. Sorted, each once.
+QStringList LeftoverGrantees(const QStringList &granteeNames, const QStringList &accounts);

@@ -42,6 +42,7 @@ const char *const RevokeAllTemplate = "REVOKE ALL ON <TABLENAME> FROM <USERNAME>
 TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     : TForm(owner), IBTransaction1(&IBDatabase1), sqlTabele(&IBDatabase1, &IBTransaction1),
       sqlUprawnienia(&IBDatabase1, &IBTransaction1), sqlQuery1(&IBDatabase1, &IBTransaction1),
+      sqlGrantees(&IBDatabase1, &IBTransaction1),
       ImageListSG2(MakeImageListSG2())
 {
     setWindowTitle(QStringLiteral("Uprawnienia"));
@@ -54,14 +55,34 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
                                 QStringLiteral("  RDB$RELATION_NAME")};
     sqlUprawnienia.SQL = QStringList{
         QStringLiteral("select"), QStringLiteral("  RDB$RELATION_NAME as TABELA,"),
-        QStringLiteral("  RDB$PRIVILEGE as UPRAW,"), QStringLiteral("  RDB$GRANT_OPTION as WART"),
+        QStringLiteral("  RDB$PRIVILEGE as UPRAW,"), QStringLiteral("  RDB$GRANT_OPTION as WART,"),
+        // Who holds it, as what, granted by whom, on which column, and why the
+        // account has it: its own grant, PUBLIC's, or a role's it holds.
+        QStringLiteral("  RDB$USER as GRANTEE, RDB$USER_TYPE as TYP, RDB$GRANTOR as NADAL,"),
+        QStringLiteral("  RDB$FIELD_NAME as POLE, 'O' as ZRODLO"),
         QStringLiteral("from"), QStringLiteral("  RDB$USER_PRIVILEGES"), QStringLiteral("where"),
         QStringLiteral("  RDB$USER = :UserName"), QStringLiteral("  and"),
         QStringLiteral("  RDB$RELATION_NAME not like 'RDB$%'"), QStringLiteral("  and"),
-        QStringLiteral("  RDB$GRANT_OPTION is not null"), QStringLiteral("order by"),
-        QStringLiteral("  RDB$RELATION_NAME")};
+        QStringLiteral("  RDB$GRANT_OPTION is not null"),
+        QStringLiteral("union all"),
+        QStringLiteral("select p.RDB$RELATION_NAME, p.RDB$PRIVILEGE, p.RDB$GRANT_OPTION, p.RDB$USER, p.RDB$USER_TYPE,"),
+        QStringLiteral("  p.RDB$GRANTOR, p.RDB$FIELD_NAME, 'P'"),
+        QStringLiteral("from RDB$USER_PRIVILEGES p"),
+        QStringLiteral("where p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8"),
+        QStringLiteral("  and p.RDB$RELATION_NAME not like 'RDB$%' and p.RDB$GRANT_OPTION is not null"),
+        QStringLiteral("union all"),
+        QStringLiteral("select p.RDB$RELATION_NAME, p.RDB$PRIVILEGE, p.RDB$GRANT_OPTION, p.RDB$USER, p.RDB$USER_TYPE,"),
+        QStringLiteral("  p.RDB$GRANTOR, p.RDB$FIELD_NAME, 'R'"),
+        QStringLiteral("from RDB$USER_PRIVILEGES m join RDB$USER_PRIVILEGES p"),
+        QStringLiteral("  on p.RDB$USER = m.RDB$RELATION_NAME and p.RDB$USER_TYPE = 13"),
+        QStringLiteral("where m.RDB$USER = :UserName and m.RDB$USER_TYPE = 8 and m.RDB$PRIVILEGE = 'M'"),
+        QStringLiteral("  and p.RDB$RELATION_NAME not like 'RDB$%' and p.RDB$GRANT_OPTION is not null"),
+        QStringLiteral("order by"), QStringLiteral("  1")};
+    // Names that hold privileges as users, to find those without an account.
+    sqlGrantees.SQL = QStringList{
+        QStringLiteral("select distinct RDB$USER from RDB$USER_PRIVILEGES where RDB$USER_TYPE = 8")};
 
-    sqlTabele.TrimPadding = sqlUprawnienia.TrimPadding = true;
+    sqlTabele.TrimPadding = sqlUprawnienia.TrimPadding = sqlGrantees.TrimPadding = true;
     // Another administrator's uncommitted change to the same privilege must
     // not freeze the window: the statement fails after this and is reported.
     IBTransaction1.LockTimeout = LockTimeoutSeconds;
@@ -102,6 +123,10 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     BuildGrids();
     layout->addWidget(AdvPanel1);
     layout->addWidget(AdvSplitter1, 1);
+    lblRole = new QLabel(this);
+    lblRole->setObjectName(QStringLiteral("lblRole"));
+    lblRole->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(lblRole);
     UpdatePrivilegeActions();
 }
 
@@ -216,6 +241,18 @@ void TForm_Uprawnienia::BuildGrids()
         SG2_OnDrawCell(col, row, rect, painter);
     };
     SG2->OnGetAccessibleText = [this](int col, int row, QString &text) { SG2_OnGetAccessibleText(col, row, text); };
+    SG2->OnGetHint = [this](int col, int row, QString &hint) {
+        if (col > 0 && row > 0)
+            hint = Access.Hint(row, col, SG2->Cells(col, 0));
+    };
+    SG1->OnGetCellStyle = [this](int, int row, QColor &colour, QFont &font) { SG1_OnGetCellStyle(row, colour, font); };
+    SG1->OnGetHint = [this](int, int row, QString &hint) { hint = GranteeHint(row); };
+    SG1->OnGetAccessibleText = [this](int, int row, QString &text) {
+        if (!GranteeHint(row).isEmpty())
+            text += QStringLiteral(" (") + GranteeHint(row) + ')';
+    };
+    SG1->setAccessibleName(QStringLiteral("Konta"));
+    SG2->setAccessibleName(QStringLiteral("Uprawnienia konta do tabel i widoków"));
     SG2->OnDblClickCell = [this](int row, int col) { Handle([=] { SG2_OnDblClickCell(row, col); }); };
     SG2->OnKeyPress = [this](QChar &key) { Handle([this, &key] { SG2_OnKeyPress(key); }); };
     // Right click or the menu key.
@@ -233,6 +270,7 @@ void TForm_Uprawnienia::FormShow()
     SG1->SetRowCount(Form1->SG1->RowCount());
     for (int row = 0; row < SG1->RowCount(); ++row)
         SG1->SetCell(0, row, Form1->SG1->Cells(0, row));
+    AccountRows = SG1->RowCount();
     SG1->SetRow(Form1->SG1->Row());
     SelectedUser = SG1->Cells(0, SG1->Row());
     ChangesPending = false;
@@ -328,6 +366,7 @@ void TForm_Uprawnienia::ConnectDatabase()
         TBusyCursor busy;
         IBDatabase1.Open();
         LoadTables();
+        LoadGrantees();
         LoadPrivileges();
     } catch (const Exception &e) {
         DropIfConnectionLost(e);
@@ -452,13 +491,28 @@ void TForm_Uprawnienia::FillPrivileges()
     const TIBField tableField = sqlUprawnienia.FieldByName(QStringLiteral("TABELA"));
     const TIBField codeField = sqlUprawnienia.FieldByName(QStringLiteral("UPRAW"));
     const TIBField valueField = sqlUprawnienia.FieldByName(QStringLiteral("WART"));
+    const TIBField granteeField = sqlUprawnienia.FieldByName(QStringLiteral("GRANTEE"));
+    const TIBField typeField = sqlUprawnienia.FieldByName(QStringLiteral("TYP"));
+    const TIBField grantorField = sqlUprawnienia.FieldByName(QStringLiteral("NADAL"));
+    const TIBField columnField = sqlUprawnienia.FieldByName(QStringLiteral("POLE"));
+    const TIBField sourceField = sqlUprawnienia.FieldByName(QStringLiteral("ZRODLO"));
     std::vector<TPrivilegeRecord> records;
     while (!sqlUprawnienia.Eof()) {
+        const QString source = sourceField.AsString();
         records.push_back({WithoutPadding(tableField.AsString()), TrimControls(codeField.AsString()),
-                           valueField.AsString()});
+                           valueField.AsString(), WithoutPadding(granteeField.AsString()),
+                           typeField.AsString().toInt(), WithoutPadding(grantorField.AsString()),
+                           WithoutPadding(columnField.AsString()),
+                           source.isEmpty() ? TRecordSource::Own : static_cast<TRecordSource>(source.at(0).toLatin1())});
         sqlUprawnienia.Next();
     }
-    const std::vector<QString> states = Matrix.States(records);
+    Access.Load(Matrix, SelectedUser, Form1->LoginUser, std::move(records));
+    const std::vector<QString> states = Access.States();
+    const QStringList roles = Access.Roles();
+    lblRole->setText(roles.isEmpty() ? QString()
+                                     : QStringLiteral("Role konta: %1 (ich uprawnienia działają, gdy konto połączy "
+                                                      "się z rolą)")
+                                           .arg(roles.join(QStringLiteral(", "))));
     // Every state cell is written, so none needs blanking first.
     for (int row = 1; row < SG2->RowCount(); ++row)
         for (int col = 1; col < SG2->ColCount(); ++col) {
@@ -475,6 +529,12 @@ void TForm_Uprawnienia::ClearPrivilegeGrid()
             SG2->SetCell(col, row, QString());
     SG2->SetRowCount(2);
     Matrix.Clear();
+    Access.Clear();
+    lblRole->clear();
+    // Names without an account belong to the database just left.
+    if (AccountRows > 0 && SG1->RowCount() > AccountRows)
+        SG1->SetRowCount(AccountRows);
+    Leftovers.clear();
 }
 
 void TForm_Uprawnienia::SG2_OnGetDisplText(int col, int row, QString &text)
@@ -488,11 +548,7 @@ void TForm_Uprawnienia::SG2_OnGetAccessibleText(int col, int row, QString &text)
     // The pictures say it on screen; a screen reader gets it in words.
     if (col == 0 || row == 0)
         return;
-    const int state = CellState(SG2->Cells(col, row));
-    text = SG2->Cells(col, 0) + QStringLiteral(": ") +
-           (state == -1  ? QStringLiteral("nie nadane")
-            : state == 1 ? QStringLiteral("nadane z opcją nadawania")
-                         : QStringLiteral("nadane"));
+    text = Access.Text(row, col, SG2->Cells(col, 0));
 }
 
 void TForm_Uprawnienia::SG2_OnDrawCell(int col, int row, const QRect &rect, QPainter &painter)
@@ -500,11 +556,19 @@ void TForm_Uprawnienia::SG2_OnDrawCell(int col, int row, const QRect &rect, QPai
     if (row == 0 || col == 0)
         return;
     const int index = CellState(SG2->Cells(col, row));
-    if (!ImageListSG2.Valid(index))
-        return;
     const int x = rect.left() + (rect.width() - 32) / 2 + 10;
     const int y = rect.top() + (rect.height() - 16) / 2;
+    if (!ImageListSG2.Valid(index)) {
+        // Not its own, but reached through PUBLIC or a role: a faint ball.
+        if (Access.Look(row, col) == TCellLook::Inherited) {
+            painter.setOpacity(0.3);
+            painter.drawPixmap(x, y, ImageListSG2.Picture(0));
+        }
+        return;
+    }
     painter.drawPixmap(x, y, ImageListSG2.Picture(index));
+    if (Access.Look(row, col) == TCellLook::HeldOnColumns)
+        DrawColumnsMark(painter, x, y);
 }
 
 // --- Grant and revoke ---
@@ -537,26 +601,44 @@ void TForm_Uprawnienia::ExecuteTemplate(const QString &statementTemplate)
     ExecuteForRows(statementTemplate, cbxDlaWTabel->isChecked());
 }
 
-void TForm_Uprawnienia::ExecuteForRows(const QString &statementTemplate, bool allRows)
+void TForm_Uprawnienia::ExecuteForRows(const QString &statementTemplate, bool allRows, int column)
 {
     // Busy for the whole run; a failing row's report shows the ordinary cursor.
     TBusyCursor busy;
     if (allRows) {
         // A lost connection ends the run: every further row would fail the same way.
         for (int row = 1; row < SG2->RowCount() && IBDatabase1.Connected(); ++row)
-            ExecuteForRow(statementTemplate, row);
+            ExecuteForRowGrantors(statementTemplate, row, column);
     } else if (SG2->Row() >= 1) {
         // Without a data row there is no table to address.
-        ExecuteForRow(statementTemplate, SG2->Row());
+        ExecuteForRowGrantors(statementTemplate, SG2->Row(), column);
     }
 }
 
-void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row)
+void TForm_Uprawnienia::ExecuteForRowGrantors(const QString &statementTemplate, int row, int column)
+{
+    // Only its grantor can revoke a record unless the statement names it:
+    // one statement for each grantor of what the cell (or row) holds.
+    if (!statementTemplate.startsWith(QLatin1String("REVOKE"))) {
+        ExecuteForRow(statementTemplate, row);
+        return;
+    }
+    for (const QString &grantor : Access.RevokeGrantors(row, column)) {
+        if (!IBDatabase1.Connected())
+            break;
+        ExecuteForRow(statementTemplate, row, grantor);
+    }
+}
+
+void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row, const QString &grantor)
 {
     try {
         const QString table = SG2->Cells(0, row);
         sqlQuery1.Close();
-        const QString statement = FillTemplate(statementTemplate, table, SelectedUser);
+        // The grantor is quoted after the placeholders are filled, so that
+        // its name is never taken for one.
+        const QString statement = FillTemplate(statementTemplate, table, SelectedUser) +
+                                  (grantor.isEmpty() ? QString() : GrantedByClause(grantor));
         sqlQuery1.SQL = QStringList{statement};
         sqlQuery1.ExecSQL();
         ChangesPending = true;
@@ -571,7 +653,7 @@ void TForm_Uprawnienia::TogglePrivilege(int col, int row)
 {
     // The table-name column toggles everything, judged by the SELECT cell.
     const int state = CellState(SG2->Cells(col == 0 ? 1 : col, row));
-    ExecuteForRows(ToggleTemplate(SG2->Cells(col, 0), col == 0, state, cbxWithGrantOption->isChecked()), false);
+    ExecuteForRows(ToggleTemplate(SG2->Cells(col, 0), col == 0, state, cbxWithGrantOption->isChecked()), false, col);
 }
 
 void TForm_Uprawnienia::SG2_OnDblClickCell(int row, int col)
@@ -628,16 +710,7 @@ void TForm_Uprawnienia::SG2_OnContextMenu(const QPoint &at)
 
 QStringList TForm_Uprawnienia::PrivilegeScript() const
 {
-    QStringList keywords;
-    for (int col = 1; col <= PrivilegeColumnCount; ++col)
-        keywords << SG2->Cells(col, 0);
-    std::vector<QString> states;
-    const int rows = std::min(Matrix.RowCount(), SG2->RowCount() - 1);
-    states.reserve(static_cast<size_t>(rows) * PrivilegeColumnCount);
-    for (int row = 1; row <= rows; ++row)
-        for (int col = 1; col <= PrivilegeColumnCount; ++col)
-            states.push_back(SG2->Cells(col, row));
-    return GrantScript(SelectedUser, Matrix.Tables().mid(0, rows), keywords, states);
+    return GrantScript(SelectedUser, Form1->LoginUser, Matrix.Tables(), Access.OwnRecords());
 }
 
 void TForm_Uprawnienia::aKopiujSQLExecute()
@@ -646,4 +719,64 @@ void TForm_Uprawnienia::aKopiujSQLExecute()
         return;
     QStringList script = PrivilegeScript();
     QGuiApplication::clipboard()->setText(script.isEmpty() ? QString() : script.join('\n') + '\n');
+}
+
+// --- Names without an account ---
+
+void TForm_Uprawnienia::LoadGrantees()
+{
+    sqlGrantees.Open();
+    QStringList names;
+    const TIBField name = sqlGrantees.Fields(0);
+    while (!sqlGrantees.Eof()) {
+        names << WithoutPadding(name.AsString());
+        sqlGrantees.Next();
+    }
+    sqlGrantees.Close();
+    QStringList accounts;
+    for (int row = 1; row < AccountRows; ++row)
+        accounts << SG1->Cells(0, row);
+    Leftovers = LeftoverGrantees(names, accounts);
+    if (Leftovers.isEmpty())
+        return;
+    TAdvStringGrid::TUpdate update(SG1);
+    const int first = SG1->RowCount();
+    SG1->SetRowCount(first + static_cast<int>(Leftovers.size()));
+    for (int i = 0; i < Leftovers.size(); ++i)
+        SG1->SetCell(0, first + i, Leftovers[i]);
+}
+
+bool TForm_Uprawnienia::IsLeftoverRow(int row) const
+{
+    return row >= AccountRows && row < SG1->RowCount() && !Leftovers.isEmpty();
+}
+
+QString TForm_Uprawnienia::GranteeHint(int row) const
+{
+    if (IsLeftoverRow(row))
+        return QStringLiteral("brak konta na serwerze: uprawnienia zostały w bazie po usuniętym koncie; konto "
+                              "o tej nazwie założone później dostanie je od razu");
+    if (row > 0 && row < SG1->RowCount() && SG1->Cells(0, row) == QLatin1String("PUBLIC"))
+        return QStringLiteral("PUBLIC to wszyscy: uprawnienia nadane PUBLIC ma każde konto");
+    return QString();
+}
+
+void TForm_Uprawnienia::SG1_OnGetCellStyle(int row, QColor &colour, QFont &font)
+{
+    if (IsLeftoverRow(row)) {
+        colour = Qt::darkGray;
+        font.setItalic(true);
+    } else if (!GranteeHint(row).isEmpty()) {
+        font.setBold(true);
+    }
+}
+
+void TForm_Uprawnienia::DrawColumnsMark(QPainter &painter, int x, int y)
+{
+    // A small dark wedge in the picture's lower right: held on some columns only.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(QColor(40, 40, 120));
+    const QPoint wedge[] = {QPoint(x + 15, y + 9), QPoint(x + 15, y + 15), QPoint(x + 9, y + 15)};
+    painter.drawPolygon(wedge, 3);
 }

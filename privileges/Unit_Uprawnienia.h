@@ -30,7 +30,7 @@ public:
 
     TIBDatabase IBDatabase1;
     TIBTransaction IBTransaction1;
-    TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1;
+    TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees;
     // The open dialog: null until OpenDialog() first builds it.
     TOpenDialog *OpenDialog1 = nullptr;
     TOpenDialog *OpenDialog();
@@ -45,6 +45,8 @@ public:
     QCheckBox *cbxDlaWTabel, *cbxWithGrantOption;
     QWidget *AdvPanel2;
     QLabel *Label1;
+    // The roles the selected account holds.
+    QLabel *lblRole;
     QSplitter *AdvSplitter1;
     TAdvStringGrid *SG1, *SG2;
     QMenu *popmenuWykonaj;
@@ -85,8 +87,14 @@ public:
 
     void TogglePrivilege(int col, int row);
     void ExecuteTemplate(const QString &statementTemplate);
-    void ExecuteForRows(const QString &statementTemplate, bool allRows);
-    void ExecuteForRow(const QString &statementTemplate, int row);
+    // `column` names the cell a revoke is about (0: the whole row), so that
+    // every grantor's record of it is revoked.
+    void ExecuteForRows(const QString &statementTemplate, bool allRows, int column = 0);
+    void ExecuteForRow(const QString &statementTemplate, int row, const QString &grantor = QString());
+    // The names in the user list that hold privileges here but have no account.
+    QStringList Leftovers;
+    // What the matrix shows of the selected account, from its records.
+    TAccountAccess Access;
 
 protected:
     void FormShow() override;
@@ -112,6 +120,14 @@ private:
     bool DropIfConnectionLost(const Exception &e);
     void ReloadAfterStatement();
     void FillPrivileges();
+    void LoadGrantees();
+    void ExecuteForRowGrantors(const QString &statementTemplate, int row, int column);
+    bool IsLeftoverRow(int row) const;
+    QString GranteeHint(int row) const;
+    void SG1_OnGetCellStyle(int row, QColor &colour, QFont &font);
+    static void DrawColumnsMark(QPainter &painter, int x, int y);
+    // Rows of SG1 copied from the main window, the header included.
+    int AccountRows = 0;
     void UpdatePendingHints();
     void SG2_OnContextMenu(const QPoint &at);
 

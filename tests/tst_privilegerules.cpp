@@ -4,6 +4,12 @@
 #include <QtTest>
 
 using Records = std::vector<TPrivilegeRecord>;
+
+// An own whole-table record by SYSDBA.
+TPrivilegeRecord R(const char *table, const char *code, const char *option)
+{
+    return TPrivilegeRecord{table, code, option, "U", GranteeUser, "SYSDBA", "", TRecordSource::Own};
+}
 Q_DECLARE_METATYPE(Records)
 
 class PrivilegeRulesTest : public QObject {
@@ -117,15 +123,15 @@ private slots:
         QTest::addColumn<Records>("records");
         QTest::addColumn<QStringList>("states");
         QTest::newRow("none") << Records{} << QStringList{"-----", "-----"};
-        QTest::newRow("one each") << Records{{"T1", "S", "0"}, {"T2", "R", "1"}}
+        QTest::newRow("one each") << Records{R("T1", "S", "0"), R("T2", "R", "1")}
                                   << QStringList{"0----", "----1"};
         QTest::newRow("grant option wins, either order")
-            << Records{{"T1", "S", "1"}, {"T1", "S", "0"}, {"T2", "U", "0"}, {"T2", "U", "1"}}
+            << Records{R("T1", "S", "1"), R("T1", "S", "0"), R("T2", "U", "0"), R("T2", "U", "1")}
             << QStringList{"1----", "--1--"};
         QTest::newRow("other privileges and tables skipped")
-            << Records{{"T1", "X", "0"}, {"T1", "M", "0"}, {"NOPE", "S", "0"}, {"", "S", "0"}}
+            << Records{R("T1", "X", "0"), R("T1", "M", "0"), R("NOPE", "S", "0"), R("", "S", "0")}
             << QStringList{"-----", "-----"};
-        QTest::newRow("case-insensitive match") << Records{{"t2", "D", "0"}} << QStringList{"-----", "---0-"};
+        QTest::newRow("case-insensitive match") << Records{R("t2", "D", "0")} << QStringList{"-----", "---0-"};
     }
     void recordsToStates()
     {
@@ -146,19 +152,109 @@ private slots:
         QCOMPARE(shown, states);
     }
 
+    // The script restates each own record exactly: column lists, the grant
+    // option, GRANTED BY for another grantor, roles; nothing of PUBLIC's,
+    // a role's, or a procedure's that shares the account's name.
+    void grantScript_data()
+    {
+        QTest::addColumn<Records>("records");
+        QTest::addColumn<QStringList>("script");
+        const QString u = QStringLiteral("U\"1");
+        auto own = [u](const char *table, const char *code, const char *option, const char *grantor = "SYSDBA",
+                       const char *field = "") {
+            return TPrivilegeRecord{table, code, option, u, GranteeUser, grantor, field, TRecordSource::Own};
+        };
+        QTest::newRow("whole tables in matrix order")
+            << Records{own("C d", "S", "1"), own("A", "U", "1"), own("A", "S", "0")}
+            << QStringList{"GRANT SELECT ON \"A\" TO \"U\"\"1\";",
+                           "GRANT UPDATE ON \"A\" TO \"U\"\"1\" WITH GRANT OPTION;",
+                           "GRANT SELECT ON \"C d\" TO \"U\"\"1\" WITH GRANT OPTION;"};
+        QTest::newRow("columns, options and grantors kept apart")
+            << Records{own("T", "U", "0", "SYSDBA", "C1"), own("T", "U", "0", "SYSDBA", "Kolumna ż"),
+                       own("T", "U", "1", "BOB", "C3"), own("T", "R", "1", "SYSDBA", "Kolumna ż"),
+                       own("T", "S", "0", "BOB")}
+            << QStringList{"GRANT SELECT ON \"T\" TO \"U\"\"1\" GRANTED BY \"BOB\";",
+                           "GRANT UPDATE (\"C3\") ON \"T\" TO \"U\"\"1\" WITH GRANT OPTION GRANTED BY \"BOB\";",
+                           "GRANT UPDATE (\"C1\", \"Kolumna ż\") ON \"T\" TO \"U\"\"1\";",
+                           "GRANT REFERENCES (\"Kolumna ż\") ON \"T\" TO \"U\"\"1\" WITH GRANT OPTION;"};
+        QTest::newRow("roles first; inherited and other grantee kinds left out")
+            << Records{own("T", "S", "0"), own("KSIEGOWOSC", "M", "0"), own("ADMINI", "M", "1", "BOB"),
+                       TPrivilegeRecord{"T", "I", "0", "PUBLIC", GranteeUser, "SYSDBA", "", TRecordSource::Public},
+                       TPrivilegeRecord{"T", "D", "0", "KSIEGOWOSC", GranteeRole, "SYSDBA", "", TRecordSource::Role},
+                       TPrivilegeRecord{"T", "U", "0", u, 5, "SYSDBA", "", TRecordSource::Own}}
+            << QStringList{"GRANT \"ADMINI\" TO \"U\"\"1\" WITH ADMIN OPTION GRANTED BY \"BOB\";",
+                           "GRANT \"KSIEGOWOSC\" TO \"U\"\"1\";", "GRANT SELECT ON \"T\" TO \"U\"\"1\";"};
+    }
     void grantScript()
     {
-        const QStringList keywords{"Select", "Insert", "Update", "Delete", "References"};
-        const std::vector<QString> states{"0", "", "1", "", "",  //
-                                          "", "", "", "", "",    //
-                                          "1", "1", "0", "0", "0"};
-        QCOMPARE(GrantScript(QStringLiteral("U\"1"), {"A", "B", "C d"}, keywords, states),
-                 (QStringList{"GRANT select ON \"A\" TO \"U\"\"1\";",
-                              "GRANT update ON \"A\" TO \"U\"\"1\" WITH GRANT OPTION;",
-                              "GRANT select ON \"C d\" TO \"U\"\"1\" WITH GRANT OPTION;",
-                              "GRANT insert ON \"C d\" TO \"U\"\"1\" WITH GRANT OPTION;",
-                              "GRANT update ON \"C d\" TO \"U\"\"1\";", "GRANT delete ON \"C d\" TO \"U\"\"1\";",
-                              "GRANT references ON \"C d\" TO \"U\"\"1\";"}));
+        QFETCH(Records, records);
+        QFETCH(QStringList, script);
+        QCOMPARE(GrantScript(QStringLiteral("U\"1"), QStringLiteral("SYSDBA"), {"A", "B", "C d", "T"}, records),
+                 script);
+    }
+
+    // One cell's look, its words, and the grantors a revoke must name.
+    void cellAccess_data()
+    {
+        QTest::addColumn<Records>("records");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("look");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("revokeGrantors");
+        auto rec = [](const char *code, const char *option, const char *grantor, const char *field,
+                      TRecordSource source = TRecordSource::Own, const char *grantee = "ALICE",
+                      int type = GranteeUser) {
+            return TPrivilegeRecord{"T", code, option, grantee, type, grantor, field, source};
+        };
+        QTest::newRow("plain") << Records{rec("S", "0", "SYSDBA", "")} << 1 << int(TCellLook::Held)
+                               << "Select: nadane" << QStringList{""};
+        QTest::newRow("columns and another grantor")
+            << Records{rec("U", "0", "SYSDBA", "Kolumna ż"), rec("U", "0", "SYSDBA", "C1"), rec("U", "1", "BOB", "C3")}
+            << 3 << int(TCellLook::HeldOnColumns)
+            << "Update: nadane z opcją nadawania; kolumny C1, C3, Kolumna ż; nadał BOB" << QStringList{"", "BOB"};
+        QTest::newRow("only another grantor")
+            << Records{rec("S", "0", "BOB", "")} << 1 << int(TCellLook::Held) << "Select: nadane; nadał BOB"
+            << QStringList{"BOB"};
+        QTest::newRow("through PUBLIC and a role")
+            << Records{rec("S", "0", "SYSDBA", "", TRecordSource::Public, "PUBLIC"),
+                       rec("S", "0", "SYSDBA", "", TRecordSource::Role, "KSIEGOWOSC", GranteeRole)}
+            << 1 << int(TCellLook::Inherited)
+            << "Select: nie nadane; przez PUBLIC; przez rolę KSIEGOWOSC (działa, gdy konto połączy się z tą rolą)"
+            << QStringList{""};
+        QTest::newRow("a procedure of the same name holds nothing for the account")
+            << Records{rec("S", "0", "SYSDBA", "", TRecordSource::Own, "ALICE", 5)} << 1 << int(TCellLook::None)
+            << "Select: nie nadane" << QStringList{""};
+        QTest::newRow("whole row: every grantor once")
+            << Records{rec("S", "0", "BOB", ""), rec("I", "0", "SYSDBA", ""), rec("D", "1", "BOB", "")} << 0
+            << int(TCellLook::None) << QString() << QStringList{"", "BOB"};
+    }
+    void cellAccess()
+    {
+        QFETCH(Records, records);
+        QFETCH(int, col);
+        QFETCH(int, look);
+        QFETCH(QString, text);
+        QFETCH(QStringList, revokeGrantors);
+        TPrivilegeMatrix matrix;
+        matrix.SetTables({"S", "T"});
+        TAccountAccess access;
+        access.Load(matrix, QStringLiteral("ALICE"), QStringLiteral("SYSDBA"), records);
+        QCOMPARE(access.RevokeGrantors(2, col), revokeGrantors);
+        if (col == 0)
+            return;
+        QCOMPARE(int(access.Look(2, col)), look);
+        const QString keyword = QStringList{"", "Select", "Insert", "Update", "Delete", "References"}[col];
+        QCOMPARE(access.Text(2, col, keyword), text);
+        QCOMPARE(access.Hint(2, col, keyword), text.contains(';') ? text : QString());
+        QCOMPARE(access.Look(1, col), TCellLook::None); // another table's row is untouched
+    }
+
+    void leftoverGrantees()
+    {
+        QCOMPARE(LeftoverGrantees({"SYSDBA", "ZOMBIE", "PUBLIC", "jan", "ZOMBIE", "ALICE"},
+                                  {"SYSDBA", "ALICE", "JAN"}),
+                 (QStringList{"ZOMBIE", "jan"}));
+        QCOMPARE(LeftoverGrantees({"SYSDBA"}, {"SYSDBA"}), QStringList());
     }
 };
 

@@ -31,6 +31,28 @@ public:
             }
             return text;
         }
+        if (role == Qt::ToolTipRole && grid->OnGetHint) {
+            QString hint;
+            try {
+                grid->OnGetHint(col, row, hint);
+            } catch (...) {
+                // Asked while hovering: no tooltip rather than a failure.
+                hint.clear();
+            }
+            return hint.isEmpty() ? QVariant() : QVariant(hint);
+        }
+        if ((role == Qt::ForegroundRole || role == Qt::FontRole) && grid->OnGetCellStyle) {
+            QColor colour;
+            QFont font = grid->font();
+            try {
+                grid->OnGetCellStyle(col, row, colour, font);
+            } catch (...) {
+                return {};
+            }
+            if (role == Qt::FontRole)
+                return font == grid->font() ? QVariant() : QVariant(font);
+            return colour.isValid() ? QVariant(colour) : QVariant();
+        }
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(grid->alignments[grid->Index(col, row)] | Qt::AlignVCenter);
         return {};
@@ -164,6 +186,8 @@ void TAdvStringGrid::DisconnectEvents()
     OnGetDisplText = nullptr;
     OnGetAccessibleText = nullptr;
     OnDrawCell = nullptr;
+    OnGetHint = nullptr;
+    OnGetCellStyle = nullptr;
     OnEnter = nullptr;
     OnExit = nullptr;
 }

@@ -58,6 +58,11 @@ public:
     std::function<void(int col, int row, const QRect &rect, QPainter &painter)> OnDrawCell;
     // The text a screen reader reads for a cell; the displayed text if unset.
     std::function<void(int col, int row, QString &text)> OnGetAccessibleText;
+    // A cell's tooltip; none if unset or left empty.
+    std::function<void(int col, int row, QString &hint)> OnGetHint;
+    // A data cell's text colour and font, for rows that must look apart;
+    // left as given, the grid's own.
+    std::function<void(int col, int row, QColor &colour, QFont &font)> OnGetCellStyle;
     std::function<void()> OnEnter;
     std::function<void()> OnExit;
 
