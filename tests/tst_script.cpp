@@ -4,6 +4,7 @@
 #include "WidgetDrivers.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
+#include "privileges/PrivilegeRules.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
@@ -74,12 +75,26 @@ private slots:
         tables << QStringLiteral("create table \"Q\"\"uote\" (id int not null primary key)")
                << QStringLiteral("create table \" lead blank\" (id int)")
                << QStringLiteral("create table \"Zażółć gęślą\" (id int)")
-               << QStringLiteral("create table \"MixedCase\" (id int)") << QStringLiteral("create table COLLIDE (id int)");
+               << QStringLiteral("create table \"MixedCase\" (id int)") << QStringLiteral("create table COLLIDE (id int)")
+               << QStringLiteral("create table KOLUMNY (C1 int, C3 int, \"Kolumna ż\" int not null unique)")
+               << QStringLiteral("create role KT_ROLA");
         dbPath = CreateDatabase(QStringLiteral("script.fdb"), tables);
         CreateUser(User, QStringLiteral("t"));
+        CreateUser(QStringLiteral("KT_BOB"), QStringLiteral("b"));
+        Connection c(dbPath);
+        try {
+            c.Exec(QStringLiteral("drop user \"KtMieszane\""));
+        } catch (const Exception &) {
+        }
+        c.Exec(QStringLiteral("create user \"KtMieszane\" password 'm'"));
         StartAndLogIn();
     }
-    void cleanupTestCase() { DropUserIfExists(User); }
+    void cleanupTestCase()
+    {
+        DropUserIfExists(User);
+        DropUserIfExists(QStringLiteral("KT_BOB"));
+        Connection(dbPath).Exec(QStringLiteral("drop user \"KtMieszane\""));
+    }
 
     void pendingStatementsShowOnCommitAndRollBack()
     {
@@ -135,45 +150,63 @@ private slots:
         });
     }
 
-    // The script of an account with mixed privileges on hostile names, run
-    // with isql on a copy whose privileges of the account are revoked, brings
-    // back exactly the same privilege records.
-    void theScriptRestoresExactlyThePrivileges()
+    // An account's script, after everything it holds is revoked, brings back
+    // exactly the same records: grantor, privilege, grant option, relation,
+    // column and grantee kind.
+    void theScriptRestoresExactlyTheRecords_data()
     {
-        {
-            Connection c(dbPath);
-            for (const char *grant :
-                 {"grant select, insert on \"Q\"\"uote\" to KT_USER",
-                  "grant references on \"Q\"\"uote\" to KT_USER with grant option",
-                  "grant all on \" lead blank\" to KT_USER with grant option",
-                  "grant update, delete on \"Zażółć gęślą\" to KT_USER",
-                  "grant select on \"Zażółć gęślą\" to KT_USER with grant option",
-                  "grant select on \"MixedCase\" to KT_USER", "grant delete on T07 to KT_USER with grant option"})
-                c.Exec(QString::fromUtf8(grant));
-        }
-        const QStringList original = Privileges(dbPath, User);
-        QCOMPARE(original.size(), 13);
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QStringList>("grants");
+        QTest::newRow("quotes and a leading blank")
+            << User
+            << QStringList{"grant select, insert on \"Q\"\"uote\" to KT_USER",
+                           "grant references on \"Q\"\"uote\" to KT_USER with grant option",
+                           "grant all on \" lead blank\" to KT_USER with grant option",
+                           "grant delete on T07 to KT_USER with grant option"};
+        QTest::newRow("Polish letters, mixed-case account")
+            << QStringLiteral("KtMieszane")
+            << QStringList{"grant update, delete on \"Zażółć gęślą\" to \"KtMieszane\"",
+                           "grant select on \"Zażółć gęślą\" to \"KtMieszane\" with grant option",
+                           "grant select on \"MixedCase\" to \"KtMieszane\""};
+        QTest::newRow("columns, a second grantor, a role")
+            << User
+            << QStringList{"grant update (C1, \"Kolumna ż\") on KOLUMNY to KT_USER",
+                           "grant update (C3) on KOLUMNY to KT_USER with grant option granted by KT_BOB",
+                           "grant references (\"Kolumna ż\") on KOLUMNY to KT_USER with grant option",
+                           "grant select on KOLUMNY to KT_USER granted by KT_BOB",
+                           "grant KT_ROLA to KT_USER"};
+    }
+    void theScriptRestoresExactlyTheRecords()
+    {
+        QFETCH(QString, account);
+        QFETCH(QStringList, grants);
+        Connection c(dbPath);
+        for (const QString &grant : grants)
+            c.Exec(grant);
+        const QStringList original = PrivilegeRecords(dbPath, account);
+        QVERIFY(original.size() >= grants.size());
+        Form1->LoadUserList();
 
         QString script;
-        InPrivilegesWindow(User, [&] {
+        InPrivilegesWindow(account, [&] {
             auto *f = Form_Uprawnienia;
-            ChooseDatabase(dbPath);
+            if (f->DatabaseFile != dbPath)
+                ChooseDatabase(dbPath);
+            else
+                QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
             QVERIFY(f->IBDatabase1.Connected());
             QGuiApplication::clipboard()->clear();
             CopyScriptByRightClick();
             script = QGuiApplication::clipboard()->text();
-            QVERIFY(script.contains(QStringLiteral("GRANT references ON \"Q\"\"uote\" TO \"KT_USER\" WITH GRANT OPTION;\n")));
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
             // Disconnected: the entry is off.
             QVERIFY(!f->aKopiujSQL->isEnabled());
         });
 
-        // A fresh copy without the account's privileges.
-        const QString copy = DatabaseDir() + QStringLiteral("/script-copy.fdb");
-        QFile::remove(copy);
-        QVERIFY(QFile::copy(dbPath, copy));
-        Connection(copy).Exec(QStringLiteral("revoke all on all from KT_USER"));
-        QCOMPARE(Privileges(copy, User), QStringList());
+        c.Exec(QStringLiteral("revoke all on all from ") + QuoteIdentifier(account));
+        if (grants.join(' ').contains(QLatin1String("KT_ROLA")))
+            c.Exec(QStringLiteral("revoke KT_ROLA from ") + QuoteIdentifier(account));
+        QCOMPARE(PrivilegeRecords(dbPath, account), QStringList());
 
         QProcess isql;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -182,16 +215,18 @@ private slots:
         isql.setProcessEnvironment(environment);
         isql.setProcessChannelMode(QProcess::MergedChannels);
         isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                                               QStringLiteral("-bail"), QStringLiteral("localhost:") + copy});
+                                               QStringLiteral("-bail"), QStringLiteral("localhost:") + dbPath});
         QVERIFY(isql.waitForStarted());
         isql.write(script.toUtf8() + "COMMIT;\n");
         isql.closeWriteChannel();
         QVERIFY(isql.waitForFinished(60000));
         const QByteArray output = isql.readAll();
-        QVERIFY2(isql.exitCode() == 0 && output.trimmed().isEmpty(), output.constData());
-        QCOMPARE(Privileges(copy, User), original);
+        QVERIFY2(isql.exitCode() == 0 && output.trimmed().isEmpty(), (output + "\n" + script.toUtf8()).constData());
+        QCOMPARE(PrivilegeRecords(dbPath, account), original);
 
-        Connection(dbPath).Exec(QStringLiteral("revoke all on all from KT_USER"));
+        c.Exec(QStringLiteral("revoke all on all from ") + QuoteIdentifier(account));
+        if (grants.join(' ').contains(QLatin1String("KT_ROLA")))
+            c.Exec(QStringLiteral("revoke KT_ROLA from ") + QuoteIdentifier(account));
     }
 };
 
