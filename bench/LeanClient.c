@@ -141,13 +141,13 @@ static int Select(LeanSession *s, const char *sql, const char *param, void (*row
     isc_stmt_handle stmt = 0;
     isc_dsql_allocate_statement(status, &s->db, &stmt);
     Check(status);
-    XSQLDA *out = calloc(1, XSQLDA_LENGTH(3));
+    XSQLDA *out = calloc(1, XSQLDA_LENGTH(8));
     out->version = SQLDA_VERSION1;
-    out->sqln = 3;
+    out->sqln = 8;
     isc_dsql_prepare(status, &s->tr, &stmt, 0, sql, 3, out);
     Check(status);
-    char *buffers[3];
-    short nulls[3];
+    char *buffers[8];
+    short nulls[8];
     for (int i = 0; i < out->sqld; ++i) {
         XSQLVAR *v = &out->sqlvar[i];
         buffers[i] = malloc((size_t)v->sqllen + 2);
@@ -157,12 +157,18 @@ static int Select(LeanSession *s, const char *sql, const char *param, void (*row
     }
     XSQLDA *in = NULL;
     if (param) {
-        in = calloc(1, XSQLDA_LENGTH(1));
+        /* The same text for every '?' in the statement. */
+        short marks = 0;
+        for (const char *c = sql; *c; ++c)
+            marks += *c == '?';
+        in = calloc(1, XSQLDA_LENGTH(marks));
         in->version = SQLDA_VERSION1;
-        in->sqln = in->sqld = 1;
-        in->sqlvar[0].sqltype = SQL_TEXT;
-        in->sqlvar[0].sqllen = (short)strlen(param);
-        in->sqlvar[0].sqldata = (char *)param;
+        in->sqln = in->sqld = marks;
+        for (short i = 0; i < marks; ++i) {
+            in->sqlvar[i].sqltype = SQL_TEXT;
+            in->sqlvar[i].sqllen = (short)strlen(param);
+            in->sqlvar[i].sqldata = (char *)param;
+        }
     }
     isc_dsql_execute(status, &s->tr, &stmt, 1, in);
     Check(status);
@@ -223,6 +229,15 @@ int LeanLoadTables(LeanSession *s)
     return count;
 }
 
+int LeanLoadGrantees(LeanSession *s)
+{
+    Names names = {0};
+    Select(s, "select distinct RDB$USER from RDB$USER_PRIVILEGES where RDB$USER_TYPE = 8", NULL, KeepName, &names);
+    const int count = names.count;
+    FreeNames(&names);
+    return count;
+}
+
 static void DecodePrivilege(XSQLDA *out, void *arg)
 {
     Names *names = arg;
@@ -239,9 +254,20 @@ int LeanLoadPrivileges(LeanSession *s, const char *account)
 {
     Names names = {0};
     Select(s,
-           "select RDB$RELATION_NAME as TABELA, RDB$PRIVILEGE as UPRAW, RDB$GRANT_OPTION as WART "
-           "from RDB$USER_PRIVILEGES where RDB$USER = ? and RDB$RELATION_NAME not like 'RDB$%' "
-           "and RDB$GRANT_OPTION is not null order by RDB$RELATION_NAME",
+           /* The account's own records, PUBLIC's and its roles', as the program reads them. */
+           "select RDB$RELATION_NAME as TABELA, RDB$PRIVILEGE as UPRAW, RDB$GRANT_OPTION as WART, "
+           "RDB$USER as GRANTEE, RDB$USER_TYPE as TYP, RDB$GRANTOR as NADAL, RDB$FIELD_NAME as POLE, "
+           "'O' as ZRODLO from RDB$USER_PRIVILEGES where RDB$USER = ? and RDB$RELATION_NAME not like 'RDB$%' "
+           "and RDB$GRANT_OPTION is not null "
+           "union all select p.RDB$RELATION_NAME, p.RDB$PRIVILEGE, p.RDB$GRANT_OPTION, p.RDB$USER, "
+           "p.RDB$USER_TYPE, p.RDB$GRANTOR, p.RDB$FIELD_NAME, 'P' from RDB$USER_PRIVILEGES p "
+           "where p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8 and p.RDB$RELATION_NAME not like 'RDB$%' "
+           "and p.RDB$GRANT_OPTION is not null "
+           "union all select p.RDB$RELATION_NAME, p.RDB$PRIVILEGE, p.RDB$GRANT_OPTION, p.RDB$USER, "
+           "p.RDB$USER_TYPE, p.RDB$GRANTOR, p.RDB$FIELD_NAME, 'R' from RDB$USER_PRIVILEGES m "
+           "join RDB$USER_PRIVILEGES p on p.RDB$USER = m.RDB$RELATION_NAME and p.RDB$USER_TYPE = 13 "
+           "where m.RDB$USER = ? and m.RDB$USER_TYPE = 8 and m.RDB$PRIVILEGE = 'M' "
+           "and p.RDB$RELATION_NAME not like 'RDB$%' and p.RDB$GRANT_OPTION is not null order by 1",
            account, DecodePrivilege, &names);
     const int count = names.count;
     FreeNames(&names);

@@ -26,6 +26,8 @@ void LeanRollbackRetaining(LeanSession *s);
 // The table-list query: every row fetched, each name copied without padding.
 int LeanLoadTables(LeanSession *s);
 // The privileges query for `account`: every row fetched and decoded.
+/* Names holding privileges as users: the privileges window looks for those without an account. */
+int LeanLoadGrantees(LeanSession *s);
 int LeanLoadPrivileges(LeanSession *s, const char *account);
 // One statement without parameters, one round trip.
 void LeanExecute(LeanSession *s, const char *sql);

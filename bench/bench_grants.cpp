@@ -37,13 +37,14 @@ int main(int argc, char **argv)
     LeanSession lean;
     LeanOpen(&lean, database.constData(), "SYSDBA", password.constData());
 
-    int ourHeld = 0, theirRecords = 0, ourStatements = 0;
+    int ourHeld = 0, theirRecords = 0, ourStatements = 0, ourRecords = 0;
     const TPaired result = RunPaired(
         11,
         [&] {
             f->aGranAllExecute();
             ourHeld = 0;
             ourStatements = static_cast<int>(f->PendingStatements.size());
+            ourRecords = static_cast<int>(f->Access.RecordCount());
             for (int row = 1; row < f->SG2->RowCount(); ++row)
                 for (int col = 1; col <= 5; ++col)
                     ourHeld += f->SG2->Cells(col, row) == QLatin1String("0");
@@ -61,7 +62,8 @@ int main(int argc, char **argv)
     std::printf("cells held: %d in the matrix; privilege records read by the lean client: %d\n", ourHeld,
                 theirRecords);
     RequireSameWork("statements run", ourStatements, static_cast<long>(statements.size()));
-    RequireSameWork("privileges held", ourHeld, theirRecords);
+    RequireSameWork("privilege records read", ourRecords, theirRecords);
+    RequireSameWork("cells held", ourHeld, 5 * tables);
     PrintPaired(QStringLiteral("GRANT ALL on %1 tables in one transaction, then one reload").arg(tables),
                 QStringLiteral("lean C"), result, 1.05);
     LeanClose(&lean);

@@ -29,12 +29,13 @@ int main(int argc, char **argv)
     const QByteArray password = SysdbaPassword().toUtf8();
     const QByteArray grantee = account.toUtf8();
 
-    int ourRows = 0, ourHeld = 0, theirRows = 0, theirRecords = 0;
+    int ourRows = 0, ourHeld = 0, ourRecords = 0, theirRows = 0, theirRecords = 0;
     const TPaired result = RunPaired(
         21,
         [&] {
             f->ConnectDatabase();
             ourRows = f->SG2->RowCount() - 1;
+            ourRecords = static_cast<int>(f->Access.RecordCount());
             ourHeld = 0;
             for (int row = 1; row <= ourRows; ++row)
                 for (int col = 1; col <= 5; ++col)
@@ -45,15 +46,17 @@ int main(int argc, char **argv)
             LeanSession s;
             LeanOpen(&s, database.constData(), "SYSDBA", password.constData());
             theirRows = LeanLoadTables(&s);
+            LeanLoadGrantees(&s);
             theirRecords = LeanLoadPrivileges(&s, grantee.constData());
             LeanClose(&s);
         },
         [f] { f->ClearPrivilegeGrid(); });
-    std::printf("tables: %d in the matrix, %d by the lean client; cells held %d, records %d\n", ourRows, theirRows,
-                ourHeld, theirRecords);
+    std::printf("tables: %d in the matrix, %d by the lean client; cells held %d; records %d and %d\n",
+                ourRows, theirRows, ourHeld, ourRecords, theirRecords);
     RequireSameWork("tables", ourRows, theirRows);
-    RequireSameWork("privileges held", ourHeld, theirRecords);
-    PrintPaired(QStringLiteral("connect, LoadTables, LoadPrivileges on %1 tables, detach").arg(tables),
+    RequireSameWork("privilege records read", ourRecords, theirRecords);
+    RequireSameWork("cells held", ourHeld, 5 * tables);
+    PrintPaired(QStringLiteral("connect, LoadTables, grantees, LoadPrivileges on %1 tables, detach").arg(tables),
                 QStringLiteral("lean C"), result, 1.05);
 
     // Refresh cost per record: grants on a quarter, half and all of the tables.

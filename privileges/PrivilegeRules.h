@@ -120,6 +120,8 @@ public:
     // empty text for the login (the plain statement), else the grantor's
     // name for a GRANTED BY clause. Column 0 stands for the whole row.
     QStringList RevokeGrantors(int row, int col) const;
+    // Every record read, the account's own and those it reaches through.
+    size_t RecordCount() const { return records.size(); }
     // Roles granted to the account, sorted.
     QStringList Roles() const { return roles; }
 
