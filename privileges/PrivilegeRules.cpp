@@ -87,30 +87,13 @@ int TPrivilegeMatrix::FindRow(const QString &table) const
     return rowByFoldedName.value(table.toCaseFolded(), 0);
 }
 
-std::vector<QString> TPrivilegeMatrix::States(const std::vector<TPrivilegeRecord> &records) const
-{
-    std::vector<QString> states(static_cast<size_t>(RowCount()) * PrivilegeColumnCount);
-    for (const TPrivilegeRecord &record : records) {
-        // Only the account's own grants as a user: a procedure or view of the
-        // same name, PUBLIC and roles give it nothing of its own.
-        if (record.Source != TRecordSource::Own || record.GranteeType != GranteeUser)
-            continue;
-        const int col = PrivilegeColumn(record.Code);
-        const int row = FindRow(record.Table);
-        if (col < 1 || row < 1)
-            continue;
-        QString &cell = states[static_cast<size_t>(row - 1) * PrivilegeColumnCount + static_cast<size_t>(col - 1)];
-        if (cell != QLatin1String("1"))
-            cell = record.GrantOption;
-    }
-    return states;
-}
-
 namespace {
 
 const QStringList PrivilegeKeywords{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
                                     QStringLiteral("DELETE"), QStringLiteral("REFERENCES")};
 
+// Only the account's own grants as a user: a procedure or view of the same
+// name, PUBLIC and roles give it nothing of its own.
 bool IsOwn(const TPrivilegeRecord &record)
 {
     return record.Source == TRecordSource::Own && record.GranteeType == GranteeUser;
@@ -155,18 +138,19 @@ void TAccountAccess::Load(const TPrivilegeMatrix &matrix, const QString &forAcco
     rows = matrix.RowCount();
     records = std::move(read);
     cells.assign(static_cast<size_t>(rows) * PrivilegeColumnCount, TCellAccess{});
-    const std::vector<QString> states = matrix.States(records);
-    for (size_t i = 0; i < cells.size(); ++i)
-        cells[i].State = states[i];
     for (const TPrivilegeRecord &record : records) {
-        if (IsOwn(record) && record.Code == QLatin1String("M"))
+        const bool own = IsOwn(record);
+        if (own && record.Code == QLatin1String("M"))
             AddOnce(roles, record.Table);
         const int col = PrivilegeColumn(record.Code);
-        const int row = matrix.FindRow(record.Table);
-        if (col < 1 || row < 1)
+        const int row = col < 1 ? 0 : matrix.FindRow(record.Table);
+        if (row < 1)
             continue;
         TCellAccess &cell = cells[static_cast<size_t>(row - 1) * PrivilegeColumnCount + static_cast<size_t>(col - 1)];
-        if (IsOwn(record)) {
+        if (own) {
+            // With several records for one cell, the grant option wins.
+            if (cell.State != QLatin1String("1"))
+                cell.State = record.GrantOption;
             AddOnce(cell.Grantors, record.Grantor);
             if (record.Field.isEmpty())
                 cell.WholeTable = true;
@@ -192,15 +176,6 @@ std::vector<TPrivilegeRecord> TAccountAccess::OwnRecords() const
         if (IsOwn(record))
             own.push_back(record);
     return own;
-}
-
-std::vector<QString> TAccountAccess::States() const
-{
-    std::vector<QString> states;
-    states.reserve(cells.size());
-    for (const TCellAccess &cell : cells)
-        states.push_back(cell.State);
-    return states;
 }
 
 const TCellAccess &TAccountAccess::Cell(int row, int col) const

@@ -68,12 +68,6 @@ public:
     // row whose name matches ignoring letter case; 0 when none does.
     int FindRow(const QString &table) const;
 
-    // Cell states for every row and privilege column, row-major from row 1:
-    // "" not held, "0" held, "1" held with grant option. Records of other
-    // privileges or unlisted tables are skipped; with several records for one
-    // cell, the grant option wins.
-    std::vector<QString> States(const std::vector<TPrivilegeRecord> &records) const;
-
 private:
     QStringList tables;
     QHash<QString, int> rowByName, rowByFoldedName;
@@ -86,7 +80,9 @@ enum class TCellLook { None, Held, HeldOnColumns, Inherited };
 // What one matrix cell stands for: the account's own records, with their
 // columns and grantors, and the access it has through PUBLIC and roles.
 struct TCellAccess {
-    QString State;               // as States gives it: "", "0" or "1"
+    // The stored state: "" not held, "0" held, "1" held with grant option;
+    // with several own records, the grant option wins.
+    QString State;
     bool WholeTable = false;     // some own record covers the whole table
     QStringList Columns;         // columns of the own column-level records
     QStringList Grantors;        // grantors of the own records, sorted
@@ -106,8 +102,6 @@ public:
     const QString &Account() const { return account; }
     // The records that are the account's own: a user grantee of its name.
     std::vector<TPrivilegeRecord> OwnRecords() const;
-    // Cell states for every row and privilege column, as TPrivilegeMatrix::States.
-    std::vector<QString> States() const;
     // Row from 1, column 1 to 5; an empty cell outside the matrix.
     const TCellAccess &Cell(int row, int col) const;
     TCellLook Look(int row, int col) const;

@@ -248,8 +248,9 @@ void TForm_Uprawnienia::BuildGrids()
     SG1->OnGetCellStyle = [this](int, int row, QColor &colour, QFont &font) { SG1_OnGetCellStyle(row, colour, font); };
     SG1->OnGetHint = [this](int, int row, QString &hint) { hint = GranteeHint(row); };
     SG1->OnGetAccessibleText = [this](int, int row, QString &text) {
-        if (!GranteeHint(row).isEmpty())
-            text += QStringLiteral(" (") + GranteeHint(row) + ')';
+        const QString hint = GranteeHint(row);
+        if (!hint.isEmpty())
+            text += QStringLiteral(" (") + hint + ')';
     };
     SG1->setAccessibleName(QStringLiteral("Konta"));
     SG2->setAccessibleName(QStringLiteral("Uprawnienia konta do tabel i widoków"));
@@ -507,7 +508,6 @@ void TForm_Uprawnienia::FillPrivileges()
         sqlUprawnienia.Next();
     }
     Access.Load(Matrix, SelectedUser, Form1->LoginUser, std::move(records));
-    const std::vector<QString> states = Access.States();
     const QStringList roles = Access.Roles();
     lblRole->setText(roles.isEmpty() ? QString()
                                      : QStringLiteral("Role konta: %1 (ich uprawnienia działają, gdy konto połączy "
@@ -515,10 +515,8 @@ void TForm_Uprawnienia::FillPrivileges()
                                            .arg(roles.join(QStringLiteral(", "))));
     // Every state cell is written, so none needs blanking first.
     for (int row = 1; row < SG2->RowCount(); ++row)
-        for (int col = 1; col < SG2->ColCount(); ++col) {
-            const size_t at = static_cast<size_t>(row - 1) * PrivilegeColumnCount + static_cast<size_t>(col - 1);
-            SG2->SetCell(col, row, row <= Matrix.RowCount() && col <= PrivilegeColumnCount ? states[at] : QString());
-        }
+        for (int col = 1; col < SG2->ColCount(); ++col)
+            SG2->SetCell(col, row, Access.Cell(row, col).State);
 }
 
 void TForm_Uprawnienia::ClearPrivilegeGrid()

@@ -1,6 +1,7 @@
 // What the tests need from the private server: accounts, databases, a second
 // connection to check what was committed.
 #include "ServerFixtures.h"
+#include "privileges/PrivilegeRules.h"
 #include "server/Errors.h"
 #include <QFile>
 
@@ -42,14 +43,20 @@ std::unique_ptr<TIBSecurityService> AttachService(const QString &user, const QSt
     return service;
 }
 
+// Any database serves for SQL on the accounts; one is made for it.
+QString AccountsDatabase()
+{
+    static const QString scratch = CreateDatabase(QStringLiteral("accounts-oracle.fdb"), {});
+    return scratch;
+}
+
 std::vector<TUserInfo> ListUsers()
 {
     // Read from the security database with SQL, not through the service
     // listing that the program itself uses, so a fault there can show.
-    static const QString scratch = CreateDatabase(QStringLiteral("accounts-oracle.fdb"), {});
     // A fresh attachment each time: one that created accounts has been seen
     // to fail reading SEC$USERS.
-    Connection c(scratch);
+    Connection c(AccountsDatabase());
     TIBTransaction tr(&c.db);
     TIBQuery q(&c.db, &tr);
     q.SQL = QStringList{QStringLiteral(
@@ -95,9 +102,8 @@ void DropUserIfExists(const QString &name)
 {
     if (!ListUserNames().contains(name))
         return;
-    auto service = AttachService();
-    service->UserName = name;
-    service->DeleteUser();
+    // By SQL: the service manager would upper-case the name or cut it at a blank.
+    Connection(AccountsDatabase()).Exec(QStringLiteral("drop user ") + QuoteIdentifier(name));
 }
 
 void CreateUser(const QString &name, const QString &password)

@@ -77,13 +77,9 @@ private slots:
     {
         QFETCH(QString, shown);
         QFETCH(QString, decoy);
+        for (const QString &name : {shown, decoy})
+            DropUserIfExists(name);
         Connection c(dbPath);
-        for (const QString &name : {shown, decoy}) {
-            try {
-                c.Exec(QStringLiteral("drop user ") + QuoteIdentifier(name));
-            } catch (const Exception &) {
-            }
-        }
         c.Exec(QStringLiteral("create user %1 password 'shown' firstname 'Shown'").arg(QuoteIdentifier(shown)));
         c.Exec(QStringLiteral("create user %1 password 'decoy' firstname 'Decoy'").arg(QuoteIdentifier(decoy)));
         Form1->LoadUserList();
@@ -125,8 +121,8 @@ private slots:
         QCOMPARE(kept->FirstName, QStringLiteral("Decoy"));
         QCOMPARE(stays->FirstName, QStringLiteral("Shown"));
         QVERIFY(CanLogIn(decoy, QStringLiteral("decoy")));
-        c.Exec(QStringLiteral("drop user ") + QuoteIdentifier(shown));
-        c.Exec(QStringLiteral("drop user ") + QuoteIdentifier(decoy));
+        DropUserIfExists(shown);
+        DropUserIfExists(decoy);
         Form1->LoadUserList();
     }
 

@@ -139,12 +139,13 @@ private slots:
         QFETCH(QStringList, states);
         TPrivilegeMatrix matrix;
         matrix.SetTables({"T1", "T2"});
-        const std::vector<QString> cells = matrix.States(records);
+        TAccountAccess access;
+        access.Load(matrix, QStringLiteral("U"), QStringLiteral("SYSDBA"), records);
         QStringList shown;
-        for (int row = 0; row < matrix.RowCount(); ++row) {
+        for (int row = 1; row <= matrix.RowCount(); ++row) {
             QString line;
-            for (int col = 0; col < PrivilegeColumnCount; ++col) {
-                const QString &cell = cells[static_cast<size_t>(row * PrivilegeColumnCount + col)];
+            for (int col = 1; col <= PrivilegeColumnCount; ++col) {
+                const QString &cell = access.Cell(row, col).State;
                 line += cell.isEmpty() ? QStringLiteral("-") : cell;
             }
             shown << line;

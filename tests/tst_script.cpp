@@ -81,19 +81,15 @@ private slots:
         dbPath = CreateDatabase(QStringLiteral("script.fdb"), tables);
         CreateUser(User, QStringLiteral("t"));
         CreateUser(QStringLiteral("KT_BOB"), QStringLiteral("b"));
-        Connection c(dbPath);
-        try {
-            c.Exec(QStringLiteral("drop user \"KtMieszane\""));
-        } catch (const Exception &) {
-        }
-        c.Exec(QStringLiteral("create user \"KtMieszane\" password 'm'"));
+        DropUserIfExists(QStringLiteral("KtMieszane"));
+        Connection(dbPath).Exec(QStringLiteral("create user \"KtMieszane\" password 'm'"));
         StartAndLogIn();
     }
     void cleanupTestCase()
     {
         DropUserIfExists(User);
         DropUserIfExists(QStringLiteral("KT_BOB"));
-        Connection(dbPath).Exec(QStringLiteral("drop user \"KtMieszane\""));
+        DropUserIfExists(QStringLiteral("KtMieszane"));
     }
 
     void pendingStatementsShowOnCommitAndRollBack()
@@ -203,9 +199,12 @@ private slots:
             QVERIFY(!f->aKopiujSQL->isEnabled());
         });
 
-        c.Exec(QStringLiteral("revoke all on all from ") + QuoteIdentifier(account));
-        if (grants.join(' ').contains(QLatin1String("KT_ROLA")))
-            c.Exec(QStringLiteral("revoke KT_ROLA from ") + QuoteIdentifier(account));
+        auto revokeEverything = [&] {
+            c.Exec(QStringLiteral("revoke all on all from ") + QuoteIdentifier(account));
+            if (grants.join(' ').contains(QLatin1String("KT_ROLA")))
+                c.Exec(QStringLiteral("revoke KT_ROLA from ") + QuoteIdentifier(account));
+        };
+        revokeEverything();
         QCOMPARE(PrivilegeRecords(dbPath, account), QStringList());
 
         QProcess isql;
@@ -223,10 +222,7 @@ private slots:
         const QByteArray output = isql.readAll();
         QVERIFY2(isql.exitCode() == 0 && output.trimmed().isEmpty(), (output + "\n" + script.toUtf8()).constData());
         QCOMPARE(PrivilegeRecords(dbPath, account), original);
-
-        c.Exec(QStringLiteral("revoke all on all from ") + QuoteIdentifier(account));
-        if (grants.join(' ').contains(QLatin1String("KT_ROLA")))
-            c.Exec(QStringLiteral("revoke KT_ROLA from ") + QuoteIdentifier(account));
+        revokeEverything();
     }
 };
 

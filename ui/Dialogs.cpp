@@ -38,23 +38,28 @@ TOpenDialog::TOpenDialog(QWidget *parent) : QFileDialog(parent)
     setAcceptMode(QFileDialog::AcceptOpen);
 }
 
+namespace {
+
+// A folder this user may list and enter.
+bool Listable(const QFileInfo &folder)
+{
+    return folder.isDir() && folder.isReadable() && folder.isExecutable();
+}
+
+} // namespace
+
 QString TOpenDialog::StartFolder(const QString &preferred)
 {
-    for (const QString &folder : {preferred, QDir::homePath(), QDir::currentPath()}) {
-        const QFileInfo info(folder);
-        if (info.isDir() && info.isReadable() && info.isExecutable())
-            return info.absoluteFilePath();
-    }
+    for (const QString &folder : {preferred, QDir::homePath(), QDir::currentPath()})
+        if (Listable(QFileInfo(folder)))
+            return QFileInfo(folder).absoluteFilePath();
     return QDir::rootPath();
 }
 
 bool TOpenDialog::HiddenFromUs(const QString &path)
 {
     const QFileInfo file(path);
-    if (file.exists())
-        return false;
-    const QFileInfo folder(file.absolutePath());
-    return !(folder.isDir() && folder.isReadable() && folder.isExecutable());
+    return !file.exists() && !Listable(QFileInfo(file.absolutePath()));
 }
 
 void TOpenDialog::accept()

@@ -6,6 +6,19 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+// Runs an owner's hook while Qt asks for a cell's data or paints it: a
+// failure there cannot be reported, so the caller falls back to the grid's own.
+template <typename Hook, typename... Args>
+bool AskOwner(const Hook &hook, Args &&...args)
+{
+    try {
+        hook(std::forward<Args>(args)...);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Shows data rows 1.. of the grid as model rows 0..; row 0 feeds the header.
 class TGridModel : public QAbstractTableModel {
 public:
@@ -24,31 +37,18 @@ public:
             return grid->DisplayText(col, row);
         if (role == Qt::AccessibleTextRole && grid->OnGetAccessibleText) {
             QString text = grid->DisplayText(col, row);
-            try {
-                grid->OnGetAccessibleText(col, row, text);
-            } catch (...) {
-                // Asked by a screen reader: keep the displayed text.
-            }
-            return text;
+            // Failing, a screen reader keeps the displayed text.
+            return AskOwner(grid->OnGetAccessibleText, col, row, text) ? text : grid->DisplayText(col, row);
         }
         if (role == Qt::ToolTipRole && grid->OnGetHint) {
             QString hint;
-            try {
-                grid->OnGetHint(col, row, hint);
-            } catch (...) {
-                // Asked while hovering: no tooltip rather than a failure.
-                hint.clear();
-            }
-            return hint.isEmpty() ? QVariant() : QVariant(hint);
+            return AskOwner(grid->OnGetHint, col, row, hint) && !hint.isEmpty() ? QVariant(hint) : QVariant();
         }
         if ((role == Qt::ForegroundRole || role == Qt::FontRole) && grid->OnGetCellStyle) {
             QColor colour;
             QFont font = grid->font();
-            try {
-                grid->OnGetCellStyle(col, row, colour, font);
-            } catch (...) {
+            if (!AskOwner(grid->OnGetCellStyle, col, row, colour, font))
                 return {};
-            }
             if (role == Qt::FontRole)
                 return font == grid->font() ? QVariant() : QVariant(font);
             return colour.isValid() ? QVariant(colour) : QVariant();
@@ -98,11 +98,8 @@ public:
             // The cell's rectangle with its share of the grid lines, as a
             // cell is measured on screen: Qt's leaves out the line.
             const QRect cell = grid->showGrid() ? option.rect.adjusted(0, 0, 1, 1) : option.rect;
-            try {
-                grid->OnDrawCell(index.column(), index.row() + 1, cell, *painter);
-            } catch (...) {
-                // Painting cannot stop to report; the cell keeps its background.
-            }
+            // Painting cannot stop to report; a failing cell keeps its background.
+            AskOwner(grid->OnDrawCell, index.column(), index.row() + 1, cell, *painter);
             painter->restore();
         }
     }
