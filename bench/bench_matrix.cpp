@@ -6,6 +6,7 @@
 #include "LeanClient.h"
 #include "ServerFixtures.h"
 #include "app/Startup.h"
+#include "app/Unit1.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
@@ -23,8 +24,11 @@ int main(int argc, char **argv)
     const int tables = 2000;
     const QString account = QStringLiteral("KB_MATRIX");
     const QString path = MakeTablesDatabase(QStringLiteral("bench_matrix.fdb"), tables, account);
-    PreparePrivilegesWindow(path, account);
+    // The window on screen, as the administrator has it: every fill reaches a live view.
     auto *f = Form_Uprawnienia;
+    f->show();
+    Form1->LoginUser = QStringLiteral("SYSDBA");
+    PreparePrivilegesWindow(path, account);
     const QByteArray database = (QStringLiteral("localhost:") + path).toUtf8();
     const QByteArray password = SysdbaPassword().toUtf8();
     const QByteArray grantee = account.toUtf8();
@@ -50,7 +54,10 @@ int main(int argc, char **argv)
             theirRecords = LeanLoadPrivileges(&s, grantee.constData());
             LeanClose(&s);
         },
-        [f] { f->ClearPrivilegeGrid(); });
+        [f] {
+            f->ClearPrivilegeGrid();
+            QCoreApplication::processEvents(); // paint, untimed
+        });
     std::printf("tables: %d in the matrix, %d by the lean client; cells held %d; records %d and %d\n",
                 ourRows, theirRows, ourHeld, ourRecords, theirRecords);
     RequireSameWork("tables", ourRows, theirRows);
@@ -80,6 +87,7 @@ int main(int argc, char **argv)
     }
     f->RollbackChanges();
     f->IBDatabase1.Close();
+    f->hide();
     DestroyForms();
     return 0;
 }

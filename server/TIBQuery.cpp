@@ -302,12 +302,18 @@ bool TIBQuery::FetchRow(bool reuse)
         rows.emplace_back(columns.size());
     Row &row = rows.back();
     for (size_t i = 0; i < columns.size(); ++i) {
-        const Column &col = columns[i];
+        Column &col = columns[i];
         if (col.nullIndicator < 0) {
             row[i].reset();
             continue;
         }
         const char *d = col.data.data();
+        // Catalogue results repeat the same grantor, grantee or code row after
+        // row: the same bytes share the text already made for them.
+        if (col.lastText && std::equal(col.data.begin(), col.data.end(), col.lastData.begin())) {
+            row[i] = col.lastText;
+            continue;
+        }
         switch (col.type) {
         case SQL_TEXT: {
             qsizetype length = col.length;
@@ -332,6 +338,8 @@ bool TIBQuery::FetchRow(bool reuse)
         default:
             throw EIBError(QStringLiteral("Nieobsługiwany typ kolumny %1").arg(col.name));
         }
+        col.lastData = col.data;
+        col.lastText = row[i];
     }
     return true;
 }
@@ -345,6 +353,9 @@ void TIBQuery::Open()
     if (StatementType(database, status, statement.Ptr()) != isc_info_sql_stmt_select)
         throw EIBError(QStringLiteral("Polecenie nie zwraca wyniku"));
     BindParams();
+    // TrimPadding may have changed since the last run.
+    for (Column &col : columns)
+        col.lastText.reset();
     isc_dsql_execute(status, transaction->Handle(), statement.Ptr(), 1, Sqlda(inArea));
     database->Check(status);
     cursorOpen = true;

@@ -77,6 +77,9 @@ private:
         short length = 0;
         std::vector<char> data;
         short nullIndicator = 0;
+        // The bytes last turned into text, and that text.
+        std::vector<char> lastData;
+        std::optional<QString> lastText;
     };
     using Row = std::vector<std::optional<QString>>;
 
