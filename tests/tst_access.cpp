@@ -25,6 +25,16 @@ QString Hint(TAdvStringGrid *grid, int col, int row)
     return grid->model()->index(row - 1, col).data(Qt::ToolTipRole).toString();
 }
 
+// Connects the open privileges window to `path`, choosing it first if need be.
+void ConnectTo(const QString &path)
+{
+    if (Form_Uprawnienia->DatabaseFile != path)
+        ChooseDatabase(path);
+    else
+        QTest::mouseClick(Form_Uprawnienia->AdvGlowButton2, Qt::LeftButton);
+    QVERIFY(Form_Uprawnienia->IBDatabase1.Connected());
+}
+
 QString Accessible(TAdvStringGrid *grid, int col, int row)
 {
     return grid->model()->index(row - 1, col).data(Qt::AccessibleTextRole).toString();
@@ -70,8 +80,7 @@ private slots:
     {
         InPrivilegesWindow(Alice, [this] {
             auto *f = Form_Uprawnienia;
-            ChooseDatabase(dbPath);
-            QVERIFY(f->IBDatabase1.Connected());
+            ConnectTo(dbPath);
             const int t = MatrixRow(QStringLiteral("T")), u = MatrixRow(QStringLiteral("U"));
             // The Part's states stay: held cells, whoever granted them and on whatever columns.
             QCOMPARE(MatrixRows(), (QStringList{"T:0-1-1", "U:-----"}));
@@ -107,8 +116,7 @@ private slots:
     {
         InPrivilegesWindow(Alice, [this] {
             auto *f = Form_Uprawnienia;
-            QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
-            QVERIFY(f->IBDatabase1.Connected());
+            ConnectTo(dbPath);
             const int t = MatrixRow(QStringLiteral("T"));
             {
                 ErrorBoxes boxes;
@@ -144,7 +152,7 @@ private slots:
             auto *f = Form_Uprawnienia;
             const QStringList accounts = GridColumn(Form1->SG1, 0);
             QCOMPARE(GridColumn(f->SG1, 0), accounts); // disconnected: the Part's copy
-            QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
+            ConnectTo(dbPath);
             QCOMPARE(GridColumn(f->SG1, 0), accounts + QStringList{Zombie});
             const int row = f->SG1->RowCount() - 1;
             QVERIFY(Hint(f->SG1, 0, row).startsWith(QStringLiteral("brak konta na serwerze")));
