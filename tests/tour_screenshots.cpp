@@ -61,7 +61,13 @@ private slots:
         for (const char *grant : {"grant select on KLIENCI to JAN_KOWALSKI",
                                   "grant all on ZAMOWIENIA to JAN_KOWALSKI with grant option",
                                   "grant select, insert on POZYCJE to JAN_KOWALSKI",
-                                  "grant select on V_ZAMOWIENIA to JAN_KOWALSKI with grant option"})
+                                  "grant select on V_ZAMOWIENIA to JAN_KOWALSKI with grant option",
+                                  // On some columns only, through PUBLIC and a role, and a
+                                  // deleted account's leftover grant.
+                                  "grant update (NAZWA) on TOWARY to JAN_KOWALSKI",
+                                  "grant select on TOWARY to PUBLIC", "create role SPRZEDAZ",
+                                  "grant insert on KLIENCI to SPRZEDAZ", "grant SPRZEDAZ to JAN_KOWALSKI",
+                                  "grant select on KLIENCI to STARY_MAGAZYN"})
             c.Exec(QString::fromLatin1(grant));
     }
     void cleanupTestCase()
