@@ -183,7 +183,8 @@ void TForm1::SG1_OnSelectionChanged()
 void TForm1::UpdateMainActions()
 {
     const bool attached = IBSecurityService1.Active();
-    const QString name = SG1->Cells(0, SG1->Row()).toUpper();
+    // Compared as the server folds names: ASCII letters only.
+    const QString name = ServiceFoldedName(SG1->Cells(0, SG1->Row()));
     aPolacz->setEnabled(!attached);
     aRozlacz->setEnabled(attached);
     aDodaj->setEnabled(attached);
@@ -219,7 +220,9 @@ void TForm1::ConnectServer()
             TBusyCursor busy;
             IBSecurityService1.Attach();
         }
-        LoginUser = Form_Polaczenie->LoginName.toUpper();
+        // The name the server knows this login by: it upper-cases ASCII
+        // letters only, so "łukasz" logs in as łUKASZ, not ŁUKASZ.
+        LoginUser = ServiceFoldedName(Form_Polaczenie->LoginName);
         if (IBSecurityService1.Active())
             LoadUserList();
     } catch (const Exception &e) {

@@ -33,7 +33,7 @@ int main(int argc, char **argv)
     std::vector<QByteArray> statements;
     for (int i = 0; i < tables; ++i)
         statements.push_back(
-            QStringLiteral("GRANT ALL ON \"T%1\" TO \"%2\"").arg(i, 4, 10, QLatin1Char('0')).arg(account).toUtf8());
+            QStringLiteral("GRANT ALL ON \"T%1\" TO USER \"%2\"").arg(i, 4, 10, QLatin1Char('0')).arg(account).toUtf8());
     LeanSession lean;
     LeanOpen(&lean, database.constData(), "SYSDBA", password.constData());
 

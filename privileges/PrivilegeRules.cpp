@@ -24,11 +24,16 @@ QString QuoteIdentifier(const QString &name)
     return '"' + quoted + '"';
 }
 
-QString FillTemplate(const QString &statementTemplate, const QString &table, const QString &user)
+QString GranteeClause(const QString &name, int granteeType)
+{
+    return (granteeType == GranteeRole ? QStringLiteral("ROLE ") : QStringLiteral("USER ")) + QuoteIdentifier(name);
+}
+
+QString FillTemplate(const QString &statementTemplate, const QString &table, const QString &user, int granteeType)
 {
     static const QString tablePlaceholder = QStringLiteral("<TABLENAME>");
     static const QString userPlaceholder = QStringLiteral("<USERNAME>");
-    const QString tableId = QuoteIdentifier(table), userId = QuoteIdentifier(user);
+    const QString tableId = QuoteIdentifier(table), userId = GranteeClause(user, granteeType);
     QString out;
     qsizetype pos = 0;
     for (;;) {
@@ -120,6 +125,15 @@ QString GrantedByClause(const QString &grantor)
     return QStringLiteral(" GRANTED BY ") + QuoteIdentifier(grantor);
 }
 
+QStringList TCellAccess::Grantors() const
+{
+    QStringList grantors;
+    for (const TCellGrant &grant : Grants)
+        AddOnce(grantors, grant.Grantor);
+    grantors.sort();
+    return grantors;
+}
+
 void TAccountAccess::Clear()
 {
     account.clear();
@@ -128,6 +142,40 @@ void TAccountAccess::Clear()
     cells.clear();
     roles.clear();
 }
+
+namespace {
+
+// Orders a cell's records and states what they give together.
+void SettleCell(TCellAccess &cell)
+{
+    if (cell.Grants.empty())
+        return;
+    std::sort(cell.Grants.begin(), cell.Grants.end(), [](const TCellGrant &a, const TCellGrant &b) {
+        if (a.Field != b.Field)
+            return a.Field < b.Field;
+        if (a.Grantor != b.Grantor)
+            return a.Grantor < b.Grantor;
+        return a.GrantOption < b.GrantOption;
+    });
+    bool anyWholeOption = false, everyColumnOption = true;
+    for (const TCellGrant &grant : cell.Grants) {
+        if (grant.Field.isEmpty()) {
+            cell.WholeTable = true;
+            anyWholeOption = anyWholeOption || grant.GrantOption;
+        } else {
+            everyColumnOption = everyColumnOption && grant.GrantOption;
+        }
+    }
+    const bool option = cell.WholeTable ? anyWholeOption : everyColumnOption;
+    cell.State = option ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString StateWords(bool grantOption)
+{
+    return grantOption ? QStringLiteral("nadane z opcją nadawania") : QStringLiteral("nadane");
+}
+
+} // namespace
 
 void TAccountAccess::Load(const TPrivilegeMatrix &matrix, const QString &forAccount, const QString &loginName,
                           std::vector<TPrivilegeRecord> read)
@@ -142,31 +190,24 @@ void TAccountAccess::Load(const TPrivilegeMatrix &matrix, const QString &forAcco
         const bool own = IsOwn(record);
         if (own && record.Code == QLatin1String("M"))
             AddOnce(roles, record.Table);
+        // The matrix lists relations only; a procedure of a table's name is another object.
+        if (record.ObjectType != ObjectRelation)
+            continue;
         const int col = PrivilegeColumn(record.Code);
         const int row = col < 1 ? 0 : matrix.FindRow(record.Table);
         if (row < 1)
             continue;
         TCellAccess &cell = cells[static_cast<size_t>(row - 1) * PrivilegeColumnCount + static_cast<size_t>(col - 1)];
-        if (own) {
-            // With several records for one cell, the grant option wins.
-            if (cell.State != QLatin1String("1"))
-                cell.State = record.GrantOption;
-            AddOnce(cell.Grantors, record.Grantor);
-            if (record.Field.isEmpty())
-                cell.WholeTable = true;
-            else
-                AddOnce(cell.Columns, record.Field);
-        } else if (record.Source == TRecordSource::Public) {
+        if (own)
+            cell.Grants.push_back({record.Field, record.Grantor, record.GrantOption == QLatin1String("1")});
+        else if (record.Source == TRecordSource::Public)
             AddOnce(cell.Through, QStringLiteral("PUBLIC"));
-        } else if (record.Source == TRecordSource::Role) {
+        else if (record.Source == TRecordSource::Role)
             AddOnce(cell.Through, record.Grantee);
-        }
     }
     roles.sort();
-    for (TCellAccess &cell : cells) {
-        cell.Grantors.sort();
-        cell.Columns.sort();
-    }
+    for (TCellAccess &cell : cells)
+        SettleCell(cell);
 }
 
 std::vector<TPrivilegeRecord> TAccountAccess::OwnRecords() const
@@ -198,23 +239,47 @@ QString TAccountAccess::Text(int row, int col, const QString &keyword) const
 {
     const TCellAccess &cell = Cell(row, col);
     const int state = CellState(cell.State);
-    QString text = keyword + QStringLiteral(": ") +
-                   (state == -1  ? QStringLiteral("nie nadane")
-                    : state == 1 ? QStringLiteral("nadane z opcją nadawania")
-                                 : QStringLiteral("nadane"));
-    if (state != -1) {
-        if (!cell.WholeTable)
-            text += QStringLiteral("; kolumny ") + cell.Columns.join(QStringLiteral(", "));
-        QStringList others = cell.Grantors;
-        others.removeAll(login);
-        if (!others.isEmpty())
-            text += QStringLiteral("; nadał ") + others.join(QStringLiteral(", "));
+    if (state == -1) {
+        QString text = keyword + QStringLiteral(": nie nadane");
+        for (const QString &source : cell.Through)
+            text += source == QLatin1String("PUBLIC")
+                        ? QStringLiteral("; przez PUBLIC")
+                        : QStringLiteral("; przez rolę %1 (działa, gdy konto połączy się z tą rolą)").arg(source);
         return text;
     }
-    for (const QString &source : cell.Through)
-        text += source == QLatin1String("PUBLIC")
-                    ? QStringLiteral("; przez PUBLIC")
-                    : QStringLiteral("; przez rolę %1 (działa, gdy konto połączy się z tą rolą)").arg(source);
+    QString text = keyword + QStringLiteral(": ") + StateWords(state == 1);
+    if (!cell.WholeTable)
+        text += QStringLiteral(" tylko na kolumnach");
+    // Each whole-table record that says more than the state: another
+    // grantor, or an option other than the one the state shows.
+    for (const TCellGrant &grant : cell.Grants) {
+        if (!grant.Field.isEmpty())
+            continue;
+        const bool otherOption = grant.GrantOption != (state == 1);
+        if (grant.Grantor == login && !otherOption)
+            continue;
+        text += QStringLiteral("; nadał ") + grant.Grantor;
+        if (otherOption)
+            text += grant.GrantOption ? QStringLiteral(" z opcją nadawania") : QStringLiteral(" bez opcji nadawania");
+    }
+    // Then each column, with what each grantor gave on it.
+    QString field;
+    QStringList entries;
+    auto flush = [&] {
+        if (!entries.isEmpty())
+            text += QStringLiteral("; kolumna ") + field + QStringLiteral(": ") + entries.join(QStringLiteral(" i "));
+        entries.clear();
+    };
+    for (const TCellGrant &grant : cell.Grants) {
+        if (grant.Field.isEmpty())
+            continue;
+        if (grant.Field != field)
+            flush();
+        field = grant.Field;
+        entries << StateWords(grant.GrantOption) +
+                       (grant.Grantor == login ? QString() : QStringLiteral(", nadał ") + grant.Grantor);
+    }
+    flush();
     return text;
 }
 
@@ -224,42 +289,114 @@ QString TAccountAccess::Hint(int row, int col, const QString &keyword) const
     return text.contains(';') ? text : QString();
 }
 
-QStringList TAccountAccess::RevokeGrantors(int row, int col) const
+std::vector<TRevokeStep> TAccountAccess::RevokeSteps(int row, int col) const
 {
-    QStringList grantors;
-    for (int c = col == 0 ? 1 : col; c <= (col == 0 ? PrivilegeColumnCount : col); ++c)
-        for (const QString &grantor : Cell(row, c).Grantors)
+    // The login's own records need no GRANTED BY: the plain statement.
+    auto grantorsOf = [this, row](int c) {
+        QStringList grantors;
+        for (const QString &grantor : Cell(row, c).Grantors())
             AddOnce(grantors, grantor == login ? QString() : grantor);
-    if (grantors.isEmpty())
-        grantors << QString();
-    grantors.sort(); // the plain statement, if any, first
-    return grantors;
+        grantors.sort(); // the plain statement, if any, first
+        return grantors;
+    };
+    std::vector<TRevokeStep> steps;
+    if (col > 0) {
+        QStringList grantors = grantorsOf(col);
+        if (grantors.isEmpty())
+            grantors << QString();
+        for (const QString &grantor : grantors)
+            steps.push_back({PrivilegeKeywords[col - 1].toLower(), grantor});
+        return steps;
+    }
+    QStringList everyGrantor;
+    for (int c = 1; c <= PrivilegeColumnCount; ++c)
+        for (const QString &grantor : grantorsOf(c))
+            AddOnce(everyGrantor, grantor);
+    if (everyGrantor.size() <= 1)
+        return {{QStringLiteral("ALL"), everyGrantor.value(0)}};
+    for (int c = 1; c <= PrivilegeColumnCount; ++c)
+        for (const QString &grantor : grantorsOf(c))
+            steps.push_back({PrivilegeKeywords[c - 1].toLower(), grantor});
+    return steps;
 }
+
+namespace {
+
+// ON … for EXECUTE and USAGE: the object kind Firebird needs named.
+QString ObjectKindKeyword(int objectType)
+{
+    switch (objectType) {
+    case ObjectProcedure: return QStringLiteral("PROCEDURE");
+    case ObjectFunction: return QStringLiteral("FUNCTION");
+    case ObjectPackage: return QStringLiteral("PACKAGE");
+    case ObjectSequence: return QStringLiteral("SEQUENCE");
+    case ObjectException: return QStringLiteral("EXCEPTION");
+    default: return QString();
+    }
+}
+
+// The object of a metadata privilege (CREATE TABLE, ALTER ANY VIEW…), by
+// the object type of its record on SQL$TABLES, SQL$VIEWS and the like.
+QString MetadataObject(int objectType)
+{
+    static const char *const objects[] = {"TABLE",  "VIEW",      "PROCEDURE", "FUNCTION",      "PACKAGE",   "SEQUENCE",
+                                          "DOMAIN", "EXCEPTION", "ROLE",      "CHARACTER SET", "COLLATION", "FILTER"};
+    const int at = objectType - 21;
+    return at >= 0 && at < 12 ? QString::fromLatin1(objects[at]) : QString();
+}
+
+QString MetadataVerb(const QString &code)
+{
+    if (code == QLatin1String("C"))
+        return QStringLiteral("CREATE ");
+    if (code == QLatin1String("L"))
+        return QStringLiteral("ALTER ANY ");
+    if (code == QLatin1String("O"))
+        return QStringLiteral("DROP ANY ");
+    return QString();
+}
+
+} // namespace
 
 QStringList GrantScript(const QString &account, const QString &login, const QStringList &tableOrder,
                         const std::vector<TPrivilegeRecord> &records)
 {
-    const QString grantee = QuoteIdentifier(account);
+    const QString grantee = GranteeClause(account);
     auto suffix = [&login](const TPrivilegeRecord &r, const char *option) {
         QString text;
-        if (r.GrantOption == QLatin1String("1"))
+        // A membership stores its admin option as 2, a privilege its grant option as 1.
+        const bool held = r.Code == QLatin1String("M") ? !r.GrantOption.isEmpty() && r.GrantOption != QLatin1String("0")
+                                                       : r.GrantOption == QLatin1String("1");
+        if (held)
             text += QLatin1String(option);
         if (r.Grantor != login)
             text += GrantedByClause(r.Grantor);
         return text + ';';
     };
-    QStringList lines;
+    QStringList roles, metadata, others;
     std::vector<const TPrivilegeRecord *> grants;
     for (const TPrivilegeRecord &r : records) {
         if (!IsOwn(r))
             continue;
+        const QString metadataObject = MetadataObject(r.ObjectType), verb = MetadataVerb(r.Code);
+        const QString kind = ObjectKindKeyword(r.ObjectType);
         if (r.Code == QLatin1String("M"))
-            lines << QStringLiteral("GRANT ") + QuoteIdentifier(r.Table) + QStringLiteral(" TO ") + grantee +
+            roles << QStringLiteral("GRANT ") + QuoteIdentifier(r.Table) + QStringLiteral(" TO ") + grantee +
                          suffix(r, " WITH ADMIN OPTION");
-        else if (PrivilegeColumn(r.Code) > 0)
+        else if (!metadataObject.isEmpty() && !verb.isEmpty())
+            metadata << QStringLiteral("GRANT ") + verb + metadataObject + QStringLiteral(" TO ") + grantee +
+                            suffix(r, " WITH GRANT OPTION");
+        else if (!kind.isEmpty() && (r.Code == QLatin1String("X") || r.Code == QLatin1String("G")))
+            others << QStringLiteral("GRANT ") + (r.Code == QLatin1String("X") ? "EXECUTE" : "USAGE") +
+                          QStringLiteral(" ON ") + kind + ' ' + QuoteIdentifier(r.Table) + QStringLiteral(" TO ") +
+                          grantee + suffix(r, " WITH GRANT OPTION");
+        else if (r.ObjectType == ObjectRelation && PrivilegeColumn(r.Code) > 0)
             grants.push_back(&r);
     }
-    lines.sort();
+    roles.sort();
+    metadata.sort();
+    others.sort();
+    QStringList lines = roles + metadata;
     // Known tables in the matrix's order, others after them by name.
     auto rank = [&tableOrder](const QString &table) {
         const qsizetype at = tableOrder.indexOf(table);
@@ -303,7 +440,7 @@ QStringList GrantScript(const QString &account, const QString &login, const QStr
                          suffix(first, " WITH GRANT OPTION");
         i = j;
     }
-    return lines;
+    return lines + others;
 }
 
 QStringList LeftoverGrantees(const QStringList &granteeNames, const QStringList &accounts)

@@ -21,9 +21,19 @@ int PrivilegeColumn(const QString &code);
 // The name as an SQL delimited identifier: quoted, inner quotes doubled.
 QString QuoteIdentifier(const QString &name);
 
+// RDB$USER_TYPE of a grantee.
+inline constexpr int GranteeUser = 8;
+inline constexpr int GranteeRole = 13;
+
+// The grantee as a statement names it, its kind included: Firebird sends a
+// bare "X" to the role when a role and an account are both named X.
+QString GranteeClause(const QString &name, int granteeType = GranteeUser);
+
 // Replaces <TABLENAME> and <USERNAME> in one pass, so text inserted for one
-// placeholder is never searched for the other.
-QString FillTemplate(const QString &statementTemplate, const QString &table, const QString &user);
+// placeholder is never searched for the other. <USERNAME> becomes the
+// grantee with its kind (USER "X").
+QString FillTemplate(const QString &statementTemplate, const QString &table, const QString &user,
+                     int granteeType = GranteeUser);
 
 // The statement template that toggles a cell. `keyword` is the privilege's
 // column header; for the table-name column (`allPrivileges`) it is ALL and
@@ -35,9 +45,14 @@ QString ToggleTemplate(const QString &keyword, bool allPrivileges, int state, bo
 // inner blanks belong to the name.
 QString WithoutPadding(const QString &text);
 
-// RDB$USER_TYPE of a grantee.
-inline constexpr int GranteeUser = 8;
-inline constexpr int GranteeRole = 13;
+// RDB$OBJECT_TYPE values this program reads.
+inline constexpr int ObjectRelation = 0;
+inline constexpr int ObjectProcedure = 5;
+inline constexpr int ObjectException = 7;
+inline constexpr int ObjectRole = 13;
+inline constexpr int ObjectSequence = 14;
+inline constexpr int ObjectFunction = 15;
+inline constexpr int ObjectPackage = 18;
 
 // Where a record of the privileges query comes from: the account's own
 // grants, grants to PUBLIC, or grants to a role the account holds.
@@ -47,12 +62,13 @@ enum class TRecordSource : char { Own = 'O', Public = 'P', Role = 'R' };
 struct TPrivilegeRecord {
     QString Table;       // RDB$RELATION_NAME, without padding
     QString Code;        // RDB$PRIVILEGE: S I U D R, M for a role membership
-    QString GrantOption; // "0" or "1" (for M, "1" is the admin option)
+    QString GrantOption; // "0" or "1"; for M, "2" is the admin option
     QString Grantee;     // RDB$USER
     int GranteeType = GranteeUser;
     QString Grantor;
     QString Field;       // the column of a column-level grant; empty for the whole table
     TRecordSource Source = TRecordSource::Own;
+    int ObjectType = ObjectRelation; // RDB$OBJECT_TYPE
 };
 
 // The tables of the matrix, row 1 first, and the lookup from a record's
@@ -77,16 +93,34 @@ private:
 // not held but reached through PUBLIC or a role.
 enum class TCellLook { None, Held, HeldOnColumns, Inherited };
 
+// One own record of a cell: the whole table (empty field) or one column,
+// its grantor and its grant option.
+struct TCellGrant {
+    QString Field;
+    QString Grantor;
+    bool GrantOption = false;
+};
+
 // What one matrix cell stands for: the account's own records, with their
 // columns and grantors, and the access it has through PUBLIC and roles.
 struct TCellAccess {
-    // The stored state: "" not held, "0" held, "1" held with grant option;
-    // with several own records, the grant option wins.
+    // The stored state: "" not held, "0" held, "1" held with grant option.
+    // It speaks for the whole-table records when there are any (the grant
+    // option of any of them wins); else for the columns, with the grant
+    // option only when every column record has it.
     QString State;
-    bool WholeTable = false;     // some own record covers the whole table
-    QStringList Columns;         // columns of the own column-level records
-    QStringList Grantors;        // grantors of the own records, sorted
-    QStringList Through;         // "PUBLIC" and the names of roles that give it
+    bool WholeTable = false;       // some own record covers the whole table
+    std::vector<TCellGrant> Grants; // the own records, by field then grantor
+    QStringList Through;           // "PUBLIC" and the names of roles that give it
+    QStringList Grantors() const;  // each grantor once, sorted
+};
+
+// One statement of a revoke: the privilege keyword (lower case, or ALL) and
+// the grantor to name, empty for the login's own records.
+struct TRevokeStep {
+    QString Privilege;
+    QString Grantor;
+    bool operator==(const TRevokeStep &o) const { return Privilege == o.Privilege && Grantor == o.Grantor; }
 };
 
 // Everything the privileges window shows and does for one account, derived
@@ -110,10 +144,12 @@ public:
     QString Text(int row, int col, const QString &keyword) const;
     // The same when it says more than the cell's picture, else empty.
     QString Hint(int row, int col, const QString &keyword) const;
-    // The grantors whose records a revoke of the cell must name, each once:
-    // empty text for the login (the plain statement), else the grantor's
-    // name for a GRANTED BY clause. Column 0 stands for the whole row.
-    QStringList RevokeGrantors(int row, int col) const;
+    // The statements a revoke of the cell must run so that nothing of it is
+    // left: one per grantor of its records, the login's (plain) first.
+    // Column 0 stands for the whole row: one REVOKE ALL while a single
+    // grantor gave everything, else one per privilege and grantor, since
+    // Firebird refuses REVOKE ALL over records of several grantors.
+    std::vector<TRevokeStep> RevokeSteps(int row, int col) const;
     // Every record read, the account's own and those it reaches through.
     size_t RecordCount() const { return records.size(); }
     // Roles granted to the account, sorted.
@@ -128,10 +164,12 @@ private:
 };
 
 // The statements that give `account` exactly its own `records` again, one
-// per line: role memberships, then per table and privilege each grantor's
-// whole-table grant and column list, with the grant option where held and
-// GRANTED BY where the grantor is not `login`. Tables in `tableOrder` come
-// first, in that order; others follow by name.
+// per line: role memberships (with the admin option), metadata privileges
+// (CREATE TABLE, ALTER ANY PROCEDURE…), per table and privilege each
+// grantor's whole-table grant and column list, then EXECUTE and USAGE on
+// the other object kinds; with the grant option where held and GRANTED BY
+// where the grantor is not `login`. Tables in `tableOrder` come first, in
+// that order; others follow by name.
 QStringList GrantScript(const QString &account, const QString &login, const QStringList &tableOrder,
                         const std::vector<TPrivilegeRecord> &records);
 

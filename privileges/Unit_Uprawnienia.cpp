@@ -56,23 +56,26 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     sqlUprawnienia.SQL = QStringList{
         QStringLiteral("select"), QStringLiteral("  RDB$RELATION_NAME as TABELA,"),
         QStringLiteral("  RDB$PRIVILEGE as UPRAW,"), QStringLiteral("  RDB$GRANT_OPTION as WART,"),
-        // Who holds it, as what, granted by whom, on which column, and why the
-        // account has it: its own grant, PUBLIC's, or a role's it holds.
+        // Who holds it, as what, granted by whom, on which column and kind of
+        // object, and why the account has it: its own grant, PUBLIC's, or a
+        // role's it holds.
         QStringLiteral("  RDB$USER as GRANTEE, RDB$USER_TYPE as TYP, RDB$GRANTOR as NADAL,"),
-        QStringLiteral("  RDB$FIELD_NAME as POLE, 'O' as ZRODLO"),
+        QStringLiteral("  RDB$FIELD_NAME as POLE, 'O' as ZRODLO, RDB$OBJECT_TYPE as OBIEKT"),
         QStringLiteral("from"), QStringLiteral("  RDB$USER_PRIVILEGES"), QStringLiteral("where"),
         QStringLiteral("  RDB$USER = :UserName"), QStringLiteral("  and"),
-        QStringLiteral("  RDB$RELATION_NAME not like 'RDB$%'"), QStringLiteral("  and"),
+        // The system's own relations are not the account's business; a
+        // membership of RDB$ADMIN is.
+        QStringLiteral("  (RDB$RELATION_NAME not like 'RDB$%' or RDB$PRIVILEGE = 'M')"), QStringLiteral("  and"),
         QStringLiteral("  RDB$GRANT_OPTION is not null"),
         QStringLiteral("union all"),
         QStringLiteral("select p.RDB$RELATION_NAME, p.RDB$PRIVILEGE, p.RDB$GRANT_OPTION, p.RDB$USER, p.RDB$USER_TYPE,"),
-        QStringLiteral("  p.RDB$GRANTOR, p.RDB$FIELD_NAME, 'P'"),
+        QStringLiteral("  p.RDB$GRANTOR, p.RDB$FIELD_NAME, 'P', p.RDB$OBJECT_TYPE"),
         QStringLiteral("from RDB$USER_PRIVILEGES p"),
         QStringLiteral("where p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8"),
         QStringLiteral("  and p.RDB$RELATION_NAME not like 'RDB$%' and p.RDB$GRANT_OPTION is not null"),
         QStringLiteral("union all"),
         QStringLiteral("select p.RDB$RELATION_NAME, p.RDB$PRIVILEGE, p.RDB$GRANT_OPTION, p.RDB$USER, p.RDB$USER_TYPE,"),
-        QStringLiteral("  p.RDB$GRANTOR, p.RDB$FIELD_NAME, 'R'"),
+        QStringLiteral("  p.RDB$GRANTOR, p.RDB$FIELD_NAME, 'R', p.RDB$OBJECT_TYPE"),
         QStringLiteral("from RDB$USER_PRIVILEGES m join RDB$USER_PRIVILEGES p"),
         QStringLiteral("  on p.RDB$USER = m.RDB$RELATION_NAME and p.RDB$USER_TYPE = 13"),
         QStringLiteral("where m.RDB$USER = :UserName and m.RDB$USER_TYPE = 8 and m.RDB$PRIVILEGE = 'M'"),
@@ -476,10 +479,14 @@ void TForm_Uprawnienia::LoadPrivileges()
     try {
         FillPrivileges();
     } catch (...) {
-        // A failed reload leaves no state that the server did not just confirm.
+        // A failed reload leaves no state that the server did not just
+        // confirm: neither in the grid nor in the records behind the hints,
+        // the faint balls and the script.
         for (int row = 1; row < SG2->RowCount(); ++row)
             for (int col = 1; col < SG2->ColCount(); ++col)
                 SG2->SetCell(col, row, QString());
+        Access.Clear();
+        lblRole->clear();
         throw;
     }
 }
@@ -497,6 +504,7 @@ void TForm_Uprawnienia::FillPrivileges()
     const TIBField grantorField = sqlUprawnienia.FieldByName(QStringLiteral("NADAL"));
     const TIBField columnField = sqlUprawnienia.FieldByName(QStringLiteral("POLE"));
     const TIBField sourceField = sqlUprawnienia.FieldByName(QStringLiteral("ZRODLO"));
+    const TIBField objectField = sqlUprawnienia.FieldByName(QStringLiteral("OBIEKT"));
     std::vector<TPrivilegeRecord> records;
     while (!sqlUprawnienia.Eof()) {
         const QString source = sourceField.AsString();
@@ -504,7 +512,8 @@ void TForm_Uprawnienia::FillPrivileges()
                            valueField.AsString(), WithoutPadding(granteeField.AsString()),
                            typeField.AsString().toInt(), WithoutPadding(grantorField.AsString()),
                            WithoutPadding(columnField.AsString()),
-                           source.isEmpty() ? TRecordSource::Own : static_cast<TRecordSource>(source.at(0).toLatin1())});
+                           source.isEmpty() ? TRecordSource::Own : static_cast<TRecordSource>(source.at(0).toLatin1()),
+                           objectField.AsString().toInt()});
         sqlUprawnienia.Next();
     }
     Access.Load(Matrix, SelectedUser, Form1->LoginUser, std::move(records));
@@ -621,10 +630,11 @@ void TForm_Uprawnienia::ExecuteForRowGrantors(const QString &statementTemplate, 
         ExecuteForRow(statementTemplate, row);
         return;
     }
-    for (const QString &grantor : Access.RevokeGrantors(row, column)) {
+    for (const TRevokeStep &step : Access.RevokeSteps(row, column)) {
         if (!IBDatabase1.Connected())
             break;
-        ExecuteForRow(statementTemplate, row, grantor);
+        ExecuteForRow(QStringLiteral("REVOKE ") + step.Privilege + QStringLiteral(" ON <TABLENAME> FROM <USERNAME>"),
+                      row, step.Grantor);
     }
 }
 
@@ -708,7 +718,8 @@ void TForm_Uprawnienia::SG2_OnContextMenu(const QPoint &at)
 
 QStringList TForm_Uprawnienia::PrivilegeScript() const
 {
-    return GrantScript(SelectedUser, Form1->LoginUser, Matrix.Tables(), Access.OwnRecords());
+    // The account whose records were read, which after a failed reload is none.
+    return GrantScript(Access.Account(), Form1->LoginUser, Matrix.Tables(), Access.OwnRecords());
 }
 
 void TForm_Uprawnienia::aKopiujSQLExecute()

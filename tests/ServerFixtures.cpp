@@ -1,9 +1,9 @@
 // What the tests need from the private server: accounts, databases, a second
 // connection to check what was committed.
 #include "ServerFixtures.h"
-#include "privileges/PrivilegeRules.h"
 #include "server/Errors.h"
 #include <QFile>
+#include <QProcess>
 
 namespace fbtest {
 
@@ -52,32 +52,29 @@ QString AccountsDatabase()
 
 std::vector<TUserInfo> ListUsers()
 {
-    // Read from the security database with SQL, not through the service
-    // listing that the program itself uses, so a fault there can show.
-    // A fresh attachment each time: one that created accounts has been seen
-    // to fail reading SEC$USERS.
-    Connection c(AccountsDatabase());
-    TIBTransaction tr(&c.db);
-    TIBQuery q(&c.db, &tr);
-    q.SQL = QStringList{QStringLiteral(
-        "select u.SEC$USER_NAME, u.SEC$FIRST_NAME, u.SEC$MIDDLE_NAME, u.SEC$LAST_NAME, "
-        "(select a.SEC$VALUE from SEC$USER_ATTRIBUTES a where a.SEC$USER_NAME = u.SEC$USER_NAME "
-        " and upper(a.SEC$KEY) = 'UID'), "
-        "(select a.SEC$VALUE from SEC$USER_ATTRIBUTES a where a.SEC$USER_NAME = u.SEC$USER_NAME "
-        " and upper(a.SEC$KEY) = 'GID') "
-        "from SEC$USERS u")};
-    q.Open();
+    // Read from the security database with SQL through isql-fb, not through
+    // the service listing or the query layer that the program itself uses,
+    // so a fault in either can show.
+    const QList<QStringList> rows = IsqlRows(
+        AccountsDatabase(),
+        {QStringLiteral("u.SEC$USER_NAME"), QStringLiteral("u.SEC$FIRST_NAME"), QStringLiteral("u.SEC$MIDDLE_NAME"),
+         QStringLiteral("u.SEC$LAST_NAME"),
+         QStringLiteral("(select a.SEC$VALUE from SEC$USER_ATTRIBUTES a where a.SEC$USER_NAME = u.SEC$USER_NAME "
+                        "and upper(a.SEC$KEY) = 'UID')"),
+         QStringLiteral("(select a.SEC$VALUE from SEC$USER_ATTRIBUTES a where a.SEC$USER_NAME = u.SEC$USER_NAME "
+                        "and upper(a.SEC$KEY) = 'GID')")},
+        QStringLiteral("from SEC$USERS u"));
     std::vector<TUserInfo> users;
-    while (!q.Eof()) {
+    for (const QStringList &f : rows) {
+        auto text = [](const QString &value) { return value == QLatin1String("<null>") ? QString() : value; };
         TUserInfo u;
-        u.UserName = WithoutTrailingBlanks(q.Fields(0).AsString());
-        u.FirstName = WithoutTrailingBlanks(q.Fields(1).AsString());
-        u.MiddleName = WithoutTrailingBlanks(q.Fields(2).AsString());
-        u.LastName = WithoutTrailingBlanks(q.Fields(3).AsString());
-        u.UserID = q.Fields(4).AsString().trimmed().toInt();
-        u.GroupID = q.Fields(5).AsString().trimmed().toInt();
+        u.UserName = f[0];
+        u.FirstName = text(f[1]);
+        u.MiddleName = text(f[2]);
+        u.LastName = text(f[3]);
+        u.UserID = text(f[4]).trimmed().toInt();
+        u.GroupID = text(f[5]).trimmed().toInt();
         users.push_back(u);
-        q.Next();
     }
     return users;
 }
@@ -103,7 +100,7 @@ void DropUserIfExists(const QString &name)
     if (!ListUserNames().contains(name))
         return;
     // By SQL: the service manager would upper-case the name or cut it at a blank.
-    Connection(AccountsDatabase()).Exec(QStringLiteral("drop user ") + QuoteIdentifier(name));
+    Connection(AccountsDatabase()).Exec(QStringLiteral("drop user ") + Quoted(name));
 }
 
 void CreateUser(const QString &name, const QString &password)
@@ -189,24 +186,89 @@ QStringList Connection::Column(const QString &sql, const QString &param)
     return values;
 }
 
+QString Quoted(const QString &name)
+{
+    return '"' + QString(name).replace('"', QStringLiteral("\"\"")) + '"';
+}
+
+QString SqlText(const QString &value)
+{
+    return '\'' + QString(value).replace('\'', QStringLiteral("''")) + '\'';
+}
+
+QList<QStringList> IsqlRows(const QString &path, const QStringList &columns, const QString &fromWhere)
+{
+    // Each value on one line: trailing padding dropped, backslashes, line
+    // feeds and carriage returns escaped, NULL as <null>; fields split by
+    // unit separators; every row marked with '#' to tell it from isql's own
+    // output.
+    QStringList encoded;
+    for (const QString &column : columns)
+        encoded << QStringLiteral("coalesce(replace(replace(replace(trim(trailing from cast(%1 as varchar(300))), "
+                                  "'\\', '\\\\'), ascii_char(10), '\\n'), ascii_char(13), '\\r'), '<null>')")
+                       .arg(column);
+    const QString sql = QStringLiteral("set heading off;\nselect '#' || ") +
+                        encoded.join(QStringLiteral(" || ascii_char(31) || ")) + ' ' + fromWhere + QStringLiteral(";\n");
+    QProcess isql;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    environment.insert(QStringLiteral("ISC_PASSWORD"), SysdbaPassword());
+    isql.setProcessEnvironment(environment);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                                           QStringLiteral("localhost:") + path});
+    QList<QStringList> rows;
+    if (!isql.waitForStarted()) {
+        rows << QStringList{QStringLiteral("isql-fb did not start")};
+        return rows;
+    }
+    isql.write(sql.toUtf8());
+    isql.closeWriteChannel();
+    isql.waitForFinished(60000);
+    const QString errors = QString::fromUtf8(isql.readAllStandardError()).trimmed();
+    if (!errors.isEmpty() || isql.exitCode() != 0) {
+        // Shows in any comparison that uses the rows.
+        rows << QStringList{QStringLiteral("isql-fb failed: ") + errors};
+        return rows;
+    }
+    for (const QString &line : QString::fromUtf8(isql.readAllStandardOutput()).split('\n')) {
+        if (!line.startsWith('#'))
+            continue;
+        QStringList fields;
+        for (const QString &field : WithoutTrailingBlanks(line.mid(1)).split(QChar(31))) {
+            QString value;
+            for (qsizetype i = 0; i < field.size(); ++i) {
+                if (field[i] == '\\' && i + 1 < field.size()) {
+                    const QChar next = field[++i];
+                    value += next == 'n' ? QChar('\n') : next == 'r' ? QChar('\r') : next;
+                } else {
+                    value += field[i];
+                }
+            }
+            fields << value;
+        }
+        rows << fields;
+    }
+    return rows;
+}
+
+QStringList IsqlColumn(const QString &path, const QString &column, const QString &fromWhere)
+{
+    QStringList values;
+    for (const QStringList &row : IsqlRows(path, {column}, fromWhere))
+        values << row.join('|');
+    return values;
+}
+
 QStringList PrivilegeRecords(const QString &path, const QString &user)
 {
-    Connection c(path);
-    TIBTransaction tr(&c.db);
-    TIBQuery q(&c.db, &tr);
-    q.SQL = QStringList{QStringLiteral(
-        "select RDB$RELATION_NAME, RDB$PRIVILEGE, RDB$GRANT_OPTION, RDB$FIELD_NAME, RDB$GRANTOR, "
-        "RDB$USER_TYPE, RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES where RDB$USER = :p")};
-    q.ParamByName(QStringLiteral("p")).SetAsString(user);
-    q.Open();
     QStringList rows;
-    while (!q.Eof()) {
-        QStringList fields;
-        for (int i = 0; i < 7; ++i)
-            fields << (q.Fields(i).IsNull() ? QStringLiteral("<null>") : WithoutTrailingBlanks(q.Fields(i).AsString()));
+    for (const QStringList &fields :
+         IsqlRows(path,
+                  {QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("RDB$PRIVILEGE"), QStringLiteral("RDB$GRANT_OPTION"),
+                   QStringLiteral("RDB$FIELD_NAME"), QStringLiteral("RDB$GRANTOR"), QStringLiteral("RDB$USER_TYPE"),
+                   QStringLiteral("RDB$OBJECT_TYPE")},
+                  QStringLiteral("from RDB$USER_PRIVILEGES where RDB$USER = ") + SqlText(user)))
         rows << fields.join('|');
-        q.Next();
-    }
     rows.sort();
     return rows;
 }

@@ -3,6 +3,7 @@
 #include "server/TIBQuery.h"
 #include "server/TIBSecurityService.h"
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <memory>
 
@@ -38,8 +39,20 @@ struct Connection {
     TIBDatabase db;
 };
 
+// The tests' own quoting, shared with nothing in the program: a delimited
+// identifier, and a string literal.
+QString Quoted(const QString &name);
+QString SqlText(const QString &value);
+
+// Rows of `select <columns> <fromWhere>` read through isql-fb, a reader that
+// shares nothing with the program: each value without trailing blanks, NULL
+// as <null>. A failure comes back as a single row naming it.
+QList<QStringList> IsqlRows(const QString &path, const QStringList &columns, const QString &fromWhere);
+// One column of such rows.
+QStringList IsqlColumn(const QString &path, const QString &column, const QString &fromWhere);
+
 // Every record of RDB$USER_PRIVILEGES whose grantee is named `user`, read
-// directly, as "RELATION|PRIVILEGE|GRANT_OPTION|FIELD|GRANTOR|USER_TYPE|
+// through isql-fb, as "RELATION|PRIVILEGE|GRANT_OPTION|FIELD|GRANTOR|USER_TYPE|
 // OBJECT_TYPE" (NULL as <null>, trailing blanks dropped), sorted.
 QStringList PrivilegeRecords(const QString &path, const QString &user);
 // The same records, short: "TABLE:S0" for a whole-table user grant by SYSDBA,

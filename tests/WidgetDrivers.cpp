@@ -135,7 +135,7 @@ void LoginThroughDialog(const QString &user, const QString &password)
             return false;
         QLineEdit *name = Form_Polaczenie->AdvComboBox1->lineEdit();
         name->selectAll();
-        QTest::keyClicks(name, user);
+        TypeInto(name, user);
         KeyToFocus(Qt::Key_Return);
         TypeToFocus(password);
         KeyToFocus(Qt::Key_Return);

@@ -8,9 +8,11 @@
 #include "privileges/PrivilegeRules.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
+#include "ui/Exception.h"
 #include "ui/StringGrid.h"
 #include <QAccessible>
 #include <QLabel>
+#include <QRegularExpression>
 
 using namespace fbtest;
 
@@ -19,6 +21,9 @@ namespace {
 const QString Alice = QStringLiteral("KX_ALICE");
 const QString Bob = QStringLiteral("KX_BOB");
 const QString Zombie = QStringLiteral("KX_ZOMBIE");
+const QString Same = QStringLiteral("KX_SAME");   // an account and a role of one name
+const QString Mixed = QStringLiteral("KX_MIX");   // rows two grantors gave
+const QString Lukasz = QString::fromUtf8("łUKASZ"); // Unicode would fold it to ŁUKASZ
 
 QString Hint(TAdvStringGrid *grid, int col, int row)
 {
@@ -52,6 +57,8 @@ private slots:
         CreateUser(Alice, QStringLiteral("a"));
         CreateUser(Bob, QStringLiteral("b"));
         CreateUser(Zombie, QStringLiteral("z"));
+        CreateUser(Same, QStringLiteral("s"));
+        CreateUser(Mixed, QStringLiteral("m"));
         dbPath = CreateDatabase(
             QStringLiteral("access.fdb"),
             {QStringLiteral("create table T (C1 int, C3 int, \"Kolumna ż\" int not null unique)"),
@@ -65,7 +72,20 @@ private slots:
              QStringLiteral("grant KSIEGOWOSC to KX_ALICE"),
              // A procedure grantee of the account's name: never the account's.
              QStringLiteral("grant delete on U to procedure KX_ALICE"),
-             QStringLiteral("grant delete on T to KX_ZOMBIE")});
+             QStringLiteral("grant delete on T to KX_ZOMBIE"),
+             // A role of an account's name, with privileges of its own.
+             QStringLiteral("create role KX_SAME"), QStringLiteral("grant delete on T to role KX_SAME"),
+             QStringLiteral("grant select on U to role KX_SAME"),
+             // Two rows, each held from two grantors, on whole tables and columns.
+             QStringLiteral("create table M1 (id int, C1 int)"), QStringLiteral("create table M2 (id int)"),
+             QStringLiteral("grant select, delete on M1 to user KX_MIX"),
+             QStringLiteral("grant select on M1 to user KX_MIX with grant option granted by KX_BOB"),
+             QStringLiteral("grant update (C1) on M1 to user KX_MIX granted by KX_BOB"),
+             QStringLiteral("grant insert on M2 to user KX_MIX granted by KX_BOB"),
+             QStringLiteral("grant references on M2 to user KX_MIX")});
+        DropUserIfExists(Lukasz);
+        Connection(dbPath).Exec(QStringLiteral("create user ") + Quoted(Lukasz) + QStringLiteral(" password 'l'"));
+        Connection(dbPath).Exec(QStringLiteral("grant select on M2 to user KX_BOB granted by ") + Quoted(Lukasz));
         // Deleted: its grants stay behind in the database.
         DropUserIfExists(Zombie);
         StartAndLogIn();
@@ -74,6 +94,145 @@ private slots:
     {
         DropUserIfExists(Alice);
         DropUserIfExists(Bob);
+        DropUserIfExists(Same);
+        DropUserIfExists(Mixed);
+        DropUserIfExists(Lukasz);
+    }
+
+    // A test that ends early may leave another login behind.
+    void cleanup()
+    {
+        if (Form1->LoginUser != QLatin1String("SYSDBA")) {
+            if (Form_Uprawnienia->isVisible())
+                Form_Uprawnienia->close();
+            ShowDetached();
+            ShowLoggedIn();
+        }
+    }
+
+    // A reload the server refuses (here a name longer than any grantee's
+    // column holds) leaves no records behind: the script, the hints and the
+    // faint balls never pair the new selection with the last account's.
+    void aFailedReloadKeepsNoOtherAccountsRecords()
+    {
+        InPrivilegesWindow(Alice, [this] {
+            auto *f = Form_Uprawnienia;
+            ConnectTo(dbPath);
+            QVERIFY(!f->PrivilegeScript().isEmpty());
+            QCOMPARE(f->Access.Look(MatrixRow(QStringLiteral("U")), 1), TCellLook::Inherited);
+            f->SelectedUser = QString(300, QLatin1Char('X'));
+            bool failed = false;
+            try {
+                f->LoadPrivileges();
+            } catch (const Exception &) {
+                failed = true;
+            }
+            QVERIFY(failed);
+            QVERIFY(f->IBDatabase1.Connected());
+            QCOMPARE(f->PrivilegeScript(), QStringList());
+            QCOMPARE(f->Access.Look(MatrixRow(QStringLiteral("U")), 1), TCellLook::None);
+            QCOMPARE(Accessible(f->SG2, 1, MatrixRow(QStringLiteral("U"))), QStringLiteral("Select: nie nadane"));
+            QCOMPARE(f->lblRole->text(), QString());
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+    }
+
+    // Firebird sends a bare "KX_SAME" to the role: every statement and every
+    // script line names the account as USER, and the role keeps its own.
+    void aRoleNamedLikeTheAccountKeepsItsOwn()
+    {
+        const QStringList roleRecords{"T|D|0|<null>|SYSDBA|13|0", "U|S|0|<null>|SYSDBA|13|0"};
+        QCOMPARE(PrivilegeRecords(dbPath, Same), roleRecords);
+        InPrivilegesWindow(Same, [&] {
+            auto *f = Form_Uprawnienia;
+            ConnectTo(dbPath);
+            const int t = MatrixRow(QStringLiteral("T"));
+            QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^[TU]:"))),
+                     (QStringList{"T:-----", "U:-----"}));
+            ErrorBoxes boxes;
+            PressSpaceOn(1, t);
+            QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^T:"))), QStringList{"T:0----"});
+            QVERIFY(f->PrivilegeScript().contains(QStringLiteral("GRANT SELECT ON \"T\" TO USER \"KX_SAME\";")));
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QStringList withGrant = roleRecords + QStringList{"T|S|0|<null>|SYSDBA|8|0"};
+            withGrant.sort();
+            QCOMPARE(PrivilegeRecords(dbPath, Same), withGrant);
+            // REVOKE ALL on the row takes the account's record and nothing of the role's.
+            SetChecked(f->cbxDlaWTabel, false);
+            ClickMatrixCell(0, t);
+            RunFromPopup(f->aRevokeAll);
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QCOMPARE(boxes.Texts, QStringList());
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QCOMPARE(PrivilegeRecords(dbPath, Same), roleRecords);
+    }
+
+    // Firebird refuses REVOKE ALL over records of several grantors: the name
+    // cell, REVOKE ALL on one row and on every row revoke each record in its
+    // grantor's name, with no error, until the account holds nothing.
+    void rowsTwoGrantorsGaveAreRevokedWhole()
+    {
+        const QStringList before = PrivilegeRecords(dbPath, Mixed);
+        QCOMPARE(before, (QStringList{"M1|D|0|<null>|SYSDBA|8|0", "M1|S|0|<null>|SYSDBA|8|0",
+                                      "M1|S|1|<null>|KX_BOB|8|0", "M1|U|0|C1|KX_BOB|8|0",
+                                      "M2|I|0|<null>|KX_BOB|8|0", "M2|R|0|<null>|SYSDBA|8|0"}));
+        InPrivilegesWindow(Mixed, [&] {
+            auto *f = Form_Uprawnienia;
+            ConnectTo(dbPath);
+            const int m1 = MatrixRow(QStringLiteral("M1")), m2 = MatrixRow(QStringLiteral("M2"));
+            ErrorBoxes boxes;
+            PressSpaceOn(0, m1); // the name cell: SELECT is held, so everything goes
+            QCOMPARE(boxes.Texts, QStringList());
+            QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^M[12]:"))),
+                     (QStringList{"M1:-----", "M2:-0--0"}));
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
+            // REVOKE ALL on the current row only.
+            SetChecked(f->cbxDlaWTabel, false);
+            ClickMatrixCell(0, m2);
+            RunFromPopup(f->aRevokeAll);
+            QCOMPARE(boxes.Texts, QStringList());
+            QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^M[12]:"))),
+                     (QStringList{"M1:1-00-", "M2:-----"}));
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
+            // And on every row.
+            SetChecked(f->cbxDlaWTabel, true);
+            RunFromPopup(f->aRevokeAll);
+            QCOMPARE(boxes.Texts, QStringList());
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QCOMPARE(PrivilegeRecords(dbPath, Mixed), QStringList());
+    }
+
+    // Logged in as łUKASZ, the program is łUKASZ, as the server folds the
+    // typed name: its own grant is revoked by the plain statement, which the
+    // server accepts from the grantor (GRANTED BY is SYSDBA's and the
+    // owner's only).
+    void theLoginIsTheNameTheServerKnows()
+    {
+        ShowDetached();
+        LoginThroughDialog(Lukasz, QStringLiteral("l"));
+        QVERIFY(Form1->IBSecurityService1.Active());
+        QCOMPARE(Form1->LoginUser, Lukasz);
+        InPrivilegesWindow(Form1->SG1->Cells(0, 1), [&] {
+            auto *f = Form_Uprawnienia;
+            ConnectTo(dbPath);
+            // The account list as this login may see it: KX_BOB as an account or a leftover name.
+            const int row = GridColumn(f->SG1, 0).indexOf(Bob) + 1;
+            QVERIFY(row > 0);
+            QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, row).center());
+            QCOMPARE(f->SelectedUser, Bob);
+            ErrorBoxes boxes;
+            PressSpaceOn(1, MatrixRow(QStringLiteral("M2")));
+            QCOMPARE(boxes.Texts, QStringList());
+            QCOMPARE(f->PendingStatements, QStringList{"REVOKE select ON \"M2\" FROM USER \"KX_BOB\""});
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        ShowDetached();
+        ShowLoggedIn();
+        QCOMPARE(PrivilegeRecords(dbPath, Bob), QStringList{QStringLiteral("M2|S|0|<null>|") + Lukasz + QStringLiteral("|8|0")});
     }
 
     void theMatrixShowsOwnColumnInheritedAccess()
@@ -82,8 +241,9 @@ private slots:
             auto *f = Form_Uprawnienia;
             ConnectTo(dbPath);
             const int t = MatrixRow(QStringLiteral("T")), u = MatrixRow(QStringLiteral("U"));
-            // The Part's states stay: held cells, whoever granted them and on whatever columns.
-            QCOMPARE(MatrixRows(), (QStringList{"T:0-1-1", "U:-----"}));
+            // Held cells, whoever granted them and on whatever columns; a
+            // column's grant option does not make the cell claim it.
+            QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^[TU]:"))), (QStringList{"T:0-0-1", "U:-----"}));
             const struct {
                 int col, row;
                 TCellLook look;
@@ -91,8 +251,11 @@ private slots:
             } cells[] = {
                 {1, t, TCellLook::Held, "Select: nadane; nadał KX_BOB"},
                 {3, t, TCellLook::HeldOnColumns,
-                 "Update: nadane z opcją nadawania; kolumny C1, C3, Kolumna ż; nadał KX_BOB"},
-                {5, t, TCellLook::HeldOnColumns, "References: nadane z opcją nadawania; kolumny Kolumna ż"},
+                 "Update: nadane tylko na kolumnach; kolumna C1: nadane; kolumna C3: nadane z opcją nadawania, nadał "
+                 "KX_BOB; kolumna Kolumna ż: nadane"},
+                {5, t, TCellLook::HeldOnColumns,
+                 "References: nadane z opcją nadawania tylko na kolumnach; kolumna Kolumna ż: nadane z opcją "
+                 "nadawania"},
                 {4, t, TCellLook::None, "Delete: nie nadane"},
                 {1, u, TCellLook::Inherited, "Select: nie nadane; przez PUBLIC"},
                 {2, u, TCellLook::Inherited,
@@ -125,10 +288,10 @@ private slots:
                 QCOMPARE(boxes.Texts, QStringList());
             }
             QCOMPARE(f->PendingStatements,
-                     (QStringList{"REVOKE select ON \"T\" FROM \"KX_ALICE\" GRANTED BY \"KX_BOB\"",
-                                  "REVOKE update ON \"T\" FROM \"KX_ALICE\"",
-                                  "REVOKE update ON \"T\" FROM \"KX_ALICE\" GRANTED BY \"KX_BOB\""}));
-            QCOMPARE(MatrixRows(), (QStringList{"T:----1", "U:-----"}));
+                     (QStringList{"REVOKE select ON \"T\" FROM USER \"KX_ALICE\" GRANTED BY \"KX_BOB\"",
+                                  "REVOKE update ON \"T\" FROM USER \"KX_ALICE\"",
+                                  "REVOKE update ON \"T\" FROM USER \"KX_ALICE\" GRANTED BY \"KX_BOB\""}));
+            QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^[TU]:"))), (QStringList{"T:----1", "U:-----"}));
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
             QCOMPARE(Privileges(dbPath, Alice),
                      (QStringList{"KSIEGOWOSC:M0", "T:R1(Kolumna ż)", "U:D0 grantee type 5"}));
@@ -136,9 +299,9 @@ private slots:
             SetChecked(f->cbxDlaWTabel, false);
             ClickMatrixCell(0, t);
             RunFromPopup(f->aRevokeAll);
-            QCOMPARE(MatrixRows(), (QStringList{"T:-----", "U:-----"}));
+            QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^[TU]:"))), (QStringList{"T:-----", "U:-----"}));
             PressSpaceOn(2, t);
-            QCOMPARE(f->PendingStatements.last(), QStringLiteral("GRANT insert ON \"T\" TO \"KX_ALICE\""));
+            QCOMPARE(f->PendingStatements.last(), QStringLiteral("GRANT insert ON \"T\" TO USER \"KX_ALICE\""));
             QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
@@ -161,7 +324,7 @@ private slots:
             QCOMPARE(Hint(f->SG1, 0, 1), QString());
             QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, row).center());
             QCOMPARE(f->SelectedUser, Zombie);
-            QCOMPARE(MatrixRows(), (QStringList{"T:---0-", "U:-----"}));
+            QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^[TU]:"))), (QStringList{"T:---0-", "U:-----"}));
             PressSpaceOn(4, MatrixRow(QStringLiteral("T")));
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
             QCOMPARE(Privileges(dbPath, Zombie), QStringList());

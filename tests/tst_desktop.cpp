@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -312,6 +314,46 @@ private slots:
         QCOMPARE(fresh->OpenDialog1, nullptr); // built only when first needed
         QCOMPARE(fresh->OpenDialog()->directory().absolutePath(), expected);
         delete fresh;
+    }
+
+    // In a folder the user can list, a missing file gets the dialog's own
+    // warning and the dialog stays open: nothing goes to the server.
+    void aMissingFileInAListableFolderIsRefusedByTheDialog()
+    {
+        const QString path = DatabaseDir() + QStringLiteral("/kandrell-brak.fdb");
+        QFile::remove(path);
+        ShowLoggedIn();
+        InPrivilegesWindow(QStringLiteral("SYSDBA"), [path] {
+            auto *f = Form_Uprawnienia;
+            TOpenDialog *dialog = f->OpenDialog();
+            QString warning;
+            bool stayedOpen = false;
+            auto done = WhenDialog(dialog, [&] {
+                auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(edit);
+                auto answered = WhenModal([&](QWidget *w) {
+                    auto *box = qobject_cast<QMessageBox *>(w);
+                    if (!box)
+                        return false;
+                    warning = box->text();
+                    box->accept();
+                    return true;
+                });
+                edit->setText(path);
+                QTest::keyClick(edit, Qt::Key_Return);
+                QVERIFY(WaitFor(answered));
+                QVERIFY(QTest::qWaitFor([dialog] { return QApplication::activeModalWidget() == dialog; }));
+                stayedOpen = dialog->isVisible();
+                dialog->reject();
+            });
+            ErrorBoxes boxes;
+            QTest::mouseClick(f->AdvGlowButton1, Qt::LeftButton);
+            QVERIFY(WaitFor(done));
+            QVERIFY(stayedOpen);
+            QVERIFY2(warning.startsWith(QStringLiteral("kandrell-brak.fdb\n")), qPrintable(warning));
+            QCOMPARE(boxes.Texts, QStringList());
+            QVERIFY(!f->IBDatabase1.Connected());
+        });
     }
 
     // The server opens the database file, not this program: a path typed in

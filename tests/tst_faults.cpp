@@ -80,8 +80,8 @@ private slots:
         for (const QString &name : {shown, decoy})
             DropUserIfExists(name);
         Connection c(dbPath);
-        c.Exec(QStringLiteral("create user %1 password 'shown' firstname 'Shown'").arg(QuoteIdentifier(shown)));
-        c.Exec(QStringLiteral("create user %1 password 'decoy' firstname 'Decoy'").arg(QuoteIdentifier(decoy)));
+        c.Exec(QStringLiteral("create user %1 password 'shown' firstname 'Shown'").arg(Quoted(shown)));
+        c.Exec(QStringLiteral("create user %1 password 'decoy' firstname 'Decoy'").arg(Quoted(decoy)));
         Form1->LoadUserList();
         QVERIFY(SelectAccount(shown) > 0);
 

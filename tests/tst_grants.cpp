@@ -8,6 +8,7 @@
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 #include <QAction>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QMenu>
@@ -70,8 +71,8 @@ private slots:
         const QStringList existing = ListUserNames();
         for (const QString &name : {QuoteUser, PlaceholderUser}) {
             if (existing.contains(name))
-                c.Exec(QStringLiteral("drop user %1").arg(QuoteIdentifier(name)));
-            c.Exec(QStringLiteral("create user %1 password 'x'").arg(QuoteIdentifier(name)));
+                c.Exec(QStringLiteral("drop user %1").arg(Quoted(name)));
+            c.Exec(QStringLiteral("create user %1 password 'x'").arg(Quoted(name)));
         }
         StartAndLogIn();
     }
@@ -80,7 +81,7 @@ private slots:
         DropUserIfExists(User);
         Connection c(dbPath);
         for (const QString &name : {QuoteUser, PlaceholderUser})
-            c.Exec(QStringLiteral("drop user %1").arg(QuoteIdentifier(name)));
+            c.Exec(QStringLiteral("drop user %1").arg(Quoted(name)));
     }
 
     void togglingEachCellBothWays_data()
@@ -313,6 +314,41 @@ private slots:
         c.Exec(QStringLiteral("revoke select on T_B from KG_USER"));
     }
 
+    // The wait is a wait: when the other attachment ends its transaction
+    // within the bound, the toggle goes through instead of failing at once.
+    void aLockReleasedWithinTheWaitLetsTheToggleThrough()
+    {
+        Connection c(dbPath);
+        c.Exec(QStringLiteral("grant select on T_C to KG_USER"));
+        Connection other(dbPath);
+        TIBTransaction held(&other.db);
+        TIBQuery hold(&other.db, &held);
+        hold.SQL = QStringList{QStringLiteral("revoke select on T_C from KG_USER")};
+        hold.ExecSQL();
+        Window(User, [&] {
+            auto *f = Form_Uprawnienia;
+            const int row = MatrixRow(QStringLiteral("T_C"));
+            QCOMPARE(f->SG2->Cells(1, row), QStringLiteral("0"));
+            ErrorBoxes boxes;
+            // About a second after the toggle starts waiting, the other side rolls back.
+            std::thread release([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                held.Rollback();
+            });
+            QElapsedTimer waited;
+            waited.start();
+            PressSpaceOn(1, row);
+            const qint64 ms = waited.elapsed();
+            release.join();
+            QCOMPARE(boxes.Texts, QStringList());
+            QVERIFY2(ms >= 500, qPrintable(QString::number(ms)));
+            QCOMPARE(f->PendingStatements, QStringList{"REVOKE select ON \"T_C\" FROM USER \"KG_USER\""});
+            QCOMPARE(f->SG2->Cells(1, row), QString());
+            Commit();
+        });
+        QCOMPARE(Privileges(dbPath, User), QStringList());
+    }
+
     void hostileNamesAreAddressedExactly_data()
     {
         QTest::addColumn<QString>("account");
@@ -347,7 +383,7 @@ private slots:
     {
         QCOMPARE(FillTemplate(QStringLiteral("GRANT ALL ON <TABLENAME> TO <USERNAME>"), QStringLiteral("<USERNAME>"),
                               QStringLiteral("<TABLENAME>\"x")),
-                 QStringLiteral("GRANT ALL ON \"<USERNAME>\" TO \"<TABLENAME>\"\"x\""));
+                 QStringLiteral("GRANT ALL ON \"<USERNAME>\" TO USER \"<TABLENAME>\"\"x\""));
     }
 };
 

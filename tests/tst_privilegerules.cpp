@@ -67,11 +67,11 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "GRANT ALL ON <TABLENAME> TO <USERNAME>" << "T1" << "ALICE"
-                               << "GRANT ALL ON \"T1\" TO \"ALICE\"";
-        QTest::newRow("quotes doubled") << "<TABLENAME>|<USERNAME>" << "a\"b" << "\"" << "\"a\"\"b\"|\"\"\"\"";
+        QTest::newRow("plain, the grantee's kind named") << "GRANT ALL ON <TABLENAME> TO <USERNAME>" << "T1" << "ALICE"
+                               << "GRANT ALL ON \"T1\" TO USER \"ALICE\"";
+        QTest::newRow("quotes doubled") << "<TABLENAME>|<USERNAME>" << "a\"b" << "\"" << "\"a\"\"b\"|USER \"\"\"\"";
         QTest::newRow("placeholder inside a name")
-            << "<USERNAME> <TABLENAME>" << "<USERNAME>" << "<TABLENAME>" << "\"<TABLENAME>\" \"<USERNAME>\"";
+            << "<USERNAME> <TABLENAME>" << "<USERNAME>" << "<TABLENAME>" << "USER \"<TABLENAME>\" \"<USERNAME>\"";
         QTest::newRow("every occurrence") << "<TABLENAME><TABLENAME>" << "x" << "u" << "\"x\"\"x\"";
         QTest::newRow("case matters") << "<tablename>" << "x" << "u" << "<tablename>";
         QTest::newRow("blanks and Polish letters kept")
@@ -84,6 +84,13 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QString, expected);
         QCOMPARE(FillTemplate(statement, table, user), expected);
+    }
+
+    void granteeClause()
+    {
+        QCOMPARE(GranteeClause(QStringLiteral("KSAME")), QStringLiteral("USER \"KSAME\""));
+        QCOMPARE(GranteeClause(QStringLiteral("KSAME"), GranteeUser), QStringLiteral("USER \"KSAME\""));
+        QCOMPARE(GranteeClause(QStringLiteral("Rola \"ż\""), GranteeRole), QStringLiteral("ROLE \"Rola \"\"ż\"\"\""));
     }
 
     void withoutPadding()
@@ -162,29 +169,51 @@ private slots:
         QTest::addColumn<QStringList>("script");
         const QString u = QStringLiteral("U\"1");
         auto own = [u](const char *table, const char *code, const char *option, const char *grantor = "SYSDBA",
-                       const char *field = "") {
-            return TPrivilegeRecord{table, code, option, u, GranteeUser, grantor, field, TRecordSource::Own};
+                       const char *field = "", int objectType = ObjectRelation) {
+            return TPrivilegeRecord{table, code, option, u, GranteeUser, grantor, field, TRecordSource::Own, objectType};
         };
         QTest::newRow("whole tables in matrix order")
             << Records{own("C d", "S", "1"), own("A", "U", "1"), own("A", "S", "0")}
-            << QStringList{"GRANT SELECT ON \"A\" TO \"U\"\"1\";",
-                           "GRANT UPDATE ON \"A\" TO \"U\"\"1\" WITH GRANT OPTION;",
-                           "GRANT SELECT ON \"C d\" TO \"U\"\"1\" WITH GRANT OPTION;"};
+            << QStringList{"GRANT SELECT ON \"A\" TO USER \"U\"\"1\";",
+                           "GRANT UPDATE ON \"A\" TO USER \"U\"\"1\" WITH GRANT OPTION;",
+                           "GRANT SELECT ON \"C d\" TO USER \"U\"\"1\" WITH GRANT OPTION;"};
         QTest::newRow("columns, options and grantors kept apart")
             << Records{own("T", "U", "0", "SYSDBA", "C1"), own("T", "U", "0", "SYSDBA", "Kolumna ż"),
                        own("T", "U", "1", "BOB", "C3"), own("T", "R", "1", "SYSDBA", "Kolumna ż"),
                        own("T", "S", "0", "BOB")}
-            << QStringList{"GRANT SELECT ON \"T\" TO \"U\"\"1\" GRANTED BY \"BOB\";",
-                           "GRANT UPDATE (\"C3\") ON \"T\" TO \"U\"\"1\" WITH GRANT OPTION GRANTED BY \"BOB\";",
-                           "GRANT UPDATE (\"C1\", \"Kolumna ż\") ON \"T\" TO \"U\"\"1\";",
-                           "GRANT REFERENCES (\"Kolumna ż\") ON \"T\" TO \"U\"\"1\" WITH GRANT OPTION;"};
-        QTest::newRow("roles first; inherited and other grantee kinds left out")
-            << Records{own("T", "S", "0"), own("KSIEGOWOSC", "M", "0"), own("ADMINI", "M", "1", "BOB"),
+            << QStringList{"GRANT SELECT ON \"T\" TO USER \"U\"\"1\" GRANTED BY \"BOB\";",
+                           "GRANT UPDATE (\"C3\") ON \"T\" TO USER \"U\"\"1\" WITH GRANT OPTION GRANTED BY \"BOB\";",
+                           "GRANT UPDATE (\"C1\", \"Kolumna ż\") ON \"T\" TO USER \"U\"\"1\";",
+                           "GRANT REFERENCES (\"Kolumna ż\") ON \"T\" TO USER \"U\"\"1\" WITH GRANT OPTION;"};
+        // As the server stores them: a membership's admin option is 2.
+        QTest::newRow("roles first, admin option; inherited and other grantee kinds left out")
+            << Records{own("T", "S", "0"), own("KSIEGOWOSC", "M", "0", "SYSDBA", "", ObjectRole),
+                       own("ADMINI", "M", "2", "BOB", "", ObjectRole), own("RDB$ADMIN", "M", "0", "SYSDBA", "", ObjectRole),
                        TPrivilegeRecord{"T", "I", "0", "PUBLIC", GranteeUser, "SYSDBA", "", TRecordSource::Public},
                        TPrivilegeRecord{"T", "D", "0", "KSIEGOWOSC", GranteeRole, "SYSDBA", "", TRecordSource::Role},
-                       TPrivilegeRecord{"T", "U", "0", u, 5, "SYSDBA", "", TRecordSource::Own}}
-            << QStringList{"GRANT \"ADMINI\" TO \"U\"\"1\" WITH ADMIN OPTION GRANTED BY \"BOB\";",
-                           "GRANT \"KSIEGOWOSC\" TO \"U\"\"1\";", "GRANT SELECT ON \"T\" TO \"U\"\"1\";"};
+                       TPrivilegeRecord{"T", "U", "0", u, 5, "SYSDBA", "", TRecordSource::Own},
+                       TPrivilegeRecord{"T", "S", "0", u, GranteeRole, "SYSDBA", "", TRecordSource::Own}}
+            << QStringList{"GRANT \"ADMINI\" TO USER \"U\"\"1\" WITH ADMIN OPTION GRANTED BY \"BOB\";",
+                           "GRANT \"KSIEGOWOSC\" TO USER \"U\"\"1\";", "GRANT \"RDB$ADMIN\" TO USER \"U\"\"1\";",
+                           "GRANT SELECT ON \"T\" TO USER \"U\"\"1\";"};
+        QTest::newRow("every object kind and the metadata privileges")
+            << Records{own("P", "X", "0", "SYSDBA", "", ObjectProcedure), own("F", "X", "1", "BOB", "", ObjectFunction),
+                       own("PK", "X", "0", "SYSDBA", "", ObjectPackage), own("S", "G", "0", "SYSDBA", "", ObjectSequence),
+                       own("E", "G", "1", "SYSDBA", "", ObjectException), own("SQL$TABLES", "C", "0", "SYSDBA", "", 21),
+                       own("SQL$PROCEDURES", "L", "1", "SYSDBA", "", 23), own("SQL$VIEWS", "O", "0", "BOB", "", 22),
+                       own("SQL$CHARSETS", "C", "0", "SYSDBA", "", 30), own("SQL$FILTERS", "O", "0", "SYSDBA", "", 32),
+                       own("P", "S", "0")}
+            << QStringList{"GRANT ALTER ANY PROCEDURE TO USER \"U\"\"1\" WITH GRANT OPTION;",
+                           "GRANT CREATE CHARACTER SET TO USER \"U\"\"1\";",
+                           "GRANT CREATE TABLE TO USER \"U\"\"1\";",
+                           "GRANT DROP ANY FILTER TO USER \"U\"\"1\";",
+                           "GRANT DROP ANY VIEW TO USER \"U\"\"1\" GRANTED BY \"BOB\";",
+                           "GRANT SELECT ON \"P\" TO USER \"U\"\"1\";",
+                           "GRANT EXECUTE ON FUNCTION \"F\" TO USER \"U\"\"1\" WITH GRANT OPTION GRANTED BY \"BOB\";",
+                           "GRANT EXECUTE ON PACKAGE \"PK\" TO USER \"U\"\"1\";",
+                           "GRANT EXECUTE ON PROCEDURE \"P\" TO USER \"U\"\"1\";",
+                           "GRANT USAGE ON EXCEPTION \"E\" TO USER \"U\"\"1\" WITH GRANT OPTION;",
+                           "GRANT USAGE ON SEQUENCE \"S\" TO USER \"U\"\"1\";"};
     }
     void grantScript()
     {
@@ -194,55 +223,87 @@ private slots:
                  script);
     }
 
-    // One cell's look, its words, and the grantors a revoke must name.
+    // One cell's look, its words, and the statements a revoke runs.
     void cellAccess_data()
     {
         QTest::addColumn<Records>("records");
         QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("state");
         QTest::addColumn<int>("look");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("revokeGrantors");
+        QTest::addColumn<QStringList>("revokes");
         auto rec = [](const char *code, const char *option, const char *grantor, const char *field,
                       TRecordSource source = TRecordSource::Own, const char *grantee = "ALICE",
-                      int type = GranteeUser) {
-            return TPrivilegeRecord{"T", code, option, grantee, type, grantor, field, source};
+                      int type = GranteeUser, int objectType = ObjectRelation) {
+            return TPrivilegeRecord{"T", code, option, grantee, type, grantor, field, source, objectType};
         };
-        QTest::newRow("plain") << Records{rec("S", "0", "SYSDBA", "")} << 1 << int(TCellLook::Held)
-                               << "Select: nadane" << QStringList{""};
-        QTest::newRow("columns and another grantor")
+        QTest::newRow("plain") << Records{rec("S", "0", "SYSDBA", "")} << 1 << "0" << int(TCellLook::Held)
+                               << "Select: nadane" << QStringList{"select"};
+        QTest::newRow("columns only: the option when every column has it; per column, per grantor")
             << Records{rec("U", "0", "SYSDBA", "Kolumna ż"), rec("U", "0", "SYSDBA", "C1"), rec("U", "1", "BOB", "C3")}
-            << 3 << int(TCellLook::HeldOnColumns)
-            << "Update: nadane z opcją nadawania; kolumny C1, C3, Kolumna ż; nadał BOB" << QStringList{"", "BOB"};
+            << 3 << "0" << int(TCellLook::HeldOnColumns)
+            << "Update: nadane tylko na kolumnach; kolumna C1: nadane; kolumna C3: nadane z opcją nadawania, nadał "
+               "BOB; kolumna Kolumna ż: nadane"
+            << QStringList{"update", "update BOB"};
+        QTest::newRow("columns only, all with the option")
+            << Records{rec("R", "1", "SYSDBA", "C1"), rec("R", "1", "BOB", "C1")} << 5 << "1"
+            << int(TCellLook::HeldOnColumns)
+            << "References: nadane z opcją nadawania tylko na kolumnach; kolumna C1: nadane z opcją nadawania, nadał "
+               "BOB i nadane z opcją nadawania"
+            << QStringList{"references", "references BOB"};
+        // A column's grant option does not spread to the whole table.
+        QTest::newRow("whole table without, a column with the option")
+            << Records{rec("U", "0", "SYSDBA", ""), rec("U", "1", "SYSDBA", "C1")} << 3 << "0" << int(TCellLook::Held)
+            << "Update: nadane; kolumna C1: nadane z opcją nadawania" << QStringList{"update"};
+        QTest::newRow("two whole-table grantors, one with the option")
+            << Records{rec("D", "0", "BOB", ""), rec("D", "1", "SYSDBA", "")} << 4 << "1" << int(TCellLook::Held)
+            << "Delete: nadane z opcją nadawania; nadał BOB bez opcji nadawania" << QStringList{"delete", "delete BOB"};
         QTest::newRow("only another grantor")
-            << Records{rec("S", "0", "BOB", "")} << 1 << int(TCellLook::Held) << "Select: nadane; nadał BOB"
-            << QStringList{"BOB"};
+            << Records{rec("S", "0", "BOB", "")} << 1 << "0" << int(TCellLook::Held) << "Select: nadane; nadał BOB"
+            << QStringList{"select BOB"};
         QTest::newRow("through PUBLIC and a role")
             << Records{rec("S", "0", "SYSDBA", "", TRecordSource::Public, "PUBLIC"),
                        rec("S", "0", "SYSDBA", "", TRecordSource::Role, "KSIEGOWOSC", GranteeRole)}
-            << 1 << int(TCellLook::Inherited)
+            << 1 << "" << int(TCellLook::Inherited)
             << "Select: nie nadane; przez PUBLIC; przez rolę KSIEGOWOSC (działa, gdy konto połączy się z tą rolą)"
-            << QStringList{""};
-        QTest::newRow("a procedure of the same name holds nothing for the account")
-            << Records{rec("S", "0", "SYSDBA", "", TRecordSource::Own, "ALICE", 5)} << 1 << int(TCellLook::None)
-            << "Select: nie nadane" << QStringList{""};
-        QTest::newRow("whole row: every grantor once")
-            << Records{rec("S", "0", "BOB", ""), rec("I", "0", "SYSDBA", ""), rec("D", "1", "BOB", "")} << 0
-            << int(TCellLook::None) << QString() << QStringList{"", "BOB"};
+            << QStringList{"select"};
+        QTest::newRow("a procedure or a role of the same name holds nothing for the account")
+            << Records{rec("S", "0", "SYSDBA", "", TRecordSource::Own, "ALICE", 5),
+                       rec("S", "0", "SYSDBA", "", TRecordSource::Own, "ALICE", GranteeRole)}
+            << 1 << "" << int(TCellLook::None) << "Select: nie nadane" << QStringList{"select"};
+        QTest::newRow("EXECUTE on a procedure named like the table is not the table's")
+            << Records{rec("S", "0", "SYSDBA", "", TRecordSource::Own, "ALICE", GranteeUser, ObjectProcedure)} << 1
+            << "" << int(TCellLook::None) << "Select: nie nadane" << QStringList{"select"};
+        QTest::newRow("whole row, one grantor: one REVOKE ALL")
+            << Records{rec("S", "0", "BOB", ""), rec("D", "1", "BOB", "C1")} << 0 << "" << int(TCellLook::None)
+            << QString() << QStringList{"ALL BOB"};
+        QTest::newRow("whole row, nothing held: one plain REVOKE ALL")
+            << Records{} << 0 << "" << int(TCellLook::None) << QString() << QStringList{"ALL"};
+        QTest::newRow("whole row, several grantors: each privilege in each grantor's name")
+            << Records{rec("S", "0", "BOB", ""), rec("I", "0", "SYSDBA", ""), rec("D", "1", "BOB", ""),
+                       rec("S", "1", "SYSDBA", ""), rec("U", "0", "KX", "C1")}
+            << 0 << "" << int(TCellLook::None) << QString()
+            << QStringList{"select", "select BOB", "insert", "update KX", "delete BOB"};
     }
     void cellAccess()
     {
         QFETCH(Records, records);
         QFETCH(int, col);
+        QFETCH(QString, state);
         QFETCH(int, look);
         QFETCH(QString, text);
-        QFETCH(QStringList, revokeGrantors);
+        QFETCH(QStringList, revokes);
         TPrivilegeMatrix matrix;
         matrix.SetTables({"S", "T"});
         TAccountAccess access;
         access.Load(matrix, QStringLiteral("ALICE"), QStringLiteral("SYSDBA"), records);
-        QCOMPARE(access.RevokeGrantors(2, col), revokeGrantors);
+        QStringList steps;
+        for (const TRevokeStep &step : access.RevokeSteps(2, col))
+            steps << (step.Grantor.isEmpty() ? step.Privilege : step.Privilege + ' ' + step.Grantor);
+        QCOMPARE(steps, revokes);
         if (col == 0)
             return;
+        QCOMPARE(access.Cell(2, col).State, state);
         QCOMPARE(int(access.Look(2, col)), look);
         const QString keyword = QStringList{"", "Select", "Insert", "Update", "Delete", "References"}[col];
         QCOMPARE(access.Text(2, col, keyword), text);

@@ -77,7 +77,12 @@ private slots:
                << QStringLiteral("create table \"Zażółć gęślą\" (id int)")
                << QStringLiteral("create table \"MixedCase\" (id int)") << QStringLiteral("create table COLLIDE (id int)")
                << QStringLiteral("create table KOLUMNY (C1 int, C3 int, \"Kolumna ż\" int not null unique)")
-               << QStringLiteral("create role KT_ROLA");
+               << QStringLiteral("create role KT_ROLA") << QStringLiteral("create role \"Rola ż\"")
+               << QStringLiteral("create procedure \"Proc ż\" as begin end")
+               << QStringLiteral("create function KF returns int as begin return 1; end")
+               << QStringLiteral("create package KPK as begin procedure PP; end")
+               << QStringLiteral("create package body KPK as begin procedure PP as begin end end")
+               << QStringLiteral("create sequence \"Sekwencja\"\"q\"") << QStringLiteral("create exception KE 'x'");
         dbPath = CreateDatabase(QStringLiteral("script.fdb"), tables);
         CreateUser(User, QStringLiteral("t"));
         CreateUser(QStringLiteral("KT_BOB"), QStringLiteral("b"));
@@ -104,8 +109,8 @@ private slots:
             SetChecked(f->cbxWithGrantOption, false);
             DoubleClickMatrixCell(1, MatrixRow(QStringLiteral("T01")));
             DoubleClickMatrixCell(5, MatrixRow(QStringLiteral("Q\"uote")));
-            const QStringList two{QStringLiteral("GRANT select ON \"T01\" TO \"KT_USER\""),
-                                  QStringLiteral("GRANT references ON \"Q\"\"uote\" TO \"KT_USER\"")};
+            const QStringList two{QStringLiteral("GRANT select ON \"T01\" TO USER \"KT_USER\""),
+                                  QStringLiteral("GRANT references ON \"Q\"\"uote\" TO USER \"KT_USER\"")};
             QCOMPARE(f->PendingStatements, two);
             QCOMPARE(PendingTooltip(), two.join('\n'));
 
@@ -130,7 +135,7 @@ private slots:
                 if (f->SG2->Cells(0, row) == QLatin1String("COLLIDE"))
                     continue;
                 QCOMPARE(f->PendingStatements.at(listed++),
-                         QStringLiteral("REVOKE ALL ON \"%1\" FROM \"KT_USER\"")
+                         QStringLiteral("REVOKE ALL ON \"%1\" FROM USER \"KT_USER\"")
                              .arg(QString(f->SG2->Cells(0, row)).replace('"', QStringLiteral("\"\""))));
             }
             const QString expected = f->PendingStatements.mid(0, 20).join('\n') +
@@ -171,6 +176,21 @@ private slots:
                            "grant references (\"Kolumna ż\") on KOLUMNY to KT_USER with grant option",
                            "grant select on KOLUMNY to KT_USER granted by KT_BOB",
                            "grant KT_ROLA to KT_USER"};
+        // As the server stores them: the admin option as 2.
+        QTest::newRow("memberships with the admin option, RDB$ADMIN")
+            << User
+            << QStringList{"grant KT_ROLA to user KT_USER with admin option",
+                           "grant \"Rola ż\" to user KT_USER granted by KT_BOB", "grant RDB$ADMIN to user KT_USER"};
+        QTest::newRow("every object kind, metadata privileges")
+            << User
+            << QStringList{"grant execute on procedure \"Proc ż\" to user KT_USER with grant option",
+                           "grant execute on function KF to user KT_USER granted by KT_BOB",
+                           "grant execute on package KPK to user KT_USER",
+                           "grant usage on sequence \"Sekwencja\"\"q\" to user KT_USER",
+                           "grant usage on exception KE to user KT_USER with grant option",
+                           "grant create table to user KT_USER", "grant alter any procedure to user KT_USER with grant option",
+                           "grant drop any view to user KT_USER granted by KT_BOB",
+                           "grant create character set to user KT_USER", "grant select on T03 to user KT_USER"};
     }
     void theScriptRestoresExactlyTheRecords()
     {
@@ -199,11 +219,7 @@ private slots:
             QVERIFY(!f->aKopiujSQL->isEnabled());
         });
 
-        auto revokeEverything = [&] {
-            c.Exec(QStringLiteral("revoke all on all from ") + QuoteIdentifier(account));
-            if (grants.join(' ').contains(QLatin1String("KT_ROLA")))
-                c.Exec(QStringLiteral("revoke KT_ROLA from ") + QuoteIdentifier(account));
-        };
+        auto revokeEverything = [&] { c.Exec(QStringLiteral("revoke all on all from user ") + Quoted(account)); };
         revokeEverything();
         QCOMPARE(PrivilegeRecords(dbPath, account), QStringList());
 
