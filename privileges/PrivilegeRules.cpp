@@ -97,11 +97,11 @@ namespace {
 const QStringList PrivilegeKeywords{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
                                     QStringLiteral("DELETE"), QStringLiteral("REFERENCES")};
 
-// Only the account's own grants as a user: a procedure or view of the same
-// name, PUBLIC and roles give it nothing of its own.
-bool IsOwn(const TPrivilegeRecord &record)
+// Only the grantee's own grants, of its own kind: a procedure, view, role
+// or account of the same name, PUBLIC and roles give it nothing of its own.
+bool IsOwn(const TPrivilegeRecord &record, int granteeType = GranteeUser)
 {
-    return record.Source == TRecordSource::Own && record.GranteeType == GranteeUser;
+    return record.Source == TRecordSource::Own && record.GranteeType == granteeType;
 }
 
 void AddOnce(QStringList &list, const QString &value)
@@ -137,6 +137,7 @@ QStringList TCellAccess::Grantors() const
 void TAccountAccess::Clear()
 {
     account.clear();
+    granteeType = GranteeUser;
     rows = 0;
     records.clear();
     cells.clear();
@@ -178,16 +179,20 @@ QString StateWords(bool grantOption)
 } // namespace
 
 void TAccountAccess::Load(const TPrivilegeMatrix &matrix, const QString &forAccount, const QString &loginName,
-                          std::vector<TPrivilegeRecord> read)
+                          std::vector<TPrivilegeRecord> read, int forType)
 {
     Clear();
     account = forAccount;
     login = loginName;
+    granteeType = forType;
     rows = matrix.RowCount();
     records = std::move(read);
     cells.assign(static_cast<size_t>(rows) * PrivilegeColumnCount, TCellAccess{});
     for (const TPrivilegeRecord &record : records) {
-        const bool own = IsOwn(record);
+        const bool own = IsOwn(record, granteeType);
+        // Access through PUBLIC and roles is an account's, never a role's.
+        if (!own && granteeType == GranteeRole)
+            continue;
         if (own && record.Code == QLatin1String("M"))
             AddOnce(roles, record.Table);
         // The matrix lists relations only; a procedure of a table's name is another object.
@@ -214,7 +219,7 @@ std::vector<TPrivilegeRecord> TAccountAccess::OwnRecords() const
 {
     std::vector<TPrivilegeRecord> own;
     for (const TPrivilegeRecord &record : records)
-        if (IsOwn(record))
+        if (IsOwn(record, granteeType))
             own.push_back(record);
     return own;
 }
@@ -359,9 +364,9 @@ QString MetadataVerb(const QString &code)
 } // namespace
 
 QStringList GrantScript(const QString &account, const QString &login, const QStringList &tableOrder,
-                        const std::vector<TPrivilegeRecord> &records)
+                        const std::vector<TPrivilegeRecord> &records, int granteeType)
 {
-    const QString grantee = GranteeClause(account);
+    const QString grantee = GranteeClause(account, granteeType);
     auto suffix = [&login](const TPrivilegeRecord &r, const char *option) {
         QString text;
         // A membership stores its admin option as 2, a privilege its grant option as 1.
@@ -376,7 +381,7 @@ QStringList GrantScript(const QString &account, const QString &login, const QStr
     QStringList roles, metadata, others;
     std::vector<const TPrivilegeRecord *> grants;
     for (const TPrivilegeRecord &r : records) {
-        if (!IsOwn(r))
+        if (!IsOwn(r, granteeType))
             continue;
         const QString metadataObject = MetadataObject(r.ObjectType), verb = MetadataVerb(r.Code);
         const QString kind = ObjectKindKeyword(r.ObjectType);
@@ -452,4 +457,20 @@ QStringList LeftoverGrantees(const QStringList &granteeNames, const QStringList 
             AddOnce(leftovers, name);
     leftovers.sort();
     return leftovers;
+}
+
+std::vector<TGrantee> ExtraGrantees(const QStringList &roles, const QStringList &granteeNames,
+                                    const QStringList &accounts)
+{
+    QStringList sortedRoles = roles;
+    sortedRoles.removeAll(QStringLiteral("RDB$ADMIN"));
+    sortedRoles.removeDuplicates();
+    sortedRoles.sort();
+    std::vector<TGrantee> rows;
+    for (const QString &role : sortedRoles)
+        if (!role.isEmpty())
+            rows.push_back({role, TGranteeKind::Role});
+    for (const QString &name : LeftoverGrantees(granteeNames, accounts))
+        rows.push_back({name, TGranteeKind::Leftover});
+    return rows;
 }

@@ -129,11 +129,14 @@ class TAccountAccess {
 public:
     // `login` is the account this program is connected as: its own grants
     // need no GRANTED BY.
+    // A role's own records are those of a role grantee; it reaches nothing
+    // through PUBLIC or other roles.
     void Load(const TPrivilegeMatrix &matrix, const QString &account, const QString &login,
-              std::vector<TPrivilegeRecord> records);
+              std::vector<TPrivilegeRecord> records, int granteeType = GranteeUser);
     void Clear();
 
     const QString &Account() const { return account; }
+    int GranteeType() const { return granteeType; }
     // The records that are the account's own: a user grantee of its name.
     std::vector<TPrivilegeRecord> OwnRecords() const;
     // Row from 1, column 1 to 5; an empty cell outside the matrix.
@@ -157,6 +160,7 @@ public:
 
 private:
     QString account, login;
+    int granteeType = GranteeUser;
     int rows = 0;
     std::vector<TPrivilegeRecord> records;
     std::vector<TCellAccess> cells;
@@ -170,11 +174,27 @@ private:
 // the other object kinds; with the grant option where held and GRANTED BY
 // where the grantor is not `login`. Tables in `tableOrder` come first, in
 // that order; others follow by name.
+// `granteeType` says whether `account` is named as USER or as ROLE.
 QStringList GrantScript(const QString &account, const QString &login, const QStringList &tableOrder,
-                        const std::vector<TPrivilegeRecord> &records);
+                        const std::vector<TPrivilegeRecord> &records, int granteeType = GranteeUser);
 
 // The clause that makes a statement act on another grantor's record.
 QString GrantedByClause(const QString &grantor);
+
+// The rows of the grantee list after the server's accounts: the database's
+// roles, then names that hold privileges but have no account.
+enum class TGranteeKind { Account, Role, Leftover };
+struct TGrantee {
+    QString Name;
+    TGranteeKind Kind = TGranteeKind::Account;
+    // RDB$USER_TYPE of its records and the kind its statements name.
+    int Type() const { return Kind == TGranteeKind::Role ? GranteeRole : GranteeUser; }
+    bool operator==(const TGrantee &o) const { return Name == o.Name && Kind == o.Kind; }
+};
+// `roles` as the database lists them (RDB$ADMIN, which holds every right
+// already, left out), then LeftoverGrantees(), each kind sorted.
+std::vector<TGrantee> ExtraGrantees(const QStringList &roles, const QStringList &granteeNames,
+                                    const QStringList &accounts);
 
 // Names that hold privileges as users but have no account among `accounts`;
 // PUBLIC is everyone's, never left over. Sorted, each once.

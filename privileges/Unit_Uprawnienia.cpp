@@ -42,7 +42,7 @@ const char *const RevokeAllTemplate = "REVOKE ALL ON <TABLENAME> FROM <USERNAME>
 TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     : TForm(owner), IBTransaction1(&IBDatabase1), sqlTabele(&IBDatabase1, &IBTransaction1),
       sqlUprawnienia(&IBDatabase1, &IBTransaction1), sqlQuery1(&IBDatabase1, &IBTransaction1),
-      sqlGrantees(&IBDatabase1, &IBTransaction1),
+      sqlGrantees(&IBDatabase1, &IBTransaction1), sqlRole(&IBDatabase1, &IBTransaction1),
       ImageListSG2(MakeImageListSG2())
 {
     setWindowTitle(QStringLiteral("Uprawnienia"));
@@ -84,6 +84,10 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     // Names that hold privileges as users, to find those without an account.
     sqlGrantees.SQL = QStringList{
         QStringLiteral("select distinct RDB$USER from RDB$USER_PRIVILEGES where RDB$USER_TYPE = 8")};
+    // The roles made in this database; RDB$ADMIN is the system's.
+    sqlRole.SQL = QStringList{
+        QStringLiteral("select RDB$ROLE_NAME from RDB$ROLES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1")};
+    sqlRole.TrimPadding = true;
 
     sqlTabele.TrimPadding = sqlUprawnienia.TrimPadding = sqlGrantees.TrimPadding = true;
     // Another administrator's uncommitted change to the same privilege must
@@ -250,6 +254,7 @@ void TForm_Uprawnienia::BuildGrids()
     };
     SG1->OnGetCellStyle = [this](int, int row, QColor &colour, QFont &font) { SG1_OnGetCellStyle(row, colour, font); };
     SG1->OnGetHint = [this](int, int row, QString &hint) { hint = GranteeHint(row); };
+    SG1->OnDrawCell = [this](int, int row, const QRect &rect, QPainter &painter) { SG1_OnDrawCell(row, rect, painter); };
     SG1->OnGetAccessibleText = [this](int, int row, QString &text) {
         const QString hint = GranteeHint(row);
         if (!hint.isEmpty())
@@ -277,6 +282,7 @@ void TForm_Uprawnienia::FormShow()
     AccountRows = SG1->RowCount();
     SG1->SetRow(Form1->SG1->Row());
     SelectedUser = SG1->Cells(0, SG1->Row());
+    SelectedType = GranteeUser;
     ChangesPending = false;
     PendingStatements.clear();
     SG1->setFocus();
@@ -446,6 +452,7 @@ void TForm_Uprawnienia::SGX_OnEnterExit(TAdvStringGrid *grid)
 void TForm_Uprawnienia::SG1_OnSelectionChanged(int row)
 {
     SelectedUser = SG1->Cells(0, row);
+    SelectedType = RowKind(row) == TGranteeKind::Role ? GranteeRole : GranteeUser;
     if (IBDatabase1.Connected())
         LoadPrivileges();
 }
@@ -516,7 +523,7 @@ void TForm_Uprawnienia::FillPrivileges()
                            objectField.AsString().toInt()});
         sqlUprawnienia.Next();
     }
-    Access.Load(Matrix, SelectedUser, Form1->LoginUser, std::move(records));
+    Access.Load(Matrix, SelectedUser, Form1->LoginUser, std::move(records), SelectedType);
     const QStringList roles = Access.Roles();
     lblRole->setText(roles.isEmpty() ? QString()
                                      : QStringLiteral("Role konta: %1 (ich uprawnienia działają, gdy konto połączy "
@@ -542,6 +549,8 @@ void TForm_Uprawnienia::ClearPrivilegeGrid()
     if (AccountRows > 0 && SG1->RowCount() > AccountRows)
         SG1->SetRowCount(AccountRows);
     Leftovers.clear();
+    ExtraRows.clear();
+    SelectedType = GranteeUser;
 }
 
 void TForm_Uprawnienia::SG2_OnGetDisplText(int col, int row, QString &text)
@@ -645,7 +654,7 @@ void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row,
         sqlQuery1.Close();
         // The grantor is quoted after the placeholders are filled, so that
         // its name is never taken for one.
-        const QString statement = FillTemplate(statementTemplate, table, SelectedUser) +
+        const QString statement = FillTemplate(statementTemplate, table, SelectedUser, SelectedType) +
                                   (grantor.isEmpty() ? QString() : GrantedByClause(grantor));
         sqlQuery1.SQL = QStringList{statement};
         sqlQuery1.ExecSQL();
@@ -719,7 +728,7 @@ void TForm_Uprawnienia::SG2_OnContextMenu(const QPoint &at)
 QStringList TForm_Uprawnienia::PrivilegeScript() const
 {
     // The account whose records were read, which after a failed reload is none.
-    return GrantScript(Access.Account(), Form1->LoginUser, Matrix.Tables(), Access.OwnRecords());
+    return GrantScript(Access.Account(), Form1->LoginUser, Matrix.Tables(), Access.OwnRecords(), Access.GranteeType());
 }
 
 void TForm_Uprawnienia::aKopiujSQLExecute()
@@ -732,36 +741,59 @@ void TForm_Uprawnienia::aKopiujSQLExecute()
 
 // --- Names without an account ---
 
+namespace {
+
+// Every value of a one-column query, without padding.
+QStringList ReadNames(TIBQuery &query)
+{
+    query.Open();
+    QStringList names;
+    const TIBField name = query.Fields(0);
+    while (!query.Eof()) {
+        names << WithoutPadding(name.AsString());
+        query.Next();
+    }
+    query.Close();
+    return names;
+}
+
+} // namespace
+
 void TForm_Uprawnienia::LoadGrantees()
 {
-    sqlGrantees.Open();
-    QStringList names;
-    const TIBField name = sqlGrantees.Fields(0);
-    while (!sqlGrantees.Eof()) {
-        names << WithoutPadding(name.AsString());
-        sqlGrantees.Next();
-    }
-    sqlGrantees.Close();
+    const QStringList names = ReadNames(sqlGrantees);
+    const QStringList roles = ReadNames(sqlRole);
     QStringList accounts;
     for (int row = 1; row < AccountRows; ++row)
         accounts << SG1->Cells(0, row);
     Leftovers = LeftoverGrantees(names, accounts);
-    if (Leftovers.isEmpty())
+    ExtraRows = ExtraGrantees(roles, names, accounts);
+    if (ExtraRows.empty())
         return;
     TAdvStringGrid::TUpdate update(SG1);
     const int first = SG1->RowCount();
-    SG1->SetRowCount(first + static_cast<int>(Leftovers.size()));
-    for (int i = 0; i < Leftovers.size(); ++i)
-        SG1->SetCell(0, first + i, Leftovers[i]);
+    SG1->SetRowCount(first + static_cast<int>(ExtraRows.size()));
+    for (size_t i = 0; i < ExtraRows.size(); ++i)
+        SG1->SetCell(0, first + static_cast<int>(i), ExtraRows[i].Name);
+}
+
+TGranteeKind TForm_Uprawnienia::RowKind(int row) const
+{
+    const int extra = row - AccountRows;
+    if (extra < 0 || extra >= static_cast<int>(ExtraRows.size()) || row >= SG1->RowCount())
+        return TGranteeKind::Account;
+    return ExtraRows[static_cast<size_t>(extra)].Kind;
 }
 
 bool TForm_Uprawnienia::IsLeftoverRow(int row) const
 {
-    return row >= AccountRows && row < SG1->RowCount() && !Leftovers.isEmpty();
+    return RowKind(row) == TGranteeKind::Leftover;
 }
 
 QString TForm_Uprawnienia::GranteeHint(int row) const
 {
+    if (RowKind(row) == TGranteeKind::Role)
+        return QStringLiteral("rola: jej uprawnienia ma konto, które ją posiada, gdy połączy się z tą rolą");
     if (IsLeftoverRow(row))
         return QStringLiteral("brak konta na serwerze: uprawnienia zostały w bazie po usuniętym koncie; konto "
                               "o tej nazwie założone później dostanie je od razu");
@@ -775,9 +807,29 @@ void TForm_Uprawnienia::SG1_OnGetCellStyle(int row, QColor &colour, QFont &font)
     if (IsLeftoverRow(row)) {
         colour = Qt::darkGray;
         font.setItalic(true);
+    } else if (RowKind(row) == TGranteeKind::Role) {
+        colour = QColor(40, 40, 120);
     } else if (!GranteeHint(row).isEmpty()) {
         font.setBold(true);
     }
+}
+
+void TForm_Uprawnienia::SG1_OnDrawCell(int row, const QRect &rect, QPainter &painter)
+{
+    if (RowKind(row) != TGranteeKind::Role)
+        return;
+    // A role's badge at the right end of its row: a small dark-blue tag with an R.
+    const QRect badge(rect.right() - 17, rect.top() + (rect.height() - 14) / 2, 14, 14);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40, 40, 120));
+    painter.drawRoundedRect(badge, 3, 3);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(10);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(badge, Qt::AlignCenter, QStringLiteral("R"));
 }
 
 void TForm_Uprawnienia::DrawColumnsMark(QPainter &painter, int x, int y)

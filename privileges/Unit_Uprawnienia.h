@@ -30,7 +30,7 @@ public:
 
     TIBDatabase IBDatabase1;
     TIBTransaction IBTransaction1;
-    TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees;
+    TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole;
     // The open dialog: null until OpenDialog() first builds it.
     TOpenDialog *OpenDialog1 = nullptr;
     TOpenDialog *OpenDialog();
@@ -60,6 +60,8 @@ public:
     QAction *aKopiujSQL;
     QString DatabaseFile;
     QString SelectedUser;
+    // Whether SelectedUser is an account (or a leftover name) or a role.
+    int SelectedType = GranteeUser;
 
     void UpdateCaption();
     void UpdatePrivilegeActions();
@@ -93,6 +95,9 @@ public:
     void ExecuteForRow(const QString &statementTemplate, int row, const QString &grantor = QString());
     // The names in the user list that hold privileges here but have no account.
     QStringList Leftovers;
+    // The rows after the accounts: the database's roles, then the leftover names.
+    std::vector<TGrantee> ExtraRows;
+    TGranteeKind RowKind(int row) const;
     // What the matrix shows of the selected account, from its records.
     TAccountAccess Access;
 
@@ -125,6 +130,7 @@ private:
     bool IsLeftoverRow(int row) const;
     QString GranteeHint(int row) const;
     void SG1_OnGetCellStyle(int row, QColor &colour, QFont &font);
+    void SG1_OnDrawCell(int row, const QRect &rect, QPainter &painter);
     static void DrawColumnsMark(QPainter &painter, int x, int y);
     // Rows of SG1 copied from the main window, the header included.
     int AccountRows = 0;

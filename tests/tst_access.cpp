@@ -110,6 +110,49 @@ private slots:
         }
     }
 
+    // A role is a grantee of its own: listed after the accounts with its own
+    // look, its privileges in the matrix, and statements that name it as ROLE,
+    // beside an account of the same name that keeps what it holds.
+    void aRoleIsManagedAsARole()
+    {
+        Connection(dbPath).Exec(QStringLiteral("grant update on U to user KX_SAME"));
+        InPrivilegesWindow(Same, [this] {
+            auto *f = Form_Uprawnienia;
+            ConnectTo(dbPath);
+            const int roleRow = static_cast<int>(GridColumn(f->SG1, 0).lastIndexOf(Same)) + 1;
+            QVERIFY(roleRow > 1);
+            QVERIFY(Hint(f->SG1, 0, roleRow).startsWith(QStringLiteral("rola")));
+            QVERIFY(Accessible(f->SG1, 0, roleRow).contains(QStringLiteral("(rola")));
+            QCOMPARE(Hint(f->SG1, 0, 1), QString());
+            QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, roleRow).center());
+            QCOMPARE(f->SelectedUser, Same);
+            QCOMPARE(f->SelectedType, GranteeRole);
+            // The role's own records only: not the account's UPDATE on U.
+            QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^[TU]:"))),
+                     (QStringList{"T:---0-", "U:0----"}));
+            ErrorBoxes boxes;
+            const int t = MatrixRow(QStringLiteral("T"));
+            PressSpaceOn(2, t);
+            QCOMPARE(f->PendingStatements, QStringList{"GRANT insert ON \"T\" TO ROLE \"KX_SAME\""});
+            QCOMPARE(f->PrivilegeScript(), (QStringList{"GRANT INSERT ON \"T\" TO ROLE \"KX_SAME\";",
+                                                        "GRANT DELETE ON \"T\" TO ROLE \"KX_SAME\";",
+                                                        "GRANT SELECT ON \"U\" TO ROLE \"KX_SAME\";"}));
+            // REVOKE ALL on its row: the role's, named as the role.
+            SetChecked(f->cbxDlaWTabel, false);
+            ClickMatrixCell(0, t);
+            RunFromPopup(f->aRevokeAll);
+            QCOMPARE(f->PendingStatements.last(), QStringLiteral("REVOKE ALL ON \"T\" FROM ROLE \"KX_SAME\""));
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QCOMPARE(boxes.Texts, QStringList());
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QCOMPARE(PrivilegeRecords(dbPath, Same),
+                 (QStringList{"U|S|0|<null>|SYSDBA|13|0", "U|U|0|<null>|SYSDBA|8|0"}));
+        Connection c(dbPath);
+        c.Exec(QStringLiteral("revoke update on U from user KX_SAME"));
+        c.Exec(QStringLiteral("grant delete on T to role KX_SAME"));
+    }
+
     // A reload the server refuses (here a name longer than any grantee's
     // column holds) leaves no records behind: the script, the hints and the
     // faint balls never pair the new selection with the last account's.
@@ -316,7 +359,8 @@ private slots:
             const QStringList accounts = GridColumn(Form1->SG1, 0);
             QCOMPARE(GridColumn(f->SG1, 0), accounts); // disconnected: the Part's copy
             ConnectTo(dbPath);
-            QCOMPARE(GridColumn(f->SG1, 0), accounts + QStringList{Zombie});
+            // The database's roles after the accounts, then the names without one.
+            QCOMPARE(GridColumn(f->SG1, 0), (accounts + QStringList{"KSIEGOWOSC", Same, Zombie}));
             const int row = f->SG1->RowCount() - 1;
             QVERIFY(Hint(f->SG1, 0, row).startsWith(QStringLiteral("brak konta na serwerze")));
             QVERIFY(Accessible(f->SG1, 0, row).contains(QStringLiteral("brak konta")));

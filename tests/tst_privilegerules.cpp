@@ -311,6 +311,45 @@ private slots:
         QCOMPARE(access.Look(1, col), TCellLook::None); // another table's row is untouched
     }
 
+    void extraGrantees()
+    {
+        const std::vector<TGrantee> rows =
+            ExtraGrantees({"RDB$ADMIN", "ZRola", "KSIEGOWOSC", "Rola ż"}, {"ALICE", "ZOMBIE", "PUBLIC", "KSIEGOWOSC"},
+                          {"ALICE", "KSIEGOWOSC"});
+        const std::vector<TGrantee> expected{{"KSIEGOWOSC", TGranteeKind::Role},
+                                             {"Rola ż", TGranteeKind::Role},
+                                             {"ZRola", TGranteeKind::Role},
+                                             {"ZOMBIE", TGranteeKind::Leftover}};
+        QVERIFY(rows == expected);
+        QCOMPARE(rows[0].Type(), GranteeRole);
+        QCOMPARE(rows[3].Type(), GranteeUser);
+        QVERIFY(ExtraGrantees({}, {}, {}).empty());
+    }
+
+    // A role's access: its own records as a role grantee, nothing through
+    // PUBLIC or other roles, nothing of an account of its name; its script
+    // names it as ROLE.
+    void aRolesOwnRecords()
+    {
+        const Records records{
+            TPrivilegeRecord{"T", "S", "0", "R", GranteeRole, "SYSDBA", "", TRecordSource::Own},
+            TPrivilegeRecord{"T", "I", "0", "R", GranteeUser, "SYSDBA", "", TRecordSource::Own},
+            TPrivilegeRecord{"T", "D", "0", "PUBLIC", GranteeUser, "SYSDBA", "", TRecordSource::Public},
+            TPrivilegeRecord{"T", "U", "0", "X", GranteeRole, "SYSDBA", "", TRecordSource::Role}};
+        TPrivilegeMatrix matrix;
+        matrix.SetTables({"T"});
+        TAccountAccess access;
+        access.Load(matrix, QStringLiteral("R"), QStringLiteral("SYSDBA"), records, GranteeRole);
+        QCOMPARE(access.Cell(1, 1).State, QStringLiteral("0"));
+        for (int col = 2; col <= 5; ++col)
+            QCOMPARE(access.Look(1, col), TCellLook::None);
+        QCOMPARE(GrantScript(QStringLiteral("R"), QStringLiteral("SYSDBA"), {"T"}, access.OwnRecords(), GranteeRole),
+                 QStringList{"GRANT SELECT ON \"T\" TO ROLE \"R\";"});
+        access.Load(matrix, QStringLiteral("R"), QStringLiteral("SYSDBA"), records);
+        QCOMPARE(access.Cell(1, 2).State, QStringLiteral("0"));
+        QCOMPARE(access.Cell(1, 1).State, QString());
+    }
+
     void leftoverGrantees()
     {
         QCOMPARE(LeftoverGrantees({"SYSDBA", "ZOMBIE", "PUBLIC", "jan", "ZOMBIE", "ALICE"},
