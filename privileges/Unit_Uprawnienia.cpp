@@ -548,7 +548,6 @@ void TForm_Uprawnienia::ClearPrivilegeGrid()
     // Names without an account belong to the database just left.
     if (AccountRows > 0 && SG1->RowCount() > AccountRows)
         SG1->SetRowCount(AccountRows);
-    Leftovers.clear();
     ExtraRows.clear();
     SelectedType = GranteeUser;
 }
@@ -766,7 +765,6 @@ void TForm_Uprawnienia::LoadGrantees()
     QStringList accounts;
     for (int row = 1; row < AccountRows; ++row)
         accounts << SG1->Cells(0, row);
-    Leftovers = LeftoverGrantees(names, accounts);
     ExtraRows = ExtraGrantees(roles, names, accounts);
     if (ExtraRows.empty())
         return;

@@ -93,9 +93,8 @@ public:
     // every grantor's record of it is revoked.
     void ExecuteForRows(const QString &statementTemplate, bool allRows, int column = 0);
     void ExecuteForRow(const QString &statementTemplate, int row, const QString &grantor = QString());
-    // The names in the user list that hold privileges here but have no account.
-    QStringList Leftovers;
-    // The rows after the accounts: the database's roles, then the leftover names.
+    // The rows after the accounts: the database's roles, then the names that
+    // hold privileges here but have no account.
     std::vector<TGrantee> ExtraRows;
     TGranteeKind RowKind(int row) const;
     // What the matrix shows of the selected account, from its records.
