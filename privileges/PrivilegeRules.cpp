@@ -31,23 +31,39 @@ QString GranteeClause(const QString &name, int granteeType)
 
 QString FillTemplate(const QString &statementTemplate, const QString &table, const QString &user, int granteeType)
 {
+    return FillTemplate(statementTemplate, TMatrixObject{table, TObjectKind::Table}, user, granteeType);
+}
+
+QString FillTemplate(const QString &statementTemplate, const TMatrixObject &object, const QString &user,
+                     int granteeType)
+{
+    QString statement = statementTemplate;
+    if (!object.IsRelation()) {
+        for (const QString &verb : {QStringLiteral("GRANT "), QStringLiteral("REVOKE ")}) {
+            const QString all = verb + QStringLiteral("ALL ");
+            if (statement.startsWith(all)) {
+                statement = verb + object.OwnPrivilege() + ' ' + statement.mid(all.size());
+                break;
+            }
+        }
+    }
     static const QString tablePlaceholder = QStringLiteral("<TABLENAME>");
     static const QString userPlaceholder = QStringLiteral("<USERNAME>");
-    const QString tableId = QuoteIdentifier(table), userId = GranteeClause(user, granteeType);
+    const QString objectId = object.Clause(), userId = GranteeClause(user, granteeType);
     QString out;
     qsizetype pos = 0;
     for (;;) {
-        const qsizetype t = statementTemplate.indexOf(tablePlaceholder, pos);
-        const qsizetype u = statementTemplate.indexOf(userPlaceholder, pos);
+        const qsizetype t = statement.indexOf(tablePlaceholder, pos);
+        const qsizetype u = statement.indexOf(userPlaceholder, pos);
         if (t < 0 && u < 0)
             break;
         const bool isTable = u < 0 || (t >= 0 && t < u);
         const qsizetype at = isTable ? t : u;
-        out += QStringView(statementTemplate).mid(pos, at - pos);
-        out += isTable ? tableId : userId;
+        out += QStringView(statement).mid(pos, at - pos);
+        out += isTable ? objectId : userId;
         pos = at + (isTable ? tablePlaceholder.size() : userPlaceholder.size());
     }
-    out += QStringView(statementTemplate).mid(pos);
+    out += QStringView(statement).mid(pos);
     return out;
 }
 
@@ -70,26 +86,118 @@ QString WithoutPadding(const QString &text)
     return text.left(end);
 }
 
-void TPrivilegeMatrix::SetTables(QStringList names)
+TObjectKind TMatrixObject::KindFromCode(const QString &code)
 {
-    tables = std::move(names);
-    rowByName.clear();
-    rowByFoldedName.clear();
-    rowByName.reserve(tables.size());
-    rowByFoldedName.reserve(tables.size());
-    // Bottom up, so that among names differing only in case the upper row stays.
-    for (int i = static_cast<int>(tables.size()) - 1; i >= 0; --i) {
-        rowByName.insert(tables[i], i + 1);
-        rowByFoldedName.insert(tables[i].toCaseFolded(), i + 1);
+    static const QString codes = QStringLiteral("TVPFKSE");
+    const qsizetype at = code.size() == 1 ? codes.indexOf(code) : -1;
+    return at < 0 ? TObjectKind::Table : static_cast<TObjectKind>(at);
+}
+
+int TMatrixObject::ObjectType() const
+{
+    switch (Kind) {
+    case TObjectKind::Procedure: return ObjectProcedure;
+    case TObjectKind::Function: return ObjectFunction;
+    case TObjectKind::Package: return ObjectPackage;
+    case TObjectKind::Sequence: return ObjectSequence;
+    case TObjectKind::Exception: return ObjectException;
+    default: return ObjectRelation;
     }
 }
 
-int TPrivilegeMatrix::FindRow(const QString &table) const
+bool TMatrixObject::Takes(int col) const
 {
-    const auto exact = rowByName.constFind(table);
+    if (col < 1 || col > MatrixColumnCount)
+        return false;
+    return IsRelation() ? col <= PrivilegeColumnCount : col == ExecuteColumn;
+}
+
+QString TMatrixObject::OwnPrivilege() const
+{
+    switch (Kind) {
+    case TObjectKind::Procedure:
+    case TObjectKind::Function:
+    case TObjectKind::Package: return QStringLiteral("EXECUTE");
+    case TObjectKind::Sequence:
+    case TObjectKind::Exception: return QStringLiteral("USAGE");
+    default: return QString();
+    }
+}
+
+QString TMatrixObject::Clause() const
+{
+    static const char *const keywords[] = {"", "", "PROCEDURE ", "FUNCTION ", "PACKAGE ", "SEQUENCE ", "EXCEPTION "};
+    return QLatin1String(keywords[static_cast<int>(Kind)]) + QuoteIdentifier(Name);
+}
+
+QString TMatrixObject::KindWord() const
+{
+    static const char *const words[] = {"tabela", "widok", "procedura", "funkcja", "pakiet", "sekwencja", "wyjątek"};
+    return QString::fromUtf8(words[static_cast<int>(Kind)]);
+}
+
+QString TMatrixObject::KindPlural() const
+{
+    static const char *const words[] = {"tabel", "widoków", "procedur", "funkcji", "pakietów", "sekwencji", "wyjątków"};
+    return QString::fromUtf8(words[static_cast<int>(Kind)]);
+}
+
+namespace {
+
+QString LookupKey(int objectType, const QString &name)
+{
+    return QString::number(objectType) + ':' + name;
+}
+
+} // namespace
+
+void TPrivilegeMatrix::SetObjects(std::vector<TMatrixObject> list)
+{
+    objects = std::move(list);
+    rowByName.clear();
+    rowByFoldedName.clear();
+    rowByName.reserve(static_cast<qsizetype>(objects.size()));
+    rowByFoldedName.reserve(static_cast<qsizetype>(objects.size()));
+    // Bottom up, so that among names differing only in case the upper row stays.
+    for (int i = static_cast<int>(objects.size()) - 1; i >= 0; --i) {
+        const TMatrixObject &object = objects[static_cast<size_t>(i)];
+        rowByName.insert(LookupKey(object.ObjectType(), object.Name), i + 1);
+        rowByFoldedName.insert(LookupKey(object.ObjectType(), object.Name.toCaseFolded()), i + 1);
+    }
+}
+
+void TPrivilegeMatrix::SetTables(const QStringList &tables)
+{
+    std::vector<TMatrixObject> list;
+    list.reserve(static_cast<size_t>(tables.size()));
+    for (const QString &table : tables)
+        list.push_back({table, TObjectKind::Table});
+    SetObjects(std::move(list));
+}
+
+const TMatrixObject &TPrivilegeMatrix::Object(int row) const
+{
+    static const TMatrixObject none;
+    if (row < 1 || row > RowCount())
+        return none;
+    return objects[static_cast<size_t>(row - 1)];
+}
+
+QStringList TPrivilegeMatrix::Tables() const
+{
+    QStringList names;
+    for (const TMatrixObject &object : objects)
+        if (object.IsRelation())
+            names << object.Name;
+    return names;
+}
+
+int TPrivilegeMatrix::FindRow(const QString &name, int objectType) const
+{
+    const auto exact = rowByName.constFind(LookupKey(objectType, name));
     if (exact != rowByName.constEnd())
         return exact.value();
-    return rowByFoldedName.value(table.toCaseFolded(), 0);
+    return rowByFoldedName.value(LookupKey(objectType, name.toCaseFolded()), 0);
 }
 
 namespace {
@@ -102,6 +210,20 @@ const QStringList PrivilegeKeywords{QStringLiteral("SELECT"), QStringLiteral("IN
 bool IsOwn(const TPrivilegeRecord &record, int granteeType = GranteeUser)
 {
     return record.Source == TRecordSource::Own && record.GranteeType == granteeType;
+}
+
+// The matrix column a record fills: 1 to 5 for a relation's, 6 for
+// EXECUTE and USAGE on the other kinds; 0 for any other record.
+int RecordColumn(const TPrivilegeRecord &record)
+{
+    if (record.ObjectType == ObjectRelation)
+        return PrivilegeColumn(record.Code);
+    const bool execute = record.Code == QLatin1String("X") &&
+                         (record.ObjectType == ObjectProcedure || record.ObjectType == ObjectFunction ||
+                          record.ObjectType == ObjectPackage);
+    const bool usage = record.Code == QLatin1String("G") &&
+                       (record.ObjectType == ObjectSequence || record.ObjectType == ObjectException);
+    return execute || usage ? ExecuteColumn : 0;
 }
 
 void AddOnce(QStringList &list, const QString &value)
@@ -141,6 +263,7 @@ void TAccountAccess::Clear()
     rows = 0;
     records.clear();
     cells.clear();
+    objects.clear();
     roles.clear();
 }
 
@@ -187,7 +310,10 @@ void TAccountAccess::Load(const TPrivilegeMatrix &matrix, const QString &forAcco
     granteeType = forType;
     rows = matrix.RowCount();
     records = std::move(read);
-    cells.assign(static_cast<size_t>(rows) * PrivilegeColumnCount, TCellAccess{});
+    objects.reserve(static_cast<size_t>(rows));
+    for (int row = 1; row <= rows; ++row)
+        objects.push_back(matrix.Object(row));
+    cells.assign(static_cast<size_t>(rows) * MatrixColumnCount, TCellAccess{});
     for (const TPrivilegeRecord &record : records) {
         const bool own = IsOwn(record, granteeType);
         // Access through PUBLIC and roles is an account's, never a role's.
@@ -195,14 +321,13 @@ void TAccountAccess::Load(const TPrivilegeMatrix &matrix, const QString &forAcco
             continue;
         if (own && record.Code == QLatin1String("M"))
             AddOnce(roles, record.Table);
-        // The matrix lists relations only; a procedure of a table's name is another object.
-        if (record.ObjectType != ObjectRelation)
+        // A record lands on the row of its own object type: a procedure of a
+        // table's name is another object.
+        const int col = RecordColumn(record);
+        const int row = col < 1 ? 0 : matrix.FindRow(record.Table, record.ObjectType);
+        if (row < 1 || !matrix.Object(row).Takes(col))
             continue;
-        const int col = PrivilegeColumn(record.Code);
-        const int row = col < 1 ? 0 : matrix.FindRow(record.Table);
-        if (row < 1)
-            continue;
-        TCellAccess &cell = cells[static_cast<size_t>(row - 1) * PrivilegeColumnCount + static_cast<size_t>(col - 1)];
+        TCellAccess &cell = cells[static_cast<size_t>(row - 1) * MatrixColumnCount + static_cast<size_t>(col - 1)];
         if (own)
             cell.Grants.push_back({record.Field, record.Grantor, record.GrantOption == QLatin1String("1")});
         else if (record.Source == TRecordSource::Public)
@@ -227,9 +352,30 @@ std::vector<TPrivilegeRecord> TAccountAccess::OwnRecords() const
 const TCellAccess &TAccountAccess::Cell(int row, int col) const
 {
     static const TCellAccess none;
-    if (row < 1 || row > rows || col < 1 || col > PrivilegeColumnCount)
+    if (!Applies(row, col))
         return none;
-    return cells[static_cast<size_t>(row - 1) * PrivilegeColumnCount + static_cast<size_t>(col - 1)];
+    return cells[static_cast<size_t>(row - 1) * MatrixColumnCount + static_cast<size_t>(col - 1)];
+}
+
+bool TAccountAccess::Applies(int row, int col) const
+{
+    return row >= 1 && row <= rows && Object(row).Takes(col);
+}
+
+const TMatrixObject &TAccountAccess::Object(int row) const
+{
+    static const TMatrixObject none;
+    if (row < 1 || row > rows)
+        return none;
+    return objects[static_cast<size_t>(row - 1)];
+}
+
+QString TAccountAccess::Keyword(int row, int col, const QString &header) const
+{
+    if (col != ExecuteColumn)
+        return header;
+    const QString keyword = Object(row).OwnPrivilege().toLower();
+    return keyword.isEmpty() ? header : keyword.at(0).toUpper() + keyword.mid(1);
 }
 
 TCellLook TAccountAccess::Look(int row, int col) const
@@ -242,6 +388,8 @@ TCellLook TAccountAccess::Look(int row, int col) const
 
 QString TAccountAccess::Text(int row, int col, const QString &keyword) const
 {
+    if (row >= 1 && row <= rows && col >= 1 && !Applies(row, col))
+        return keyword + QStringLiteral(": nie dotyczy ") + Object(row).KindPlural();
     const TCellAccess &cell = Cell(row, col);
     const int state = CellState(cell.State);
     if (state == -1) {
@@ -291,7 +439,7 @@ QString TAccountAccess::Text(int row, int col, const QString &keyword) const
 QString TAccountAccess::Hint(int row, int col, const QString &keyword) const
 {
     const QString text = Text(row, col, keyword);
-    return text.contains(';') ? text : QString();
+    return text.contains(';') || !Applies(row, col) ? text : QString();
 }
 
 std::vector<TRevokeStep> TAccountAccess::RevokeSteps(int row, int col) const
@@ -305,12 +453,16 @@ std::vector<TRevokeStep> TAccountAccess::RevokeSteps(int row, int col) const
         return grantors;
     };
     std::vector<TRevokeStep> steps;
+    const TMatrixObject &object = Object(row);
+    if (col == 0 && !object.IsRelation())
+        col = ExecuteColumn;
     if (col > 0) {
         QStringList grantors = grantorsOf(col);
         if (grantors.isEmpty())
             grantors << QString();
+        const QString keyword = col == ExecuteColumn ? object.OwnPrivilege() : PrivilegeKeywords[col - 1];
         for (const QString &grantor : grantors)
-            steps.push_back({PrivilegeKeywords[col - 1].toLower(), grantor});
+            steps.push_back({keyword.toLower(), grantor});
         return steps;
     }
     QStringList everyGrantor;

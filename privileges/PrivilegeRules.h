@@ -7,9 +7,14 @@
 #include <QStringList>
 #include <vector>
 
-// Privilege codes of the matrix columns 1 to 5, in order.
+// Privilege codes of the matrix columns 1 to 5, in order: what tables and
+// views take.
 inline constexpr const char *PrivilegeLetters = "SIUDR";
 inline constexpr int PrivilegeColumnCount = 5;
+// The column of EXECUTE (X: procedures, functions, packages) and USAGE (G:
+// sequences, exceptions), the one privilege the other kinds take.
+inline constexpr int ExecuteColumn = 6;
+inline constexpr int MatrixColumnCount = 6;
 
 // A stored cell state: -1 when not held (also for any text that is not a
 // number), else the grant-option value.
@@ -29,11 +34,6 @@ inline constexpr int GranteeRole = 13;
 // bare "X" to the role when a role and an account are both named X.
 QString GranteeClause(const QString &name, int granteeType = GranteeUser);
 
-// Replaces <TABLENAME> and <USERNAME> in one pass, so text inserted for one
-// placeholder is never searched for the other. <USERNAME> becomes the
-// grantee with its kind (USER "X").
-QString FillTemplate(const QString &statementTemplate, const QString &table, const QString &user,
-                     int granteeType = GranteeUser);
 
 // The statement template that toggles a cell. `keyword` is the privilege's
 // column header; for the table-name column (`allPrivileges`) it is ALL and
@@ -71,23 +71,65 @@ struct TPrivilegeRecord {
     int ObjectType = ObjectRelation; // RDB$OBJECT_TYPE
 };
 
-// The tables of the matrix, row 1 first, and the lookup from a record's
-// table name to its row.
+// The kinds of object the matrix lists, in the order it lists them.
+enum class TObjectKind { Table, View, Procedure, Function, Package, Sequence, Exception };
+
+// One row of the matrix: an object, its kind and the privileges it takes.
+struct TMatrixObject {
+    QString Name;
+    TObjectKind Kind = TObjectKind::Table;
+
+    // The letter the objects query gives a kind (T V P F K S E); a table for any other.
+    static TObjectKind KindFromCode(const QString &code);
+    bool IsRelation() const { return Kind == TObjectKind::Table || Kind == TObjectKind::View; }
+    // RDB$OBJECT_TYPE of its records: a view's are stored as a table's.
+    int ObjectType() const;
+    // Whether matrix column `col` (1 to 6) is a privilege this kind takes.
+    bool Takes(int col) const;
+    // The keyword of its column-6 privilege: EXECUTE or USAGE; empty for relations.
+    QString OwnPrivilege() const;
+    // As a statement names it: "T" for a relation, PROCEDURE "P" and the like.
+    QString Clause() const;
+    // "tabela", "procedura"…, and the plural genitive ("procedur") for "does not apply to".
+    QString KindWord() const;
+    QString KindPlural() const;
+    bool operator==(const TMatrixObject &o) const { return Name == o.Name && Kind == o.Kind; }
+};
+
+// The objects of the matrix, row 1 first, and the lookup from a record's
+// object to its row.
 class TPrivilegeMatrix {
 public:
-    void SetTables(QStringList tables);
-    void Clear() { SetTables({}); }
-    int RowCount() const { return static_cast<int>(tables.size()); }
-    const QStringList &Tables() const { return tables; }
+    void SetObjects(std::vector<TMatrixObject> objects);
+    // Tables only.
+    void SetTables(const QStringList &tables);
+    void Clear() { SetObjects({}); }
+    int RowCount() const { return static_cast<int>(objects.size()); }
+    // Row from 1; a table of no name outside the matrix.
+    const TMatrixObject &Object(int row) const;
+    // The names of the tables and views, in row order.
+    QStringList Tables() const;
 
-    // The row (from 1) showing `table`: the exact name first, else the first
-    // row whose name matches ignoring letter case; 0 when none does.
-    int FindRow(const QString &table) const;
+    // The row (from 1) showing the object of `objectType` named `name`: the
+    // exact name first, else the first row of that type whose name matches
+    // ignoring letter case; 0 when none does.
+    int FindRow(const QString &name, int objectType = ObjectRelation) const;
 
 private:
-    QStringList tables;
+    std::vector<TMatrixObject> objects;
     QHash<QString, int> rowByName, rowByFoldedName;
 };
+
+// Replaces <TABLENAME> and <USERNAME> in one pass, so text inserted for one
+// placeholder is never searched for the other. <USERNAME> becomes the
+// grantee with its kind (USER "X").
+QString FillTemplate(const QString &statementTemplate, const QString &table, const QString &user,
+                     int granteeType = GranteeUser);
+// The same for any object: <TABLENAME> becomes its clause (PROCEDURE "P"),
+// and on an object that takes one privilege only, GRANT ALL and REVOKE ALL
+// name that privilege, since ALL is for tables and views.
+QString FillTemplate(const QString &statementTemplate, const TMatrixObject &object, const QString &user,
+                     int granteeType = GranteeUser);
 
 // How a matrix cell looks beyond its state: held on some columns only, or
 // not held but reached through PUBLIC or a role.
@@ -134,16 +176,24 @@ public:
     void Load(const TPrivilegeMatrix &matrix, const QString &account, const QString &login,
               std::vector<TPrivilegeRecord> records, int granteeType = GranteeUser);
     void Clear();
+    // Whether the object of `row` takes the privilege of column `col` (1 to 6).
+    bool Applies(int row, int col) const;
+    // The object of `row`, as loaded.
+    const TMatrixObject &Object(int row) const;
+    // The keyword a cell stands for: `header` for columns 1 to 5, the
+    // object's own (Execute, Usage) for column 6.
+    QString Keyword(int row, int col, const QString &header) const;
 
     const QString &Account() const { return account; }
     int GranteeType() const { return granteeType; }
     // The records that are the account's own: a user grantee of its name.
     std::vector<TPrivilegeRecord> OwnRecords() const;
-    // Row from 1, column 1 to 5; an empty cell outside the matrix.
+    // Row from 1, column 1 to 6; an empty cell outside the matrix and where
+    // the privilege does not apply.
     const TCellAccess &Cell(int row, int col) const;
     TCellLook Look(int row, int col) const;
     // "Update: nadane; kolumny C1, C2; nadał BOB" and the like; `keyword` is
-    // the column's header.
+    // the column's header; "Select: nie dotyczy procedur" where it does not apply.
     QString Text(int row, int col, const QString &keyword) const;
     // The same when it says more than the cell's picture, else empty.
     QString Hint(int row, int col, const QString &keyword) const;
@@ -151,7 +201,8 @@ public:
     // left: one per grantor of its records, the login's (plain) first.
     // Column 0 stands for the whole row: one REVOKE ALL while a single
     // grantor gave everything, else one per privilege and grantor, since
-    // Firebird refuses REVOKE ALL over records of several grantors.
+    // Firebird refuses REVOKE ALL over records of several grantors. On an
+    // object that takes one privilege, the row is that privilege's cell.
     std::vector<TRevokeStep> RevokeSteps(int row, int col) const;
     // Every record read, the account's own and those it reaches through.
     size_t RecordCount() const { return records.size(); }
@@ -164,6 +215,7 @@ private:
     int rows = 0;
     std::vector<TPrivilegeRecord> records;
     std::vector<TCellAccess> cells;
+    std::vector<TMatrixObject> objects;
     QStringList roles;
 };
 

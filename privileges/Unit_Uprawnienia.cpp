@@ -49,10 +49,21 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(784, 561);
 
-    sqlTabele.SQL = QStringList{QStringLiteral("select"), QStringLiteral("  RDB$RELATION_NAME as TABELA"),
-                                QStringLiteral("from"), QStringLiteral("  RDB$RELATIONS"), QStringLiteral("where"),
-                                QStringLiteral("  RDB$SYSTEM_FLAG = 0"), QStringLiteral("order by"),
-                                QStringLiteral("  RDB$RELATION_NAME")};
+    // Tables and views by name, then the database's own procedures,
+    // functions, packages, sequences and exceptions, each kind by name; the
+    // letter says the kind. Packaged routines are granted through their package.
+    sqlTabele.SQL = QStringList{
+        QStringLiteral("select TABELA, RODZAJ from ("),
+        QStringLiteral("  select RDB$RELATION_NAME as TABELA, iif(RDB$VIEW_BLR is null, 'T', 'V') as RODZAJ, 0 as GRUPA"),
+        QStringLiteral("  from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0"),
+        QStringLiteral("  union all select RDB$PROCEDURE_NAME, 'P', 1 from RDB$PROCEDURES"),
+        QStringLiteral("  where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null"),
+        QStringLiteral("  union all select RDB$FUNCTION_NAME, 'F', 2 from RDB$FUNCTIONS"),
+        QStringLiteral("  where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null"),
+        QStringLiteral("  union all select RDB$PACKAGE_NAME, 'K', 3 from RDB$PACKAGES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral("  union all select RDB$GENERATOR_NAME, 'S', 4 from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral("  union all select RDB$EXCEPTION_NAME, 'E', 5 from RDB$EXCEPTIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral(") order by GRUPA, TABELA")};
     sqlUprawnienia.SQL = QStringList{
         QStringLiteral("select"), QStringLiteral("  RDB$RELATION_NAME as TABELA,"),
         QStringLiteral("  RDB$PRIVILEGE as UPRAW,"), QStringLiteral("  RDB$GRANT_OPTION as WART,"),
@@ -227,11 +238,11 @@ void TForm_Uprawnienia::BuildGrids()
     SG1 = new TAdvStringGrid(1, AdvSplitter1);
     SG1->SetCell(0, 0, QStringLiteral("User Name"));
     SG1->horizontalHeader()->setStretchLastSection(true);
-    SG2 = new TAdvStringGrid(6, AdvSplitter1);
+    SG2 = new TAdvStringGrid(MatrixColumnCount + 1, AdvSplitter1);
     SG2->SetSelectionColor(Silver);
-    const char *headers[] = {"Tabela", "Select", "Insert", "Update", "Delete", "References"};
-    const int widths[] = {159, 80, 80, 80, 80, 80};
-    for (int col = 0; col < 6; ++col) {
+    const char *headers[] = {"Tabela", "Select", "Insert", "Update", "Delete", "References", "Execute/Usage"};
+    const int widths[] = {159, 80, 80, 80, 80, 80, 96};
+    for (int col = 0; col <= MatrixColumnCount; ++col) {
         SG2->SetCell(col, 0, QString::fromLatin1(headers[col]));
         SG2->SetColWidth(col, widths[col]);
     }
@@ -249,8 +260,8 @@ void TForm_Uprawnienia::BuildGrids()
     };
     SG2->OnGetAccessibleText = [this](int col, int row, QString &text) { SG2_OnGetAccessibleText(col, row, text); };
     SG2->OnGetHint = [this](int col, int row, QString &hint) {
-        if (col > 0 && row > 0)
-            hint = Access.Hint(row, col, SG2->Cells(col, 0));
+        if (row > 0)
+            hint = col > 0 ? Access.Hint(row, col, CellKeyword(row, col)) : ObjectHint(row);
     };
     SG1->OnGetCellStyle = [this](int, int row, QColor &colour, QFont &font) { SG1_OnGetCellStyle(row, colour, font); };
     SG1->OnGetHint = [this](int, int row, QString &hint) { hint = GranteeHint(row); };
@@ -261,7 +272,8 @@ void TForm_Uprawnienia::BuildGrids()
             text += QStringLiteral(" (") + hint + ')';
     };
     SG1->setAccessibleName(QStringLiteral("Konta"));
-    SG2->setAccessibleName(QStringLiteral("Uprawnienia konta do tabel i widoków"));
+    SG2->setAccessibleName(
+        QStringLiteral("Uprawnienia konta do tabel, widoków, procedur, funkcji, pakietów, sekwencji i wyjątków"));
     SG2->OnDblClickCell = [this](int row, int col) { Handle([=] { SG2_OnDblClickCell(row, col); }); };
     SG2->OnKeyPress = [this](QChar &key) { Handle([this, &key] { SG2_OnKeyPress(key); }); };
     // Right click or the menu key.
@@ -464,19 +476,20 @@ void TForm_Uprawnienia::LoadTables()
     TBusyCursor busy;
     sqlTabele.Open();
     sqlTabele.FetchAll();
-    QStringList tables;
-    tables.reserve(sqlTabele.RecordCount());
+    std::vector<TMatrixObject> objects;
+    objects.reserve(static_cast<size_t>(sqlTabele.RecordCount()));
     const TIBField name = sqlTabele.FieldByName(QStringLiteral("TABELA"));
+    const TIBField kind = sqlTabele.FieldByName(QStringLiteral("RODZAJ"));
     while (!sqlTabele.Eof()) {
-        tables << WithoutPadding(name.AsString());
+        objects.push_back({WithoutPadding(name.AsString()), TMatrixObject::KindFromCode(kind.AsString())});
         sqlTabele.Next();
     }
     sqlTabele.Close();
-    Matrix.SetTables(tables);
+    Matrix.SetObjects(std::move(objects));
     TAdvStringGrid::TUpdate update(SG2);
-    SG2->SetRowCount(static_cast<int>(tables.size()) + 1);
-    for (int row = 1; row <= tables.size(); ++row)
-        SG2->SetCell(0, row, tables[row - 1]);
+    SG2->SetRowCount(Matrix.RowCount() + 1);
+    for (int row = 1; row <= Matrix.RowCount(); ++row)
+        SG2->SetCell(0, row, Matrix.Object(row).Name);
 }
 
 void TForm_Uprawnienia::LoadPrivileges()
@@ -561,15 +574,37 @@ void TForm_Uprawnienia::SG2_OnGetDisplText(int col, int row, QString &text)
 void TForm_Uprawnienia::SG2_OnGetAccessibleText(int col, int row, QString &text)
 {
     // The pictures say it on screen; a screen reader gets it in words.
-    if (col == 0 || row == 0)
+    if (row == 0)
         return;
-    text = Access.Text(row, col, SG2->Cells(col, 0));
+    text = col == 0 ? ObjectHint(row) : Access.Text(row, col, CellKeyword(row, col));
+}
+
+QString TForm_Uprawnienia::CellKeyword(int row, int col) const
+{
+    return Access.Keyword(row, col, SG2->Cells(col, 0));
+}
+
+QString TForm_Uprawnienia::ObjectHint(int row) const
+{
+    const TMatrixObject &object = Matrix.Object(row);
+    if (object.Name.isEmpty())
+        return QString();
+    return object.KindWord() + ' ' + object.Name;
 }
 
 void TForm_Uprawnienia::SG2_OnDrawCell(int col, int row, const QRect &rect, QPainter &painter)
 {
-    if (row == 0 || col == 0)
+    if (row == 0)
         return;
+    if (col == 0) {
+        DrawKindTag(Matrix.Object(row), rect, painter);
+        return;
+    }
+    if (!Matrix.Object(row).Takes(col)) {
+        // A privilege this kind of object does not take: a plain grey cell.
+        painter.fillRect(rect.adjusted(1, 1, -1, -1), QColor(236, 236, 236));
+        return;
+    }
     const int index = CellState(SG2->Cells(col, row));
     const int x = rect.left() + (rect.width() - 32) / 2 + 10;
     const int y = rect.top() + (rect.height() - 16) / 2;
@@ -621,9 +656,12 @@ void TForm_Uprawnienia::ExecuteForRows(const QString &statementTemplate, bool al
     // Busy for the whole run; a failing row's report shows the ordinary cursor.
     TBusyCursor busy;
     if (allRows) {
-        // A lost connection ends the run: every further row would fail the same way.
+        // The bulk run covers tables and views: a procedure, sequence and the
+        // like is granted on its own row. A lost connection ends the run:
+        // every further row would fail the same way.
         for (int row = 1; row < SG2->RowCount() && IBDatabase1.Connected(); ++row)
-            ExecuteForRowGrantors(statementTemplate, row, column);
+            if (Matrix.Object(row).IsRelation())
+                ExecuteForRowGrantors(statementTemplate, row, column);
     } else if (SG2->Row() >= 1) {
         // Without a data row there is no table to address.
         ExecuteForRowGrantors(statementTemplate, SG2->Row(), column);
@@ -649,11 +687,10 @@ void TForm_Uprawnienia::ExecuteForRowGrantors(const QString &statementTemplate, 
 void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row, const QString &grantor)
 {
     try {
-        const QString table = SG2->Cells(0, row);
         sqlQuery1.Close();
         // The grantor is quoted after the placeholders are filled, so that
         // its name is never taken for one.
-        const QString statement = FillTemplate(statementTemplate, table, SelectedUser, SelectedType) +
+        const QString statement = FillTemplate(statementTemplate, Matrix.Object(row), SelectedUser, SelectedType) +
                                   (grantor.isEmpty() ? QString() : GrantedByClause(grantor));
         sqlQuery1.SQL = QStringList{statement};
         sqlQuery1.ExecSQL();
@@ -667,9 +704,15 @@ void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row,
 
 void TForm_Uprawnienia::TogglePrivilege(int col, int row)
 {
-    // The table-name column toggles everything, judged by the SELECT cell.
-    const int state = CellState(SG2->Cells(col == 0 ? 1 : col, row));
-    ExecuteForRows(ToggleTemplate(SG2->Cells(col, 0), col == 0, state, cbxWithGrantOption->isChecked()), false, col);
+    // A privilege the object does not take: the cell does nothing.
+    const TMatrixObject &object = Matrix.Object(row);
+    if (col > 0 && !object.Takes(col))
+        return;
+    // The name column toggles everything, judged by the SELECT cell; on an
+    // object of one privilege, by that privilege's cell.
+    const int judged = col > 0 ? col : object.IsRelation() ? 1 : ExecuteColumn;
+    const int state = CellState(SG2->Cells(judged, row));
+    ExecuteForRows(ToggleTemplate(CellKeyword(row, col), col == 0, state, cbxWithGrantOption->isChecked()), false, col);
 }
 
 void TForm_Uprawnienia::SG2_OnDblClickCell(int row, int col)
@@ -828,6 +871,26 @@ void TForm_Uprawnienia::SG1_OnDrawCell(int row, const QRect &rect, QPainter &pai
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(badge, Qt::AlignCenter, QStringLiteral("R"));
+}
+
+void TForm_Uprawnienia::DrawKindTag(const TMatrixObject &object, const QRect &rect, QPainter &painter)
+{
+    // Tables are the plain rows; every other kind has a short tag at the right.
+    static const char *const tags[] = {"", "widok", "proc", "fun", "pakiet", "sekw", "wyjątek"};
+    const QString tag = QString::fromUtf8(tags[static_cast<int>(object.Kind)]);
+    if (tag.isEmpty())
+        return;
+    QFont font = painter.font();
+    font.setPixelSize(9);
+    painter.setFont(font);
+    const int width = QFontMetrics(font).horizontalAdvance(tag) + 6;
+    const QRect badge(rect.right() - width - 2, rect.top() + (rect.height() - 13) / 2, width, 13);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(object.IsRelation() ? QColor(90, 110, 90) : QColor(130, 70, 20));
+    painter.drawRoundedRect(badge, 3, 3);
+    painter.setPen(Qt::white);
+    painter.drawText(badge, Qt::AlignCenter, tag);
 }
 
 void TForm_Uprawnienia::DrawColumnsMark(QPainter &painter, int x, int y)

@@ -131,6 +131,12 @@ private:
     void SG1_OnGetCellStyle(int row, QColor &colour, QFont &font);
     void SG1_OnDrawCell(int row, const QRect &rect, QPainter &painter);
     static void DrawColumnsMark(QPainter &painter, int x, int y);
+    static void DrawKindTag(const TMatrixObject &object, const QRect &rect, QPainter &painter);
+    // The privilege keyword of a cell: its column's, or the row's own
+    // (Execute, Usage) in the last column.
+    QString CellKeyword(int row, int col) const;
+    // "procedura P", "tabela T": what the name cell of a row stands for.
+    QString ObjectHint(int row) const;
     // Rows of SG1 copied from the main window, the header included.
     int AccountRows = 0;
     void UpdatePendingHints();

@@ -262,7 +262,8 @@ QStringList MatrixRows()
     for (int row = 1; row < grid->RowCount(); ++row) {
         QString states;
         for (int col = 1; col < grid->ColCount(); ++col)
-            states += grid->Cells(col, row).isEmpty() ? QStringLiteral("-") : grid->Cells(col, row);
+            if (Form_Uprawnienia->Access.Applies(row, col) || !grid->Cells(col, row).isEmpty())
+                states += grid->Cells(col, row).isEmpty() ? QStringLiteral("-") : grid->Cells(col, row);
         rows << grid->Cells(0, row) + ':' + states;
     }
     return rows;

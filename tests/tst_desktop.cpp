@@ -272,7 +272,7 @@ private slots:
             auto *f = Form_Uprawnienia;
             ChooseDatabase(dbPath);
             const int row = MatrixRow(QStringLiteral("T1"));
-            QCOMPARE(AccessibleCell(f->SG2, 0, row), QStringLiteral("T1"));
+            QCOMPARE(AccessibleCell(f->SG2, 0, row), QStringLiteral("tabela T1"));
             QCOMPARE(AccessibleCell(f->SG2, 1, row), QStringLiteral("Select: nadane"));
             QCOMPARE(AccessibleCell(f->SG2, 2, row), QStringLiteral("Insert: nadane z opcją nadawania"));
             QCOMPARE(AccessibleCell(f->SG2, 5, row), QStringLiteral("References: nie nadane"));

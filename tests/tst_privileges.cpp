@@ -18,9 +18,10 @@ using namespace fbtest;
 
 namespace {
 
+// Tables and views, then the procedure with its one privilege, EXECUTE.
 const QStringList FixtureMatrix{"A\"B:----0",    "ABC:---0-",     "Klienci:01---", "T2:1----",
                                 "TABELA:---0-", "T_COLS:--0--", QStringLiteral("Tabela z odstępem:11111"),
-                                "V_ALL:0----",  "abc:0----"};
+                                "V_ALL:0----",  "abc:0----",    "P1:0"};
 
 struct Enabled {
     bool wyborDB, polacz, rozlacz, wykonaj, zatwierdz, odrzuc, dlaWTabel, withGrantOption;
@@ -225,7 +226,7 @@ private slots:
             f->SG1->SetRow(other);
             QCOMPARE(f->SelectedUser, QStringLiteral("KP_OTHER"));
             for (const QString &r : MatrixRows())
-                QVERIFY2(r.endsWith(QStringLiteral(":-----")), qPrintable(r));
+                QVERIFY2(r.endsWith(QStringLiteral(":-----")) || r == QLatin1String("P1:-"), qPrintable(r));
         });
     }
 

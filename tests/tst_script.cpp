@@ -128,7 +128,10 @@ private slots:
             ErrorBoxes boxes;
             RunFromPopup(f->aRevokeAll);
             QCOMPARE(boxes.Texts.size(), 1);
-            const int tables = f->SG2->RowCount() - 1;
+            // The bulk run covers the tables and views, which come first.
+            int tables = 0;
+            while (tables + 1 < f->SG2->RowCount() && f->Access.Object(tables + 1).IsRelation())
+                ++tables;
             QCOMPARE(f->PendingStatements.size(), tables - 1);
             QVERIFY(f->PendingStatements.filter(QStringLiteral("COLLIDE")).isEmpty());
             for (int row = 1, listed = 0; row <= tables; ++row) {
