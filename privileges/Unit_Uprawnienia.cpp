@@ -43,6 +43,7 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     : TForm(owner), IBTransaction1(&IBDatabase1), sqlTabele(&IBDatabase1, &IBTransaction1),
       sqlUprawnienia(&IBDatabase1, &IBTransaction1), sqlQuery1(&IBDatabase1, &IBTransaction1),
       sqlGrantees(&IBDatabase1, &IBTransaction1), sqlRole(&IBDatabase1, &IBTransaction1),
+      sqlRoleCounts(&IBDatabase1, &IBTransaction1),
       ImageListSG2(MakeImageListSG2())
 {
     setWindowTitle(QStringLiteral("Uprawnienia"));
@@ -95,10 +96,18 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     // Names that hold privileges as users, to find those without an account.
     sqlGrantees.SQL = QStringList{
         QStringLiteral("select distinct RDB$USER from RDB$USER_PRIVILEGES where RDB$USER_TYPE = 8")};
-    // The roles made in this database; RDB$ADMIN is the system's.
-    sqlRole.SQL = QStringList{
-        QStringLiteral("select RDB$ROLE_NAME from RDB$ROLES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1")};
+    // Every role of the database, RDB$ADMIN included: any of them can be
+    // given to an account.
+    sqlRole.SQL = QStringList{QStringLiteral("select RDB$ROLE_NAME from RDB$ROLES order by 1")};
     sqlRole.TrimPadding = true;
+    // What dropping a role takes with it: the accounts that hold it and its privileges.
+    sqlRoleCounts.SQL = QStringList{
+        QStringLiteral("select"),
+        QStringLiteral("  (select count(distinct RDB$USER) from RDB$USER_PRIVILEGES"),
+        QStringLiteral("   where RDB$RELATION_NAME = :ROLA1 and RDB$PRIVILEGE = 'M' and RDB$USER_TYPE = 8) as KONTA,"),
+        QStringLiteral("  (select count(*) from RDB$USER_PRIVILEGES"),
+        QStringLiteral("   where RDB$USER = :ROLA2 and RDB$USER_TYPE = 13) as UPRAWNIENIA"),
+        QStringLiteral("from RDB$DATABASE")};
 
     sqlTabele.TrimPadding = sqlUprawnienia.TrimPadding = sqlGrantees.TrimPadding = true;
     // Another administrator's uncommitted change to the same privilege must
@@ -123,6 +132,14 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     aZatwierdz = action(QStringLiteral("Zatwierdź"), picGreenTick, &TForm_Uprawnienia::aZatwierdzExecute);
     aOdrzuc = action(QStringLiteral("Odrzuć"), picGreyBlueCross, &TForm_Uprawnienia::aOdrzucExecute);
 
+    aCofnij = action(QStringLiteral("Cofnij"), picUndo, &TForm_Uprawnienia::aCofnijExecute,
+                     QStringLiteral("Cofnij ostatnią zmianę (Ctrl+Z)"));
+    aCofnij->setShortcut(QKeySequence::Undo);
+    aCofnij->setShortcutContext(Qt::WindowShortcut);
+    addAction(aCofnij);
+    aNowaRola = action(QStringLiteral("Nowa rola…"), picAdd, &TForm_Uprawnienia::aNowaRolaExecute);
+    aUsunRole = action(QStringLiteral("Usuń rolę"), picRedCross, &TForm_Uprawnienia::aUsunRoleExecute);
+
     aKopiujSQL = action(QStringLiteral("Kopiuj uprawnienia jako SQL"), picGreenBall,
                         &TForm_Uprawnienia::aKopiujSQLExecute);
 
@@ -139,12 +156,12 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     layout->setSpacing(0);
     BuildToolbar();
     BuildGrids();
+    BuildRolePanel();
+    MatrixSplitter->addWidget(RolePanel);
+    MatrixSplitter->setSizes({390, 130});
+    MatrixSplitter->setStretchFactor(0, 1);
     layout->addWidget(AdvPanel1);
     layout->addWidget(AdvSplitter1, 1);
-    lblRole = new QLabel(this);
-    lblRole->setObjectName(QStringLiteral("lblRole"));
-    lblRole->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(lblRole);
     UpdatePrivilegeActions();
 }
 
@@ -154,6 +171,7 @@ TForm_Uprawnienia::~TForm_Uprawnienia()
     // dialog hides itself and the grids report losing the focus.
     SG1->DisconnectEvents();
     SG2->DisconnectEvents();
+    SG3->DisconnectEvents();
 }
 
 TOpenDialog *TForm_Uprawnienia::OpenDialog()
@@ -194,6 +212,7 @@ bool TForm_Uprawnienia::DropIfConnectionLost(const Exception &e)
     ClearPrivilegeGrid();
     ChangesPending = false;
     PendingStatements.clear();
+    ForgetUndoSteps();
     UpdatePrivilegeActions();
     return true;
 }
@@ -207,9 +226,14 @@ void TForm_Uprawnienia::BuildToolbar()
     AdvGlowButton4 = new TToolGlowButton(aWykonaj, this);
     cbxDlaWTabel = new QCheckBox(QStringLiteral("Dla wszystkich tabel"), this);
     cbxDlaWTabel->setChecked(true);
+    // Procedures, functions, packages, sequences and exceptions are granted row by row.
+    cbxDlaWTabel->setToolTip(QStringLiteral("GRANT ALL i REVOKE ALL z menu „Wykonaj” dla wszystkich tabel i "
+                                            "widoków; procedury, funkcje, pakiety, sekwencje i wyjątki zmienia "
+                                            "się w ich wierszach"));
     Shape2 = new TShape(this);
     AdvGlowButton5 = new TToolGlowButton(aZatwierdz, this);
     AdvGlowButton6 = new TToolGlowButton(aOdrzuc, this);
+    AdvGlowButton7 = new TToolGlowButton(aCofnij, this);
     Shape3 = new TShape(this);
     AdvPanel2 = new QWidget(this);
     AdvPanel2->setFixedWidth(165);
@@ -227,7 +251,8 @@ void TForm_Uprawnienia::BuildToolbar()
     options->addWidget(cbxWithGrantOption);
     options->addWidget(Label1);
     AdvPanel1 = MakeToolbar(this, {AdvGlowButton1, AdvGlowButton2, AdvGlowButton3, Shape1, AdvGlowButton4,
-                                   cbxDlaWTabel, Shape2, AdvGlowButton5, AdvGlowButton6, Shape3, AdvPanel2});
+                                   cbxDlaWTabel, Shape2, AdvGlowButton5, AdvGlowButton6, AdvGlowButton7, Shape3,
+                                   AdvPanel2});
     for (QCheckBox *box : {cbxDlaWTabel, cbxWithGrantOption})
         connect(box, &QCheckBox::clicked, this, [this] { Handle([this] { CheckBoxX_OnClick(); }); });
 }
@@ -238,7 +263,7 @@ void TForm_Uprawnienia::BuildGrids()
     SG1 = new TAdvStringGrid(1, AdvSplitter1);
     SG1->SetCell(0, 0, QStringLiteral("User Name"));
     SG1->horizontalHeader()->setStretchLastSection(true);
-    SG2 = new TAdvStringGrid(MatrixColumnCount + 1, AdvSplitter1);
+    SG2 = new TAdvStringGrid(MatrixColumnCount + 1, this);
     SG2->SetSelectionColor(Silver);
     const char *headers[] = {"Tabela", "Select", "Insert", "Update", "Delete", "References", "Execute/Usage"};
     const int widths[] = {159, 80, 80, 80, 80, 80, 96};
@@ -246,8 +271,11 @@ void TForm_Uprawnienia::BuildGrids()
         SG2->SetCell(col, 0, QString::fromLatin1(headers[col]));
         SG2->SetColWidth(col, widths[col]);
     }
+    MatrixSplitter = new QSplitter(Qt::Vertical, AdvSplitter1);
+    MatrixSplitter->addWidget(SG2);
+    MatrixSplitter->setChildrenCollapsible(false);
     AdvSplitter1->addWidget(SG1);
-    AdvSplitter1->addWidget(SG2);
+    AdvSplitter1->addWidget(MatrixSplitter);
     AdvSplitter1->setSizes({177, 600});
     AdvSplitter1->setStretchFactor(1, 1);
 
@@ -348,10 +376,14 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
     aWykonaj->setEnabled(connected);
     aZatwierdz->setEnabled(connected && pending);
     aOdrzuc->setEnabled(connected && pending);
+    aCofnij->setEnabled(connected && !UndoSteps.empty());
+    aNowaRola->setEnabled(connected);
+    aUsunRole->setEnabled(connected && SelectedType == GranteeRole);
     cbxDlaWTabel->setEnabled(aWykonaj->isEnabled());
     cbxWithGrantOption->setEnabled(aWykonaj->isEnabled());
     aKopiujSQL->setEnabled(connected);
     UpdatePendingHints();
+    UpdateRoleControls();
 }
 
 // --- Connection and transaction ---
@@ -428,6 +460,7 @@ void TForm_Uprawnienia::CommitChanges()
     }
     ChangesPending = false;
     PendingStatements.clear();
+    ForgetUndoSteps();
 }
 
 void TForm_Uprawnienia::RollbackChanges()
@@ -438,6 +471,7 @@ void TForm_Uprawnienia::RollbackChanges()
     }
     ChangesPending = false;
     PendingStatements.clear();
+    ForgetUndoSteps();
 }
 
 void TForm_Uprawnienia::aZatwierdzExecute()
@@ -506,7 +540,7 @@ void TForm_Uprawnienia::LoadPrivileges()
             for (int col = 1; col < SG2->ColCount(); ++col)
                 SG2->SetCell(col, row, QString());
         Access.Clear();
-        lblRole->clear();
+        FillMemberships();
         throw;
     }
 }
@@ -537,11 +571,7 @@ void TForm_Uprawnienia::FillPrivileges()
         sqlUprawnienia.Next();
     }
     Access.Load(Matrix, SelectedUser, Form1->LoginUser, std::move(records), SelectedType);
-    const QStringList roles = Access.Roles();
-    lblRole->setText(roles.isEmpty() ? QString()
-                                     : QStringLiteral("Role konta: %1 (ich uprawnienia działają, gdy konto połączy "
-                                                      "się z rolą)")
-                                           .arg(roles.join(QStringLiteral(", "))));
+    FillMemberships();
     // Every state cell is written, so none needs blanking first.
     for (int row = 1; row < SG2->RowCount(); ++row)
         for (int col = 1; col < SG2->ColCount(); ++col)
@@ -557,12 +587,13 @@ void TForm_Uprawnienia::ClearPrivilegeGrid()
     SG2->SetRowCount(2);
     Matrix.Clear();
     Access.Clear();
-    lblRole->clear();
+    DatabaseRoles.clear();
     // Names without an account belong to the database just left.
     if (AccountRows > 0 && SG1->RowCount() > AccountRows)
         SG1->SetRowCount(AccountRows);
     ExtraRows.clear();
     SelectedType = GranteeUser;
+    FillMemberships();
 }
 
 void TForm_Uprawnienia::SG2_OnGetDisplText(int col, int row, QString &text)
@@ -630,19 +661,19 @@ void TForm_Uprawnienia::aWykonajExecute()
 
 void TForm_Uprawnienia::aGranAllExecute()
 {
-    ExecuteTemplate(QString::fromLatin1(GrantAllTemplate));
+    RunChange(QStringLiteral("UU.W.419"), [this] { ExecuteTemplate(QString::fromLatin1(GrantAllTemplate)); });
     ReloadAfterStatement();
 }
 
 void TForm_Uprawnienia::aGranAllWGOExecute()
 {
-    ExecuteTemplate(QString::fromLatin1(GrantAllWGOTemplate));
+    RunChange(QStringLiteral("UU.W.419"), [this] { ExecuteTemplate(QString::fromLatin1(GrantAllWGOTemplate)); });
     ReloadAfterStatement();
 }
 
 void TForm_Uprawnienia::aRevokeAllExecute()
 {
-    ExecuteTemplate(QString::fromLatin1(RevokeAllTemplate));
+    RunChange(QStringLiteral("UU.W.419"), [this] { ExecuteTemplate(QString::fromLatin1(RevokeAllTemplate)); });
     ReloadAfterStatement();
 }
 
@@ -721,7 +752,7 @@ void TForm_Uprawnienia::SG2_OnDblClickCell(int row, int col)
         return;
     if (!IBDatabase1.Connected())
         return;
-    TogglePrivilege(col, row);
+    RunChange(QStringLiteral("UU.W.419"), [=] { TogglePrivilege(col, row); });
     ReloadAfterStatement();
 }
 
@@ -733,7 +764,7 @@ void TForm_Uprawnienia::SG2_OnKeyPress(QChar &key)
     const int col = SG2->Col(), row = SG2->Row();
     if (row <= 0)
         return;
-    TogglePrivilege(col, row);
+    RunChange(QStringLiteral("UU.W.419"), [=] { TogglePrivilege(col, row); });
     ReloadAfterStatement();
 }
 
@@ -804,11 +835,8 @@ QStringList ReadNames(TIBQuery &query)
 void TForm_Uprawnienia::LoadGrantees()
 {
     const QStringList names = ReadNames(sqlGrantees);
-    const QStringList roles = ReadNames(sqlRole);
-    QStringList accounts;
-    for (int row = 1; row < AccountRows; ++row)
-        accounts << SG1->Cells(0, row);
-    ExtraRows = ExtraGrantees(roles, names, accounts);
+    DatabaseRoles = ReadNames(sqlRole);
+    ExtraRows = ExtraGrantees(DatabaseRoles, names, AccountNames());
     if (ExtraRows.empty())
         return;
     TAdvStringGrid::TUpdate update(SG1);

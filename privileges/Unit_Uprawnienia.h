@@ -1,5 +1,6 @@
 #pragma once
 #include "privileges/PrivilegeRules.h"
+#include "privileges/RoleRules.h"
 #include "server/TIBDatabase.h"
 #include "server/TIBQuery.h"
 #include "ui/Controls.h"
@@ -14,6 +15,7 @@ class QAction;
 class QCheckBox;
 class TOpenDialog;
 class QLabel;
+class QPushButton;
 class QMenu;
 class QSplitter;
 class TAdvStringGrid;
@@ -30,7 +32,7 @@ public:
 
     TIBDatabase IBDatabase1;
     TIBTransaction IBTransaction1;
-    TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole;
+    TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole, sqlRoleCounts;
     // The open dialog: null until OpenDialog() first builds it.
     TOpenDialog *OpenDialog1 = nullptr;
     TOpenDialog *OpenDialog();
@@ -38,17 +40,25 @@ public:
     // How long a statement waits for a record another attachment holds.
     static constexpr int LockTimeoutSeconds = 5;
     QAction *aWyborDB, *aPolacz, *aRozlacz, *aWykonaj, *aGranAll, *aGranAllWGO, *aRevokeAll, *aZatwierdz, *aOdrzuc;
+    // Undoes the last change since the last commit or roll-back.
+    QAction *aCofnij;
+    QAction *aNowaRola, *aUsunRole;
     TAdvPanel *AdvPanel1;
     TToolGlowButton *AdvGlowButton1, *AdvGlowButton2, *AdvGlowButton3, *AdvGlowButton4, *AdvGlowButton5,
-        *AdvGlowButton6;
+        *AdvGlowButton6, *AdvGlowButton7;
     TShape *Shape1, *Shape2, *Shape3;
     QCheckBox *cbxDlaWTabel, *cbxWithGrantOption;
     QWidget *AdvPanel2;
     QLabel *Label1;
-    // The roles the selected account holds.
-    QLabel *lblRole;
-    QSplitter *AdvSplitter1;
+    QSplitter *AdvSplitter1, *MatrixSplitter;
     TAdvStringGrid *SG1, *SG2;
+    // Every role of the database and whether the selected account holds it.
+    QWidget *RolePanel;
+    TAdvStringGrid *SG3;
+    // What a membership gives, or why the list is inert.
+    QLabel *lblRole;
+    QPushButton *btnNowaRola, *btnUsunRole;
+    QMenu *popmenuSG1;
     QMenu *popmenuWykonaj;
     TImageList ImageListSG2;
 
@@ -99,6 +109,24 @@ public:
     TGranteeKind RowKind(int row) const;
     // What the matrix shows of the selected account, from its records.
     TAccountAccess Access;
+    // Every role of the database, RDB$ADMIN included, as read at connecting.
+    QStringList DatabaseRoles;
+    // The rows of SG3: the roles with what the selected account holds.
+    std::vector<TRoleMembership> Memberships;
+
+    void aCofnijExecute();
+    void aNowaRolaExecute();
+    void aUsunRoleExecute();
+    // Grants or revokes the role of SG3's `row` to the selected account.
+    void ToggleMembership(int row);
+
+    // One step of undo: the savepoint set before a change, and how many
+    // statements were pending then.
+    struct TUndoStep {
+        QString Savepoint;
+        qsizetype Pending = 0;
+    };
+    std::vector<TUndoStep> UndoSteps;
 
 protected:
     void FormShow() override;
@@ -141,6 +169,23 @@ private:
     int AccountRows = 0;
     void UpdatePendingHints();
     void SG2_OnContextMenu(const QPoint &at);
+    void BuildRolePanel();
+    void FillMemberships();
+    void UpdateRoleControls();
+    void SG3_OnDrawCell(int col, int row, const QRect &rect, QPainter &painter);
+    // Runs a change between a savepoint and the next; a change that the
+    // server took any statement of becomes one undo step.
+    // A failure to set the savepoint is reported under `tag`, as the change's would be.
+    void RunChange(const QString &tag, const std::function<void()> &change);
+    // Runs one statement of a change and lists it as pending; a failure is
+    // reported under `tag`. True when the server took it.
+    bool RunStatement(const QString &statement, const QString &tag);
+    void ForgetUndoSteps();
+    // The grantee rows read again after roles were made, dropped or undone;
+    // the same name and kind stays selected where it still is.
+    void ReloadGrantees();
+    int SavepointSerial = 0;
+    QStringList AccountNames() const;
 
     // The tables of the matrix and the lookup of a record's row.
     TPrivilegeMatrix Matrix;

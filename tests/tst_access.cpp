@@ -175,7 +175,7 @@ private slots:
             QCOMPARE(f->PrivilegeScript(), QStringList());
             QCOMPARE(f->Access.Look(MatrixRow(QStringLiteral("U")), 1), TCellLook::None);
             QCOMPARE(Accessible(f->SG2, 1, MatrixRow(QStringLiteral("U"))), QStringLiteral("Select: nie nadane"));
-            QCOMPARE(f->lblRole->text(), QString());
+            QVERIFY(f->Memberships.empty());
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
     }
@@ -311,7 +311,8 @@ private slots:
                 QCOMPARE(Hint(f->SG2, c.col, c.row),
                          QString::fromUtf8(c.text).contains(';') ? QString::fromUtf8(c.text) : QString());
             }
-            QVERIFY(f->lblRole->text().contains(QLatin1String("KSIEGOWOSC")));
+            const int held = static_cast<int>(GridColumn(f->SG3, 0).indexOf(QStringLiteral("KSIEGOWOSC"))) + 1;
+            QCOMPARE(Accessible(f->SG3, 1, held), QStringLiteral("KSIEGOWOSC: posiadana"));
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
     }

@@ -121,12 +121,29 @@ void DrawGlobe(QPainter &p)
     p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
 }
 
+void DrawUndo(QPainter &p)
+{
+    // A curved arrow turning back to the left.
+    p.setPen(QPen(QColor(40, 90, 170), 2.2, Qt::SolidLine, Qt::RoundCap));
+    QPainterPath curve;
+    curve.moveTo(4, 6.5);
+    curve.cubicTo(QPointF(10, 6.5), QPointF(14, 7.5), QPointF(13.5, 11));
+    curve.cubicTo(QPointF(13, 13.5), QPointF(10, 14), QPointF(7, 14));
+    p.drawPath(curve);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 90, 170));
+    QPolygonF head;
+    head << QPointF(0.5, 6.5) << QPointF(6, 2) << QPointF(6, 11);
+    p.drawPolygon(head);
+}
+
 } // namespace
 
 TImageList MakeImageList16()
 {
     static const Drawer drawers[] = {DrawJoined, DrawSeparated, DrawAdd, DrawEdit, DrawRedCross, DrawGreenBall,
-                                     DrawRedSquare, DrawTick, DrawGreyBlueCross, DrawDrum, DrawTriangle, DrawGlobe};
+                                     DrawRedSquare, DrawTick, DrawGreyBlueCross, DrawDrum, DrawTriangle, DrawGlobe,
+                                     DrawUndo};
     TImageList list;
     for (Drawer drawer : drawers)
         list.Add(Draw(drawer));

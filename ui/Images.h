@@ -15,7 +15,7 @@ private:
     std::vector<QPixmap> pictures;
 };
 
-// The twelve 16x16 pictures of the program, by their index in ImageList16.
+// The 16x16 pictures of the program, by their index in ImageList16.
 enum TPicture : int {
     picJoinedPlug = 0,
     picSeparatedPlug = 1,
@@ -29,6 +29,7 @@ enum TPicture : int {
     picDatabaseDrum = 9,
     picGreenTriangle = 10,
     picGlobe = 11,
+    picUndo = 12,
 };
 TImageList MakeImageList16();
 // The same pictures in their disabled look.
