@@ -48,7 +48,8 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
 {
     setWindowTitle(QStringLiteral("Uprawnienia"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    resize(784, 561);
+    // Wide enough for every privilege column beside the grantee list.
+    resize(880, 600);
 
     // Tables and views by name, then the database's own procedures,
     // functions, packages, sequences and exceptions, each kind by name; the
@@ -501,6 +502,8 @@ void TForm_Uprawnienia::SG1_OnSelectionChanged(int row)
     SelectedType = RowKind(row) == TGranteeKind::Role ? GranteeRole : GranteeUser;
     if (IBDatabase1.Connected())
         LoadPrivileges();
+    // "Usuń rolę" and the role list follow the kind of the row.
+    UpdatePrivilegeActions();
 }
 
 // --- The matrix ---

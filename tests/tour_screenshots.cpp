@@ -49,7 +49,11 @@ private slots:
              QStringLiteral("create table TOWARY (ID integer not null primary key, NAZWA varchar(100))"),
              QStringLiteral("create table ZAMOWIENIA (ID integer not null primary key, KLIENT_ID integer)"),
              QStringLiteral("create table POZYCJE (ZAMOWIENIE_ID integer, TOWAR_ID integer, ILOSC integer)"),
-             QStringLiteral("create view V_ZAMOWIENIA as select ID, KLIENT_ID from ZAMOWIENIA")});
+             QStringLiteral("create view V_ZAMOWIENIA as select ID, KLIENT_ID from ZAMOWIENIA"),
+             QStringLiteral("create procedure ZLOZ_ZAMOWIENIE (KLIENT integer) as begin end"),
+             QStringLiteral("create function WARTOSC (ZAMOWIENIE integer) returns numeric(12, 2) as begin return 0; end"),
+             QStringLiteral("create sequence NUMER_ZAMOWIENIA"),
+             QStringLiteral("create exception BRAK_TOWARU 'Brak towaru'")});
         Connection c(dbPath);
         const QStringList names{"Anna:Nowak", "Jan:Kowalski", ":", ":"};
         for (int i = 0; i < Accounts.size(); ++i) {
@@ -67,7 +71,11 @@ private slots:
                                   "grant update (NAZWA) on TOWARY to JAN_KOWALSKI",
                                   "grant select on TOWARY to PUBLIC", "create role SPRZEDAZ",
                                   "grant insert on KLIENCI to SPRZEDAZ", "grant SPRZEDAZ to JAN_KOWALSKI",
-                                  "grant select on KLIENCI to STARY_MAGAZYN"})
+                                  "grant select on KLIENCI to STARY_MAGAZYN", "create role ZAOPATRZENIE",
+                                  "grant select, update on TOWARY to ZAOPATRZENIE",
+                                  "grant execute on procedure ZLOZ_ZAMOWIENIE to JAN_KOWALSKI",
+                                  "grant usage on sequence NUMER_ZAMOWIENIA to SPRZEDAZ",
+                                  "grant execute on procedure ZLOZ_ZAMOWIENIE to SPRZEDAZ with grant option"})
             c.Exec(QString::fromLatin1(grant));
     }
     void cleanupTestCase()
@@ -95,6 +103,10 @@ private slots:
             ClickMatrixCell(2, MatrixRow(QStringLiteral("KLIENCI")));
             Form_Uprawnienia->SG2->setFocus();
             Save(Form_Uprawnienia, QStringLiteral("privileges.png"));
+            auto *f = Form_Uprawnienia;
+            f->SG1->SetRow(static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("SPRZEDAZ"))) + 1);
+            ClickMatrixCell(ExecuteColumn, MatrixRow(QStringLiteral("ZLOZ_ZAMOWIENIE")));
+            Save(Form_Uprawnienia, QStringLiteral("privileges-role.png"));
             QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
         });
     }
