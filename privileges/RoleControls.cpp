@@ -185,7 +185,9 @@ void TForm_Uprawnienia::aNowaRolaExecute()
         return;
     const QString problem = RoleNameProblem(name, DatabaseRoles, AccountNames());
     if (!problem.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Nowa rola"), problem);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Nowa rola"), problem, QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("RoleNameRefused"));
+        box.exec();
         return;
     }
     RunChange(QStringLiteral("UU.R.149"), [&] { RunStatement(QStringLiteral("CREATE ROLE ") + QuoteIdentifier(name), QStringLiteral("UU.R.149")); });

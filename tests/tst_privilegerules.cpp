@@ -1,6 +1,7 @@
 // The matrix's rules on their own: cell states, toggle statements, templates,
 // names, the record-to-row lookup and the script of an account's privileges.
 #include "privileges/PrivilegeRules.h"
+#include "privileges/RoleRules.h"
 #include <QtTest>
 
 using Records = std::vector<TPrivilegeRecord>;
@@ -348,6 +349,138 @@ private slots:
         access.Load(matrix, QStringLiteral("R"), QStringLiteral("SYSDBA"), records);
         QCOMPARE(access.Cell(1, 2).State, QStringLiteral("0"));
         QCOMPARE(access.Cell(1, 1).State, QString());
+    }
+
+    // Each kind of object: the privileges it takes, how statements name it,
+    // and GRANT ALL / REVOKE ALL turned into its one privilege.
+    void objectKinds()
+    {
+        const struct {
+            const char *code;
+            TObjectKind kind;
+            int objectType;
+            const char *takes; // columns 1..6
+            const char *grantAll, *revokeAll;
+        } kinds[] = {
+            {"T", TObjectKind::Table, ObjectRelation, "111110", "GRANT ALL ON \"O\"\"1\" TO USER \"U\"",
+             "REVOKE ALL ON \"O\"\"1\" FROM USER \"U\""},
+            {"V", TObjectKind::View, ObjectRelation, "111110", "GRANT ALL ON \"O\"\"1\" TO USER \"U\"",
+             "REVOKE ALL ON \"O\"\"1\" FROM USER \"U\""},
+            {"P", TObjectKind::Procedure, ObjectProcedure, "000001",
+             "GRANT EXECUTE ON PROCEDURE \"O\"\"1\" TO USER \"U\"", "REVOKE EXECUTE ON PROCEDURE \"O\"\"1\" FROM USER \"U\""},
+            {"F", TObjectKind::Function, ObjectFunction, "000001", "GRANT EXECUTE ON FUNCTION \"O\"\"1\" TO USER \"U\"",
+             "REVOKE EXECUTE ON FUNCTION \"O\"\"1\" FROM USER \"U\""},
+            {"K", TObjectKind::Package, ObjectPackage, "000001", "GRANT EXECUTE ON PACKAGE \"O\"\"1\" TO USER \"U\"",
+             "REVOKE EXECUTE ON PACKAGE \"O\"\"1\" FROM USER \"U\""},
+            {"S", TObjectKind::Sequence, ObjectSequence, "000001", "GRANT USAGE ON SEQUENCE \"O\"\"1\" TO USER \"U\"",
+             "REVOKE USAGE ON SEQUENCE \"O\"\"1\" FROM USER \"U\""},
+            {"E", TObjectKind::Exception, ObjectException, "000001",
+             "GRANT USAGE ON EXCEPTION \"O\"\"1\" TO USER \"U\"", "REVOKE USAGE ON EXCEPTION \"O\"\"1\" FROM USER \"U\""},
+            {"?", TObjectKind::Table, ObjectRelation, "111110", "GRANT ALL ON \"O\"\"1\" TO USER \"U\"",
+             "REVOKE ALL ON \"O\"\"1\" FROM USER \"U\""},
+        };
+        for (const auto &k : kinds) {
+            const TMatrixObject object{QStringLiteral("O\"1"), TMatrixObject::KindFromCode(QString::fromLatin1(k.code))};
+            QCOMPARE(object.Kind, k.kind);
+            QCOMPARE(object.ObjectType(), k.objectType);
+            QString takes;
+            for (int col = 1; col <= MatrixColumnCount; ++col)
+                takes += object.Takes(col) ? '1' : '0';
+            QCOMPARE(takes, QString::fromLatin1(k.takes));
+            QVERIFY(!object.Takes(0) && !object.Takes(MatrixColumnCount + 1));
+            QCOMPARE(FillTemplate(QStringLiteral("GRANT ALL ON <TABLENAME> TO <USERNAME>"), object, QStringLiteral("U")),
+                     QString::fromLatin1(k.grantAll));
+            QCOMPARE(FillTemplate(QStringLiteral("REVOKE ALL ON <TABLENAME> FROM <USERNAME>"), object, QStringLiteral("U")),
+                     QString::fromLatin1(k.revokeAll));
+        }
+    }
+
+    // Records land on the row of their own object type; on other kinds the
+    // last column holds EXECUTE or USAGE, and the rest does not apply.
+    void objectsInTheMatrix()
+    {
+        TPrivilegeMatrix matrix;
+        matrix.SetObjects({{"T", TObjectKind::Table},
+                           {"V", TObjectKind::View},
+                           {"T", TObjectKind::Function},
+                           {"P", TObjectKind::Procedure},
+                           {"S", TObjectKind::Sequence}});
+        QCOMPARE(matrix.FindRow("T"), 1);
+        QCOMPARE(matrix.FindRow("T", ObjectFunction), 3);
+        QCOMPARE(matrix.FindRow("T", ObjectProcedure), 0);
+        QCOMPARE(matrix.FindRow("s", ObjectSequence), 5);
+        QCOMPARE(matrix.Tables(), (QStringList{"T", "V"}));
+        auto own = [](const char *object, const char *code, const char *option, int type, const char *grantor = "SYSDBA") {
+            return TPrivilegeRecord{object, code, option, "U", GranteeUser, grantor, "", TRecordSource::Own, type};
+        };
+        TAccountAccess access;
+        access.Load(matrix, "U", "SYSDBA",
+                    {own("T", "S", "0", ObjectRelation), own("T", "X", "1", ObjectFunction),
+                     own("P", "X", "0", ObjectProcedure), own("P", "X", "0", ObjectProcedure, "BOB"),
+                     own("S", "G", "0", ObjectSequence),
+                     // Out of place: EXECUTE on a table, USAGE on a procedure.
+                     own("V", "X", "0", ObjectRelation), own("P", "G", "0", ObjectProcedure)});
+        QStringList shown;
+        for (int row = 1; row <= matrix.RowCount(); ++row) {
+            QString line;
+            for (int col = 1; col <= MatrixColumnCount; ++col)
+                line += !access.Applies(row, col) ? QStringLiteral(".")
+                        : access.Cell(row, col).State.isEmpty() ? QStringLiteral("-")
+                                                               : access.Cell(row, col).State;
+            shown << line;
+        }
+        QCOMPARE(shown, (QStringList{"0----.", "-----.", ".....1", ".....0", ".....0"}));
+        QCOMPARE(access.Text(4, 1, "Select"), QStringLiteral("Select: nie dotyczy procedur"));
+        QCOMPARE(access.Hint(4, 1, "Select"), QStringLiteral("Select: nie dotyczy procedur"));
+        QCOMPARE(access.Keyword(4, ExecuteColumn, "Execute/Usage"), QStringLiteral("Execute"));
+        QCOMPARE(access.Keyword(5, ExecuteColumn, "Execute/Usage"), QStringLiteral("Usage"));
+        QCOMPARE(access.Text(4, ExecuteColumn, "Execute"), QStringLiteral("Execute: nadane; nadał BOB"));
+        // The name cell of a one-privilege row revokes that privilege from each grantor.
+        QCOMPARE(access.RevokeSteps(4, 0), (std::vector<TRevokeStep>{{"execute", ""}, {"execute", "BOB"}}));
+        QCOMPARE(access.RevokeSteps(5, ExecuteColumn), (std::vector<TRevokeStep>{{"usage", ""}}));
+        QCOMPARE(access.RevokeSteps(1, 0), (std::vector<TRevokeStep>{{"ALL", ""}}));
+    }
+
+    // Every role of the database with what the account's own M records give:
+    // the admin option (stored as 2) shown as the grant option is, each grantor.
+    void roleMemberships()
+    {
+        auto m = [](const char *role, const char *option, const char *grantor) {
+            return TPrivilegeRecord{role, "M", option, "U", GranteeUser, grantor, "", TRecordSource::Own, ObjectRole};
+        };
+        const std::vector<TRoleMembership> memberships =
+            RoleMemberships({"RDB$ADMIN", "R2", "R1", "R3"},
+                            {m("R1", "0", "SYSDBA"), m("R2", "2", "BOB"), m("R2", "0", "SYSDBA"), m("GONE", "0", "SYSDBA")});
+        QStringList shown;
+        for (const TRoleMembership &ms : memberships)
+            shown << MembershipText(ms, "SYSDBA");
+        QCOMPARE(shown, (QStringList{"GONE: posiadana", "R1: posiadana",
+                                     "R2: posiadana z opcją administratora; nadał BOB z opcją administratora; nadał "
+                                     "SYSDBA bez opcji administratora",
+                                     "R3: nie posiadana", "RDB$ADMIN: nie posiadana"}));
+        QCOMPARE(memberships[2].State, QStringLiteral("1"));
+        QCOMPARE(MembershipToggle(memberships[2], "U", "SYSDBA", true),
+                 (QStringList{"REVOKE \"R2\" FROM USER \"U\"", "REVOKE \"R2\" FROM USER \"U\" GRANTED BY \"BOB\""}));
+        QCOMPARE(MembershipToggle(memberships[3], "U\"x", "SYSDBA", false), QStringList{"GRANT \"R3\" TO USER \"U\"\"x\""});
+        QCOMPARE(MembershipToggle(memberships[4], "U", "SYSDBA", true),
+                 QStringList{"GRANT \"RDB$ADMIN\" TO USER \"U\" WITH ADMIN OPTION"});
+    }
+
+    void roleNames()
+    {
+        const QStringList roles{"KADRY", "Rola ż", "RDB$ADMIN"}, accounts{"ANNA", "łukasz"};
+        const struct {
+            const char *typed, *problemStart;
+        } cases[] = {{"", "Podaj"},         {"   ", "Podaj"},         {"KADRY  ", "Rola „KADRY”"},
+                     {"Rola ż", "Rola „Rola ż”"}, {"RDB$ADMIN", "Rola „RDB$ADMIN”"}, {"ANNA", "Na serwerze jest konto „ANNA”"},
+                     {"łukasz", "Na serwerze"},   {"kadry", ""},            {" Nowa \"rola\" ż", ""}, {"anna", ""}};
+        for (const auto &c : cases) {
+            const QString problem = RoleNameProblem(RoleName(QString::fromUtf8(c.typed)), roles, accounts);
+            QVERIFY2(QString::fromUtf8(c.problemStart).isEmpty() ? problem.isEmpty()
+                                                                 : problem.startsWith(QString::fromUtf8(c.problemStart)),
+                     c.typed);
+        }
+        QCOMPARE(RoleName(" a b  "), QStringLiteral(" a b"));
     }
 
     void leftoverGrantees()
