@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 #include <cstdlib>
+#include <ctime>
 #include "ServerFixtures.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include <QElapsedTimer>
@@ -17,14 +18,26 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double Timed(const std::function<void()> &work, const std::function<void()> &prepare)
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct TTimes {
+    double wall, cpu;
+};
+
+TTimes Timed(const std::function<void()> &work, const std::function<void()> &prepare)
 {
     if (prepare)
         prepare();
+    const double cpu = ProcessCpuSeconds();
     QElapsedTimer clock;
     clock.start();
     work();
-    return clock.nsecsElapsed() / 1e9;
+    return {clock.nsecsElapsed() / 1e9, ProcessCpuSeconds() - cpu};
 }
 
 } // namespace
@@ -32,9 +45,9 @@ double Timed(const std::function<void()> &work, const std::function<void()> &pre
 TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::function<void()> &theirs,
                   const std::function<void()> &prepare)
 {
-    std::vector<double> a, b, ratios;
+    std::vector<double> a, b, ratios, aCpu, bCpu, cpuRatios;
     for (int i = 0; i < pairs; ++i) {
-        double x, y;
+        TTimes x, y;
         if (i % 2 == 0) {
             x = Timed(ours, prepare);
             y = Timed(theirs, prepare);
@@ -42,19 +55,27 @@ TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::funct
             y = Timed(theirs, prepare);
             x = Timed(ours, prepare);
         }
-        a.push_back(x);
-        b.push_back(y);
-        ratios.push_back(x / y);
+        a.push_back(x.wall);
+        b.push_back(y.wall);
+        ratios.push_back(x.wall / y.wall);
+        aCpu.push_back(x.cpu);
+        bCpu.push_back(y.cpu);
+        cpuRatios.push_back(y.cpu > 0 ? x.cpu / y.cpu : 0);
     }
-    return {Median(a), Median(b), Median(ratios)};
+    return {Median(a), Median(b), Median(ratios), Median(aCpu), Median(bCpu), Median(cpuRatios)};
 }
 
-void PrintPaired(const QString &what, const QString &reference, const TPaired &r, double target)
+void PrintPaired(const QString &what, const QString &reference, const TPaired &r, double target, double cpuTarget)
 {
     std::printf("%s\n  kandrell:   median %8.4f s\n  %-10s  median %8.4f s\n  median paired ratio %.3f "
                 "(target at most %.2f): %s\n",
                 qPrintable(what), r.ours, qPrintable(reference + ':'), r.theirs, r.ratio, target,
                 r.ratio <= target ? "met" : "NOT met");
+    std::printf("  client CPU: kandrell median %.4f s, %s median %.4f s, median paired ratio %.3f", r.oursCpu,
+                qPrintable(reference), r.theirsCpu, r.cpuRatio);
+    if (cpuTarget > 0)
+        std::printf(" (target at most %.2f): %s", cpuTarget, r.cpuRatio <= cpuTarget ? "met" : "NOT met");
+    std::printf("\n");
     std::fflush(stdout);
 }
 

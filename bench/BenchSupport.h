@@ -2,17 +2,22 @@
 #include <QString>
 #include <functional>
 
-// Two medians and the median of the paired ratios (ours / theirs).
+// Two medians and the median of the paired ratios (ours / theirs), for
+// wall time and for this process's CPU time (the client side: the server
+// runs in a process of its own).
 struct TPaired {
     double ours = 0, theirs = 0, ratio = 0;
+    double oursCpu = 0, theirsCpu = 0, cpuRatio = 0;
 };
 
 // Runs `ours` and `theirs` `pairs` times each, in the same process, the order
 // alternating from pair to pair; `prepare` runs untimed before every run.
 TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::function<void()> &theirs,
                   const std::function<void()> &prepare = {});
-// Prints both medians, the ratio and whether it meets `target`.
-void PrintPaired(const QString &what, const QString &reference, const TPaired &result, double target);
+// Prints both medians, the ratio and whether it meets `target`; the client
+// CPU figures as well, against `cpuTarget` when one is given.
+void PrintPaired(const QString &what, const QString &reference, const TPaired &result, double target,
+                 double cpuTarget = 0);
 // Stops the benchmark, failing, unless both sides did the same amount of
 // `what`: a figure for different work would mean nothing.
 void RequireSameWork(const char *what, long ours, long theirs);

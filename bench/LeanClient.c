@@ -222,7 +222,20 @@ static void FreeNames(Names *names)
 int LeanLoadTables(LeanSession *s)
 {
     Names names = {0};
-    Select(s, "select RDB$RELATION_NAME as TABELA from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0 order by RDB$RELATION_NAME",
+    /* The matrix's objects: tables and views, then procedures, functions,
+       packages, sequences and exceptions, with the letter of their kind. */
+    Select(s,
+           "select TABELA, RODZAJ from ("
+           " select RDB$RELATION_NAME as TABELA, iif(RDB$VIEW_BLR is null, 'T', 'V') as RODZAJ, 0 as GRUPA"
+           " from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0"
+           " union all select RDB$PROCEDURE_NAME, 'P', 1 from RDB$PROCEDURES"
+           " where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null"
+           " union all select RDB$FUNCTION_NAME, 'F', 2 from RDB$FUNCTIONS"
+           " where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null"
+           " union all select RDB$PACKAGE_NAME, 'K', 3 from RDB$PACKAGES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"
+           " union all select RDB$GENERATOR_NAME, 'S', 4 from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"
+           " union all select RDB$EXCEPTION_NAME, 'E', 5 from RDB$EXCEPTIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"
+           ") order by GRUPA, TABELA",
            NULL, KeepName, &names);
     const int count = names.count;
     FreeNames(&names);
@@ -233,6 +246,8 @@ int LeanLoadGrantees(LeanSession *s)
 {
     Names names = {0};
     Select(s, "select distinct RDB$USER from RDB$USER_PRIVILEGES where RDB$USER_TYPE = 8", NULL, KeepName, &names);
+    /* And every role, for the grantee rows and the membership list. */
+    Select(s, "select RDB$ROLE_NAME from RDB$ROLES order by 1", NULL, KeepName, &names);
     const int count = names.count;
     FreeNames(&names);
     return count;

@@ -23,11 +23,11 @@ void LeanOpen(LeanSession *s, const char *database, const char *user, const char
 void LeanClose(LeanSession *s);
 void LeanRollbackRetaining(LeanSession *s);
 
-// The table-list query: every row fetched, each name copied without padding.
+// The matrix's object-list query: every row fetched, each name copied without padding.
 int LeanLoadTables(LeanSession *s);
-// The privileges query for `account`: every row fetched and decoded.
-/* Names holding privileges as users: the privileges window looks for those without an account. */
+/* Names holding privileges as users, for those without an account, and every role. */
 int LeanLoadGrantees(LeanSession *s);
+// The privileges query for `account`: every row fetched and decoded.
 int LeanLoadPrivileges(LeanSession *s, const char *account);
 // One statement without parameters, one round trip.
 void LeanExecute(LeanSession *s, const char *sql);

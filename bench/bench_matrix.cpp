@@ -1,7 +1,9 @@
-// Connecting and filling the privilege matrix for 2,000 tables with 10,000
-// privilege records, from an empty matrix as after "Rozłącz", paired with the
-// lean C client running the same two queries; then the cost of a refresh per
-// privilege record, at three sizes, to show it stays linear.
+// Connecting and filling the privilege matrix for 2,000 tables and 500
+// procedures with 10,500 privilege records of the account's own and 50 of
+// 200 roles held, from an empty matrix as after "Rozłącz", paired with the
+// lean C client running the same queries; wall time and client CPU. Then the
+// cost of a refresh per privilege record, at three sizes, to show it stays
+// linear.
 #include "BenchSupport.h"
 #include "LeanClient.h"
 #include "ServerFixtures.h"
@@ -21,9 +23,30 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     app.Title = QStringLiteral("Kandrell");
     CreateForms();
-    const int tables = 2000;
+    const int tables = 2000, procedures = 500, roles = 200, held = 50;
     const QString account = QStringLiteral("KB_MATRIX");
     const QString path = MakeTablesDatabase(QStringLiteral("bench_matrix.fdb"), tables, account);
+    {
+        // Procedures the account may execute; roles with SELECT on five
+        // tables each, a quarter of them held by the account.
+        Connection c(path);
+        c.Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < %1) do begin "
+                              "execute statement 'create procedure P' || lpad(i, 4, '0') || ' as begin end'; "
+                              "execute statement 'grant execute on procedure P' || lpad(i, 4, '0') || ' to %2'; "
+                              "i = i + 1; end end")
+                   .arg(procedures)
+                   .arg(account));
+        c.Exec(QStringLiteral("execute block as declare i int = 0; declare j int; begin while (i < %1) do begin "
+                              "execute statement 'create role R' || lpad(i, 4, '0'); j = 0; while (j < 5) do begin "
+                              "execute statement 'grant select on T' || lpad(mod(i * 5 + j, %2), 4, '0') || ' to role R' "
+                              "|| lpad(i, 4, '0'); j = j + 1; end "
+                              "if (i < %3) then execute statement 'grant R' || lpad(i, 4, '0') || ' to %4'; "
+                              "i = i + 1; end end")
+                   .arg(roles)
+                   .arg(tables)
+                   .arg(held)
+                   .arg(account));
+    }
     // The window on screen, as the administrator has it: every fill reaches a live view.
     auto *f = Form_Uprawnienia;
     f->show();
@@ -42,7 +65,7 @@ int main(int argc, char **argv)
             ourRecords = static_cast<int>(f->Access.RecordCount());
             ourHeld = 0;
             for (int row = 1; row <= ourRows; ++row)
-                for (int col = 1; col <= 5; ++col)
+                for (int col = 1; col <= MatrixColumnCount; ++col)
                     ourHeld += !f->SG2->Cells(col, row).isEmpty();
             f->IBDatabase1.Close();
         },
@@ -58,13 +81,17 @@ int main(int argc, char **argv)
             f->ClearPrivilegeGrid();
             QCoreApplication::processEvents(); // paint, untimed
         });
-    std::printf("tables: %d in the matrix, %d by the lean client; cells held %d; records %d and %d\n",
+    std::printf("objects: %d in the matrix, %d by the lean client; cells held %d; records %d and %d\n",
                 ourRows, theirRows, ourHeld, ourRecords, theirRecords);
-    RequireSameWork("tables", ourRows, theirRows);
+    RequireSameWork("objects", ourRows, theirRows);
     RequireSameWork("privilege records read", ourRecords, theirRecords);
-    RequireSameWork("cells held", ourHeld, 5 * tables);
-    PrintPaired(QStringLiteral("connect, LoadTables, grantees, LoadPrivileges on %1 tables, detach").arg(tables),
-                QStringLiteral("lean C"), result, 1.05);
+    RequireSameWork("cells held", ourHeld, 5 * tables + procedures);
+    PrintPaired(QStringLiteral("connect, LoadTables, grantees and roles, LoadPrivileges on %1 tables, %2 procedures, "
+                               "%3 roles, detach")
+                    .arg(tables)
+                    .arg(procedures)
+                    .arg(roles),
+                QStringLiteral("lean C"), result, 1.05, 1.10);
 
     // Refresh cost per record: grants on a quarter, half and all of the tables.
     f->ConnectDatabase();
