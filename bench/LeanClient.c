@@ -141,13 +141,21 @@ static int Select(LeanSession *s, const char *sql, const char *param, void (*row
     isc_stmt_handle stmt = 0;
     isc_dsql_allocate_statement(status, &s->db, &stmt);
     Check(status);
-    XSQLDA *out = calloc(1, XSQLDA_LENGTH(8));
+    XSQLDA *out = calloc(1, XSQLDA_LENGTH(1));
     out->version = SQLDA_VERSION1;
-    out->sqln = 8;
+    out->sqln = 1;
     isc_dsql_prepare(status, &s->tr, &stmt, 0, sql, 3, out);
     Check(status);
-    char *buffers[8];
-    short nulls[8];
+    /* Described again with room for every column. */
+    const short columns = out->sqld;
+    free(out);
+    out = calloc(1, XSQLDA_LENGTH(columns));
+    out->version = SQLDA_VERSION1;
+    out->sqln = columns;
+    isc_dsql_describe(status, &stmt, 1, out);
+    Check(status);
+    char **buffers = calloc((size_t)columns, sizeof(char *));
+    short *nulls = calloc((size_t)columns, sizeof(short));
     for (int i = 0; i < out->sqld; ++i) {
         XSQLVAR *v = &out->sqlvar[i];
         buffers[i] = malloc((size_t)v->sqllen + 2);
@@ -181,6 +189,8 @@ static int Select(LeanSession *s, const char *sql, const char *param, void (*row
     isc_dsql_free_statement(status, &stmt, DSQL_drop);
     for (int i = 0; i < out->sqld; ++i)
         free(buffers[i]);
+    free(buffers);
+    free(nulls);
     free(out);
     free(in);
     return rows;

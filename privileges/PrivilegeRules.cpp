@@ -349,6 +349,15 @@ std::vector<TPrivilegeRecord> TAccountAccess::OwnRecords() const
     return own;
 }
 
+std::vector<TPrivilegeRecord> TAccountAccess::OwnMemberships() const
+{
+    std::vector<TPrivilegeRecord> own;
+    for (const TPrivilegeRecord &record : records)
+        if (record.Code == QLatin1String("M") && IsOwn(record, granteeType))
+            own.push_back(record);
+    return own;
+}
+
 const TCellAccess &TAccountAccess::Cell(int row, int col) const
 {
     static const TCellAccess none;

@@ -188,6 +188,8 @@ public:
     int GranteeType() const { return granteeType; }
     // The records that are the account's own: a user grantee of its name.
     std::vector<TPrivilegeRecord> OwnRecords() const;
+    // Of those, the role memberships (M) only.
+    std::vector<TPrivilegeRecord> OwnMemberships() const;
     // Row from 1, column 1 to 6; an empty cell outside the matrix and where
     // the privilege does not apply.
     const TCellAccess &Cell(int row, int col) const;

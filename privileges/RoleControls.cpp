@@ -71,7 +71,7 @@ void TForm_Uprawnienia::BuildRolePanel()
         key = QChar();
         Handle([this] { ToggleMembership(SG3->Row()); });
     };
-    SG3->OnEnter = SG3->OnExit = [this] { SG3->SetSelectionColor(focusWidget() == SG3 ? QColor(166, 202, 240) : QColor(192, 192, 192)); };
+    SG3->OnEnter = SG3->OnExit = [this] { SGX_OnEnterExit(SG3); };
 
     lblRole = new QLabel(RolePanel);
     lblRole->setObjectName(QStringLiteral("lblRole"));
@@ -107,7 +107,7 @@ void TForm_Uprawnienia::FillMemberships()
     // Nothing is shown for records that could not be read.
     Memberships = SelectedType == GranteeRole || !IBDatabase1.Connected() || Access.Account().isEmpty()
                       ? std::vector<TRoleMembership>{}
-                      : RoleMemberships(DatabaseRoles, Access.OwnRecords());
+                      : RoleMemberships(DatabaseRoles, Access.OwnMemberships());
     TAdvStringGrid::TUpdate update(SG3);
     SG3->SetRowCount(std::max<int>(2, static_cast<int>(Memberships.size()) + 1));
     SG3->SetCell(0, 1, QString());

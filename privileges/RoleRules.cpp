@@ -3,10 +3,15 @@
 
 std::vector<TRoleMembership> RoleMemberships(const QStringList &roles, const std::vector<TPrivilegeRecord> &ownRecords)
 {
-    QStringList names = roles;
+    // The memberships alone, once: the other records are many and say nothing here.
+    std::vector<const TPrivilegeRecord *> held;
     for (const TPrivilegeRecord &record : ownRecords)
-        if (record.Code == QLatin1String("M") && !names.contains(record.Table))
-            names << record.Table;
+        if (record.Code == QLatin1String("M"))
+            held.push_back(&record);
+    QStringList names = roles;
+    for (const TPrivilegeRecord *record : held)
+        if (!names.contains(record->Table))
+            names << record->Table;
     names.removeAll(QString());
     names.removeDuplicates();
     names.sort();
@@ -15,12 +20,12 @@ std::vector<TRoleMembership> RoleMemberships(const QStringList &roles, const std
     for (const QString &name : names) {
         TRoleMembership membership{name, QString(), {}};
         bool adminOption = false;
-        for (const TPrivilegeRecord &record : ownRecords) {
-            if (record.Code != QLatin1String("M") || record.Table != name)
+        for (const TPrivilegeRecord *record : held) {
+            if (record->Table != name)
                 continue;
             // The server stores the admin option as 2; any non-zero value holds it.
-            const bool option = !record.GrantOption.isEmpty() && record.GrantOption != QLatin1String("0");
-            membership.Grants.push_back({QString(), record.Grantor, option});
+            const bool option = !record->GrantOption.isEmpty() && record->GrantOption != QLatin1String("0");
+            membership.Grants.push_back({QString(), record->Grantor, option});
             adminOption = adminOption || option;
         }
         std::sort(membership.Grants.begin(), membership.Grants.end(),

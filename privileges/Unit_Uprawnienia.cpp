@@ -596,6 +596,8 @@ void TForm_Uprawnienia::ClearPrivilegeGrid()
         SG1->SetRowCount(AccountRows);
     ExtraRows.clear();
     SelectedType = GranteeUser;
+    // Savepoints belong to the transaction just ended.
+    ForgetUndoSteps();
     FillMemberships();
 }
 
