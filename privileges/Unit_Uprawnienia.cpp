@@ -139,6 +139,10 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     aCofnij->setShortcutContext(Qt::WindowShortcut);
     addAction(aCofnij);
     aNowaRola = action(QStringLiteral("Nowa rola…"), picAdd, &TForm_Uprawnienia::aNowaRolaExecute);
+    aSzukaj = action(QStringLiteral("Filtr"), picGlobe, &TForm_Uprawnienia::aSzukajExecute);
+    aSzukaj->setShortcut(QKeySequence::Find);
+    aSzukaj->setShortcutContext(Qt::WindowShortcut);
+    addAction(aSzukaj);
     aUsunRole = action(QStringLiteral("Usuń rolę"), picRedCross, &TForm_Uprawnienia::aUsunRoleExecute);
 
     aKopiujSQL = action(QStringLiteral("Kopiuj uprawnienia jako SQL"), picGreenBall,
@@ -261,7 +265,7 @@ void TForm_Uprawnienia::BuildToolbar()
 void TForm_Uprawnienia::BuildGrids()
 {
     AdvSplitter1 = new QSplitter(Qt::Horizontal, this);
-    SG1 = new TAdvStringGrid(1, AdvSplitter1);
+    SG1 = new TAdvStringGrid(1, this);
     SG1->SetCell(0, 0, QStringLiteral("User Name"));
     SG1->horizontalHeader()->setStretchLastSection(true);
     SG2 = new TAdvStringGrid(MatrixColumnCount + 1, this);
@@ -272,11 +276,26 @@ void TForm_Uprawnienia::BuildGrids()
         SG2->SetCell(col, 0, QString::fromLatin1(headers[col]));
         SG2->SetColWidth(col, widths[col]);
     }
+    edtFiltrKont = new TFilterEdit(QStringLiteral("Filtr kont i ról (Ctrl+F)"), this);
+    edtFiltrKont->setAccessibleName(QStringLiteral("Filtr listy kont i ról"));
+    edtFiltrObiektow = new TFilterEdit(QStringLiteral("Filtr tabel i obiektów (Ctrl+F)"), this);
+    edtFiltrObiektow->setAccessibleName(QStringLiteral("Filtr tabel i obiektów"));
+    auto pane = [this](QWidget *filter, QWidget *grid) {
+        auto *widget = new QWidget(this);
+        auto *box = new QVBoxLayout(widget);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(1);
+        box->addWidget(filter);
+        box->addWidget(grid, 1);
+        return widget;
+    };
     MatrixSplitter = new QSplitter(Qt::Vertical, AdvSplitter1);
-    MatrixSplitter->addWidget(SG2);
+    MatrixSplitter->addWidget(pane(edtFiltrObiektow, SG2));
     MatrixSplitter->setChildrenCollapsible(false);
-    AdvSplitter1->addWidget(SG1);
+    AdvSplitter1->addWidget(pane(edtFiltrKont, SG1));
     AdvSplitter1->addWidget(MatrixSplitter);
+    connect(edtFiltrKont, &QLineEdit::textChanged, this, [this] { Handle([this] { ApplyGranteeFilter(); }); });
+    connect(edtFiltrObiektow, &QLineEdit::textChanged, this, [this] { Handle([this] { ApplyObjectFilter(); }); });
     AdvSplitter1->setSizes({177, 600});
     AdvSplitter1->setStretchFactor(1, 1);
 
@@ -321,6 +340,7 @@ void TForm_Uprawnienia::FormShow()
     for (int row = 0; row < SG1->RowCount(); ++row)
         SG1->SetCell(0, row, Form1->SG1->Cells(0, row));
     AccountRows = SG1->RowCount();
+    GranteeRowsChanged();
     SG1->SetRow(Form1->SG1->Row());
     SelectedUser = SG1->Cells(0, SG1->Row());
     SelectedType = GranteeUser;
@@ -491,6 +511,8 @@ void TForm_Uprawnienia::aOdrzucExecute()
 
 void TForm_Uprawnienia::SGX_OnEnterExit(TAdvStringGrid *grid)
 {
+    if (focusWidget() == grid)
+        LastGrid = grid;
     // The window's focus widget, not the application's: a message box or a
     // popup deactivating the window does not take the keyboard off the grid.
     grid->SetSelectionColor(focusWidget() == grid ? SkyBlue : Silver);
@@ -527,6 +549,7 @@ void TForm_Uprawnienia::LoadTables()
     SG2->SetRowCount(Matrix.RowCount() + 1);
     for (int row = 1; row <= Matrix.RowCount(); ++row)
         SG2->SetCell(0, row, Matrix.Object(row).Name);
+    ObjectRowsChanged();
 }
 
 void TForm_Uprawnienia::LoadPrivileges()
@@ -595,6 +618,8 @@ void TForm_Uprawnienia::ClearPrivilegeGrid()
     if (AccountRows > 0 && SG1->RowCount() > AccountRows)
         SG1->SetRowCount(AccountRows);
     ExtraRows.clear();
+    GranteeRowsChanged();
+    ObjectRowsChanged();
     SelectedType = GranteeUser;
     // Savepoints belong to the transaction just ended.
     ForgetUndoSteps();
@@ -695,10 +720,11 @@ void TForm_Uprawnienia::ExecuteForRows(const QString &statementTemplate, bool al
         // The bulk run covers tables and views: a procedure, sequence and the
         // like is granted on its own row. A lost connection ends the run:
         // every further row would fail the same way.
+        // With a filter on, only the rows shown.
         for (int row = 1; row < SG2->RowCount() && IBDatabase1.Connected(); ++row)
-            if (Matrix.Object(row).IsRelation())
+            if (Matrix.Object(row).IsRelation() && SG2->RowShown(row))
                 ExecuteForRowGrantors(statementTemplate, row, column);
-    } else if (SG2->Row() >= 1) {
+    } else if (SG2->Row() >= 1 && SG2->RowShown(SG2->Row())) {
         // Without a data row there is no table to address.
         ExecuteForRowGrantors(statementTemplate, SG2->Row(), column);
     }
@@ -842,13 +868,14 @@ void TForm_Uprawnienia::LoadGrantees()
     const QStringList names = ReadNames(sqlGrantees);
     DatabaseRoles = ReadNames(sqlRole);
     ExtraRows = ExtraGrantees(DatabaseRoles, names, AccountNames());
-    if (ExtraRows.empty())
-        return;
-    TAdvStringGrid::TUpdate update(SG1);
-    const int first = SG1->RowCount();
-    SG1->SetRowCount(first + static_cast<int>(ExtraRows.size()));
-    for (size_t i = 0; i < ExtraRows.size(); ++i)
-        SG1->SetCell(0, first + static_cast<int>(i), ExtraRows[i].Name);
+    {
+        TAdvStringGrid::TUpdate update(SG1);
+        const int first = SG1->RowCount();
+        SG1->SetRowCount(first + static_cast<int>(ExtraRows.size()));
+        for (size_t i = 0; i < ExtraRows.size(); ++i)
+            SG1->SetCell(0, first + static_cast<int>(i), ExtraRows[i].Name);
+    }
+    GranteeRowsChanged();
 }
 
 TGranteeKind TForm_Uprawnienia::RowKind(int row) const
@@ -934,4 +961,59 @@ void TForm_Uprawnienia::DrawColumnsMark(QPainter &painter, int x, int y)
     painter.setBrush(QColor(40, 40, 120));
     const QPoint wedge[] = {QPoint(x + 15, y + 9), QPoint(x + 15, y + 15), QPoint(x + 9, y + 15)};
     painter.drawPolygon(wedge, 3);
+}
+
+// --- Filters ---
+
+void TForm_Uprawnienia::aSzukajExecute()
+{
+    TFilterEdit *filter = LastGrid == SG1 || focusWidget() == edtFiltrKont ? edtFiltrKont : edtFiltrObiektow;
+    filter->setFocus(Qt::ShortcutFocusReason);
+    filter->selectAll();
+}
+
+void TForm_Uprawnienia::GranteeRowsChanged()
+{
+    QStringList names;
+    for (int row = 1; row < SG1->RowCount(); ++row)
+        names << SG1->Cells(0, row);
+    GranteeFilter.SetNames(names);
+    ApplyGranteeFilter();
+}
+
+void TForm_Uprawnienia::ObjectRowsChanged()
+{
+    QStringList names;
+    for (int row = 1; row <= Matrix.RowCount(); ++row)
+        names << Matrix.Object(row).Name;
+    ObjectFilter.SetNames(names);
+    ApplyObjectFilter();
+}
+
+namespace {
+
+void ShowFiltered(TAdvStringGrid *grid, const TNameFilter &filter)
+{
+    for (int row = 1; row < grid->RowCount(); ++row)
+        grid->SetRowShown(row, row > filter.Count() || filter.Shows(row - 1));
+}
+
+} // namespace
+
+void TForm_Uprawnienia::ApplyGranteeFilter()
+{
+    GranteeFilter.SetText(edtFiltrKont->text());
+    ShowFiltered(SG1, GranteeFilter);
+    // The selection moves only when its row is no longer shown; then the
+    // first shown grantee is loaded.
+    SG1->KeepCurrentShown();
+}
+
+void TForm_Uprawnienia::ApplyObjectFilter()
+{
+    ObjectFilter.SetText(edtFiltrObiektow->text());
+    ShowFiltered(SG2, ObjectFilter);
+    SG2->KeepCurrentShown();
+    const bool narrowed = ObjectFilter.Active();
+    cbxDlaWTabel->setText(narrowed ? QStringLiteral("Dla pokazanych tabel") : QStringLiteral("Dla wszystkich tabel"));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "privileges/NameFilter.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/RoleRules.h"
 #include "server/TIBDatabase.h"
@@ -21,6 +22,7 @@ class QSplitter;
 class TAdvStringGrid;
 class TShape;
 class TAdvPanel;
+class TFilterEdit;
 class TToolGlowButton;
 
 // Table privileges of the server's accounts in one database file.
@@ -43,6 +45,8 @@ public:
     // Undoes the last change since the last commit or roll-back.
     QAction *aCofnij;
     QAction *aNowaRola, *aUsunRole;
+    // Ctrl+F: into the filter above the grid last used.
+    QAction *aSzukaj;
     TAdvPanel *AdvPanel1;
     TToolGlowButton *AdvGlowButton1, *AdvGlowButton2, *AdvGlowButton3, *AdvGlowButton4, *AdvGlowButton5,
         *AdvGlowButton6, *AdvGlowButton7;
@@ -52,6 +56,8 @@ public:
     QLabel *Label1;
     QSplitter *AdvSplitter1, *MatrixSplitter;
     TAdvStringGrid *SG1, *SG2;
+    // Narrow the grantee list and the matrix to the names that contain the text.
+    TFilterEdit *edtFiltrKont, *edtFiltrObiektow;
     // Every role of the database and whether the selected account holds it.
     QWidget *RolePanel;
     TAdvStringGrid *SG3;
@@ -115,6 +121,11 @@ public:
     std::vector<TRoleMembership> Memberships;
 
     void aCofnijExecute();
+    void aSzukajExecute();
+    // Shows the rows whose names the filter text matches; the bulk box says
+    // when it acts on the shown rows only.
+    void ApplyGranteeFilter();
+    void ApplyObjectFilter();
     void aNowaRolaExecute();
     void aUsunRoleExecute();
     // Grants or revokes the role of SG3's `row` to the selected account.
@@ -185,6 +196,11 @@ private:
     // the same name and kind stays selected where it still is.
     void ReloadGrantees();
     int SavepointSerial = 0;
+    TNameFilter GranteeFilter, ObjectFilter;
+    TAdvStringGrid *LastGrid = nullptr;
+    // The filters learn the names anew whenever the rows change.
+    void GranteeRowsChanged();
+    void ObjectRowsChanged();
     QStringList AccountNames() const;
 
     // The tables of the matrix and the lookup of a record's row.

@@ -2,6 +2,7 @@
 // names, the record-to-row lookup and the script of an account's privileges.
 #include "privileges/PrivilegeRules.h"
 #include "privileges/RoleRules.h"
+#include "privileges/NameFilter.h"
 #include <QtTest>
 
 using Records = std::vector<TPrivilegeRecord>;
@@ -481,6 +482,26 @@ private slots:
                      c.typed);
         }
         QCOMPARE(RoleName(" a b  "), QStringLiteral(" a b"));
+    }
+
+    // Part of a name, letter case ignored in every alphabet.
+    void nameFilter()
+    {
+        TNameFilter filter;
+        filter.SetNames({QString::fromUtf8("Żółw"), QStringLiteral("KOT"), QString::fromUtf8("zakład ż"), QString()});
+        const struct {
+            const char *text, *shown;
+        } cases[] = {{"", "1111"}, {"ż", "1010"}, {"Ż", "1010"}, {"ÓŁ", "1000"}, {"kot", "0100"},
+                     {"a", "0010"}, {"x", "0000"}, {"d ż", "0010"}};
+        for (const auto &c : cases) {
+            filter.SetText(QString::fromUtf8(c.text));
+            QString shown;
+            for (int i = 0; i < 4; ++i)
+                shown += filter.Shows(i) ? '1' : '0';
+            QCOMPARE(shown, QString::fromLatin1(c.shown));
+            QCOMPARE(filter.Active(), *c.text != 0);
+        }
+        QVERIFY(!filter.Shows(-1) && !filter.Shows(4));
     }
 
     void leftoverGrantees()

@@ -164,3 +164,19 @@ QWidget *MakeButtonStrip(TForm *form, QFrame *&bevel, TAdvGlowButton *ok, TAdvGl
     return panel;
 }
 
+
+TFilterEdit::TFilterEdit(const QString &placeholder, QWidget *parent) : QLineEdit(parent)
+{
+    setPlaceholderText(placeholder);
+    setClearButtonEnabled(true);
+}
+
+void TFilterEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && !text().isEmpty()) {
+        clear();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}

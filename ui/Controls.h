@@ -73,6 +73,16 @@ protected:
 };
 
 // Grey bar separating groups of toolbar buttons.
+// A filter box: Escape clears it, and a clear button shows while it holds text.
+class TFilterEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    TFilterEdit(const QString &placeholder, QWidget *parent);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
 class TShape : public QFrame {
     Q_OBJECT
 public:

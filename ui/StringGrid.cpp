@@ -274,6 +274,30 @@ void TAdvStringGrid::SetRow(int row)
     scrollTo(currentIndex());
 }
 
+void TAdvStringGrid::SetRowShown(int row, bool shown)
+{
+    // Only a change reaches the header: touching every section on each keystroke costs.
+    if (row >= 1 && row < rowCount && isRowHidden(row - 1) == shown)
+        setRowHidden(row - 1, !shown);
+}
+
+bool TAdvStringGrid::RowShown(int row) const
+{
+    return row >= 1 && row < rowCount && !isRowHidden(row - 1);
+}
+
+void TAdvStringGrid::KeepCurrentShown()
+{
+    const int current = Row();
+    if (current < 1 || RowShown(current))
+        return;
+    for (int row = 1; row < rowCount; ++row)
+        if (RowShown(row)) {
+            SetRow(row);
+            return;
+        }
+}
+
 void TAdvStringGrid::SetCol(int col)
 {
     if (col < 0 || col >= colCount)

@@ -41,6 +41,12 @@ public:
     void SetAlignment(int col, int row, Qt::Alignment alignment);
     void SetColWidth(int col, int width);
 
+    // Hides or shows a data row; a hidden row keeps its cells.
+    void SetRowShown(int row, bool shown);
+    bool RowShown(int row) const;
+    // Moves the current cell to the first shown row when its own is hidden.
+    void KeepCurrentShown();
+
     // The current (focused) cell; 0 when there is no data row.
     int Row() const;
     int Col() const;

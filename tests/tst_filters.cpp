@@ -1,0 +1,125 @@
+// The filters above the grantee list and the matrix, driven by keys as an
+// administrator types: Polish letters in either case, Ctrl+F and Escape,
+// the selection kept while shown, and the bulk run on the shown rows only,
+// checked against the server's records through isql-fb.
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "privileges/Unit_Uprawnienia.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/StringGrid.h"
+#include <QCheckBox>
+
+using namespace fbtest;
+
+namespace {
+
+const QString Zaneta = QString::fromUtf8("KF_ŻANETA");
+const QString Kot = QStringLiteral("KF_KOT");
+
+QStringList ShownNames(const TAdvStringGrid *grid)
+{
+    QStringList names;
+    for (int row = 1; row < grid->RowCount(); ++row)
+        if (grid->RowShown(row))
+            names << grid->Cells(0, row);
+    return names;
+}
+
+} // namespace
+
+class FiltersTest : public QObject {
+    Q_OBJECT
+    QString dbPath;
+
+private slots:
+    void initTestCase()
+    {
+        CreateUser(Kot, QStringLiteral("k"));
+        DropUserIfExists(Zaneta);
+        dbPath = CreateDatabase(QStringLiteral("filters.fdb"),
+                                {QString::fromUtf8("create table \"Żółw\" (id int)"),
+                                 QString::fromUtf8("create table \"ŻABA\" (id int)"), QStringLiteral("create table KOT (id int)"),
+                                 QString::fromUtf8("create table \"zakład ż\" (id int)"),
+                                 QString::fromUtf8("create procedure \"PRZEŻYJ\" as begin end"),
+                                 QString::fromUtf8("create role \"KF_ŻÓŁTA\"")});
+        Connection(dbPath).Exec(QStringLiteral("create user ") + Quoted(Zaneta) + QStringLiteral(" password 'z'"));
+        StartAndLogIn();
+    }
+    void cleanupTestCase()
+    {
+        DropUserIfExists(Kot);
+        DropUserIfExists(Zaneta);
+    }
+
+    // "ż" finds Ż and ż in both lists; the selection stays while shown and
+    // moves to the first shown row when its own goes; Escape brings all back.
+    void typingNarrowsBothLists()
+    {
+        InPrivilegesWindow(Kot, [this] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            // Back in the window, as the window manager leaves it when the dialog closes.
+            f->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(f));
+            const QStringList allObjects = ShownNames(f->SG2);
+            ClickMatrixCell(0, MatrixRow(QString::fromUtf8("zakład ż")));
+            QTest::keyClick(f->SG2, Qt::Key_F, Qt::ControlModifier);
+            QCOMPARE(QApplication::focusWidget(), f->edtFiltrObiektow);
+            TypeInto(f->edtFiltrObiektow, QString::fromUtf8("ż"));
+            QCOMPARE(ShownNames(f->SG2), (QStringList{QString::fromUtf8("zakład ż"), QString::fromUtf8("ŻABA"),
+                                                      QString::fromUtf8("Żółw"), QString::fromUtf8("PRZEŻYJ")}));
+            QCOMPARE(f->SG2->Cells(0, f->SG2->Row()), QString::fromUtf8("zakład ż"));
+            TypeInto(f->edtFiltrObiektow, QString::fromUtf8("Ó"));
+            QCOMPARE(ShownNames(f->SG2), QStringList{QString::fromUtf8("Żółw")});
+            QCOMPARE(f->SG2->Cells(0, f->SG2->Row()), QString::fromUtf8("Żółw"));
+            QCOMPARE(f->cbxDlaWTabel->text(), QStringLiteral("Dla pokazanych tabel"));
+            QTest::keyClick(f->edtFiltrObiektow, Qt::Key_Escape);
+            QCOMPARE(f->edtFiltrObiektow->text(), QString());
+            QCOMPARE(ShownNames(f->SG2), allObjects);
+            QCOMPARE(f->cbxDlaWTabel->text(), QStringLiteral("Dla wszystkich tabel"));
+            QVERIFY(f->isVisible()); // Escape in the filter never closes the window
+
+            // The grantee list: accounts and roles alike.
+            QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {},
+                              f->SG1->CellRect(0, static_cast<int>(GridColumn(f->SG1, 0).indexOf(Kot)) + 1).center());
+            QTest::keyClick(f->SG1, Qt::Key_F, Qt::ControlModifier);
+            QCOMPARE(QApplication::focusWidget(), f->edtFiltrKont);
+            TypeInto(f->edtFiltrKont, QStringLiteral("kf_"));
+            QCOMPARE(f->SelectedUser, Kot);
+            TypeInto(f->edtFiltrKont, QString::fromUtf8("ż"));
+            QCOMPARE(ShownNames(f->SG1), (QStringList{Zaneta, QString::fromUtf8("KF_ŻÓŁTA")}));
+            QCOMPARE(f->SelectedUser, Zaneta);
+            QTest::keyClick(f->edtFiltrKont, Qt::Key_Escape);
+            QVERIFY(ShownNames(f->SG1).contains(QStringLiteral("SYSDBA")));
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+    }
+
+    // With a filter on, GRANT ALL over "every" table reaches the shown ones only.
+    void theBulkRunTakesTheShownRows()
+    {
+        InPrivilegesWindow(Kot, [this] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            QTest::mouseClick(f->edtFiltrObiektow, Qt::LeftButton);
+            TypeInto(f->edtFiltrObiektow, QStringLiteral("ab"));
+            SetChecked(f->cbxDlaWTabel, true);
+            RunFromPopup(f->aGranAll);
+            QCOMPARE(f->PendingStatements, QStringList{QString::fromUtf8("GRANT ALL ON \"ŻABA\" TO USER \"KF_KOT\"")});
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            f->edtFiltrObiektow->clear();
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QStringList tables;
+        for (const QString &r : PrivilegeRecords(dbPath, Kot))
+            tables << r.section('|', 0, 0);
+        tables.removeDuplicates();
+        QCOMPARE(tables, QStringList{QString::fromUtf8("ŻABA")});
+    }
+};
+
+KANDRELL_GUI_TEST_MAIN(FiltersTest)
+#include "tst_filters.moc"
