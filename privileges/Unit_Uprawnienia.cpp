@@ -994,8 +994,7 @@ namespace {
 
 void ShowFiltered(TAdvStringGrid *grid, const TNameFilter &filter)
 {
-    for (int row = 1; row < grid->RowCount(); ++row)
-        grid->SetRowShown(row, row > filter.Count() || filter.Shows(row - 1));
+    grid->ShowRows([&filter](int row) { return row > filter.Count() || filter.Shows(row - 1); });
 }
 
 } // namespace
@@ -1003,17 +1002,15 @@ void ShowFiltered(TAdvStringGrid *grid, const TNameFilter &filter)
 void TForm_Uprawnienia::ApplyGranteeFilter()
 {
     GranteeFilter.SetText(edtFiltrKont->text());
-    ShowFiltered(SG1, GranteeFilter);
     // The selection moves only when its row is no longer shown; then the
     // first shown grantee is loaded.
-    SG1->KeepCurrentShown();
+    ShowFiltered(SG1, GranteeFilter);
 }
 
 void TForm_Uprawnienia::ApplyObjectFilter()
 {
     ObjectFilter.SetText(edtFiltrObiektow->text());
     ShowFiltered(SG2, ObjectFilter);
-    SG2->KeepCurrentShown();
     const bool narrowed = ObjectFilter.Active();
     cbxDlaWTabel->setText(narrowed ? QStringLiteral("Dla pokazanych tabel") : QStringLiteral("Dla wszystkich tabel"));
 }

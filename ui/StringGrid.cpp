@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 // Runs an owner's hook while Qt asks for a cell's data or paints it: a
 // failure there cannot be reported, so the caller falls back to the grid's own.
@@ -19,20 +20,21 @@ bool AskOwner(const Hook &hook, Args &&...args)
     }
 }
 
-// Shows data rows 1.. of the grid as model rows 0..; row 0 feeds the header.
+// Shows data rows 1.. of the grid as model rows 0.. (only the shown ones
+// while a filter is on); row 0 feeds the header.
 class TGridModel : public QAbstractTableModel {
 public:
     explicit TGridModel(TAdvStringGrid *grid) : QAbstractTableModel(grid), grid(grid) {}
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : grid->rowCount - 1;
+        return parent.isValid() ? 0 : grid->ViewRowCount();
     }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : grid->colCount; }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid())
             return {};
-        const int col = index.column(), row = index.row() + 1;
+        const int col = index.column(), row = grid->DataRow(index.row());
         if (role == Qt::DisplayRole)
             return grid->DisplayText(col, row);
         if (role == Qt::AccessibleTextRole && grid->OnGetAccessibleText) {
@@ -69,16 +71,44 @@ public:
     }
     void CellChanged(int col, int row)
     {
-        if (row == 0)
+        if (row == 0) {
             emit headerDataChanged(Qt::Horizontal, col, col);
-        else
-            emit dataChanged(index(row - 1, col), index(row - 1, col));
+            return;
+        }
+        const int view = grid->ViewRow(row);
+        if (view >= 0)
+            emit dataChanged(index(view, col), index(view, col));
+    }
+    // Swaps the shown rows for `next` (empty with `all`), keeping every
+    // persistent index (the current cell, the selection) on its data row.
+    void Regroup(std::vector<int> next, bool all)
+    {
+        emit layoutAboutToBeChanged();
+        const QModelIndexList before = persistentIndexList();
+        std::vector<int> dataRows;
+        dataRows.reserve(static_cast<size_t>(before.size()));
+        for (const QModelIndex &index : before)
+            dataRows.push_back(grid->DataRow(index.row()));
+        grid->filtered = !all;
+        grid->shownRows = std::move(next);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const int view = grid->ViewRow(dataRows[static_cast<size_t>(i)]);
+            after << (view >= 0 ? index(view, before[i].column()) : QModelIndex());
+        }
+        changePersistentIndexList(before, after);
+        emit layoutChanged();
     }
     void Insert(int first, int last) { beginInsertRows({}, first, last); }
     void InsertDone() { endInsertRows(); }
     void Remove(int first, int last) { beginRemoveRows({}, first, last); }
     void RemoveDone() { endRemoveRows(); }
-    void Refresh() { emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1)); }
+    void Refresh()
+    {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
 
 private:
     TAdvStringGrid *grid;
@@ -99,7 +129,7 @@ public:
             // cell is measured on screen: Qt's leaves out the line.
             const QRect cell = grid->showGrid() ? option.rect.adjusted(0, 0, 1, 1) : option.rect;
             // Painting cannot stop to report; a failing cell keeps its background.
-            AskOwner(grid->OnDrawCell, index.column(), index.row() + 1, cell, *painter);
+            AskOwner(grid->OnDrawCell, index.column(), grid->DataRow(index.row()), cell, *painter);
             painter->restore();
         }
     }
@@ -136,7 +166,7 @@ TAdvStringGrid::TAdvStringGrid(int colCount, QWidget *parent)
                 if (current.isValid())
                     selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                 if (OnSelectionChanged && current.isValid())
-                    RunHandler([&] { OnSelectionChanged(current.column(), current.row() + 1); });
+                    RunHandler([&] { OnSelectionChanged(current.column(), DataRow(current.row())); });
             });
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int section) {
         if (OnDblClickCell)
@@ -231,6 +261,9 @@ void TAdvStringGrid::SetRowCount(int count)
         count = 1;
     if (count == rowCount)
         return;
+    // Rows come and go unfiltered; the owner filters them again.
+    if (filtered)
+        ShowRows([](int) { return true; });
     if (count < rowCount) {
         gridModel->Remove(count - 1, rowCount - 2);
         rowCount = count;
@@ -249,14 +282,14 @@ void TAdvStringGrid::SetRowCount(int count)
 
 void TAdvStringGrid::EnsureCurrent()
 {
-    if (rowCount > 1 && !currentIndex().isValid())
+    if (ViewRowCount() > 0 && !currentIndex().isValid())
         setCurrentIndex(gridModel->index(0, 0));
 }
 
 int TAdvStringGrid::Row() const
 {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() + 1 : 0;
+    return current.isValid() ? DataRow(current.row()) : 0;
 }
 
 int TAdvStringGrid::Col() const
@@ -269,33 +302,61 @@ void TAdvStringGrid::SetRow(int row)
 {
     if (row < 1 || row >= rowCount)
         throw Exception(QStringLiteral("Wiersz %1 poza siatką").arg(row));
+    // A hidden row cannot be current.
+    const int view = ViewRow(row);
+    if (view < 0)
+        return;
     const int col = currentIndex().isValid() ? currentIndex().column() : 0;
-    setCurrentIndex(gridModel->index(row - 1, col));
+    setCurrentIndex(gridModel->index(view, col));
     scrollTo(currentIndex());
 }
 
-void TAdvStringGrid::SetRowShown(int row, bool shown)
+int TAdvStringGrid::ViewRowCount() const
 {
-    // Only a change reaches the header: touching every section on each keystroke costs.
-    if (row >= 1 && row < rowCount && isRowHidden(row - 1) == shown)
-        setRowHidden(row - 1, !shown);
+    return filtered ? static_cast<int>(shownRows.size()) : rowCount - 1;
+}
+
+int TAdvStringGrid::DataRow(int viewRow) const
+{
+    if (!filtered)
+        return viewRow + 1;
+    return viewRow >= 0 && viewRow < static_cast<int>(shownRows.size()) ? shownRows[static_cast<size_t>(viewRow)] : 0;
+}
+
+int TAdvStringGrid::ViewRow(int dataRow) const
+{
+    if (dataRow < 1 || dataRow >= rowCount)
+        return -1;
+    if (!filtered)
+        return dataRow - 1;
+    const auto at = std::lower_bound(shownRows.begin(), shownRows.end(), dataRow);
+    return at != shownRows.end() && *at == dataRow ? static_cast<int>(at - shownRows.begin()) : -1;
+}
+
+void TAdvStringGrid::ShowRows(const std::function<bool(int row)> &shown)
+{
+    std::vector<int> next;
+    next.reserve(static_cast<size_t>(rowCount));
+    for (int row = 1; row < rowCount; ++row)
+        if (shown(row))
+            next.push_back(row);
+    const bool all = static_cast<int>(next.size()) == rowCount - 1;
+    if (all ? !filtered : filtered && next == shownRows)
+        return;
+    const int current = Row();
+    if (current >= 1)
+        currentWhileHidden = current;
+    gridModel->Regroup(all ? std::vector<int>{} : std::move(next), all);
+    // The current row went with the filter: the first row shown becomes
+    // current, or the old one again once it shows.
+    if (currentIndex().isValid() || ViewRowCount() == 0)
+        return;
+    SetRow(RowShown(currentWhileHidden) ? currentWhileHidden : DataRow(0));
 }
 
 bool TAdvStringGrid::RowShown(int row) const
 {
-    return row >= 1 && row < rowCount && !isRowHidden(row - 1);
-}
-
-void TAdvStringGrid::KeepCurrentShown()
-{
-    const int current = Row();
-    if (current < 1 || RowShown(current))
-        return;
-    for (int row = 1; row < rowCount; ++row)
-        if (RowShown(row)) {
-            SetRow(row);
-            return;
-        }
+    return ViewRow(row) >= 0;
 }
 
 void TAdvStringGrid::SetCol(int col)
@@ -338,14 +399,16 @@ QString TAdvStringGrid::DisplayText(int col, int row) const
 
 QRect TAdvStringGrid::CellRect(int col, int row) const
 {
-    return visualRect(gridModel->index(row - 1, col));
+    const int view = ViewRow(row);
+    return view < 0 ? QRect() : visualRect(gridModel->index(view, col));
 }
 
 void TAdvStringGrid::ScrollToCell(int col, int row)
 {
     CheckCell(col, row);
-    if (row > 0)
-        scrollTo(gridModel->index(row - 1, col));
+    const int view = ViewRow(row);
+    if (view >= 0)
+        scrollTo(gridModel->index(view, col));
 }
 
 void TAdvStringGrid::keyPressEvent(QKeyEvent *event)
@@ -367,7 +430,7 @@ void TAdvStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
     if (!OnDblClickCell || event->button() != Qt::LeftButton)
         return;
     const QModelIndex index = indexAt(event->position().toPoint());
-    const int row = index.isValid() ? index.row() + 1 : -1;
+    const int row = index.isValid() ? DataRow(index.row()) : -1;
     const int col = index.isValid() ? index.column() : columnAt(event->position().toPoint().x());
     RunHandler([&] { OnDblClickCell(row, col); });
 }

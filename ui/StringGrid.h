@@ -41,11 +41,11 @@ public:
     void SetAlignment(int col, int row, Qt::Alignment alignment);
     void SetColWidth(int col, int width);
 
-    // Hides or shows a data row; a hidden row keeps its cells.
-    void SetRowShown(int row, bool shown);
+    // Shows the data rows for which `shown` says so and hides the others; a
+    // hidden row keeps its cells and its number. The current row stays while
+    // shown; hidden, the first shown row becomes current.
+    void ShowRows(const std::function<bool(int row)> &shown);
     bool RowShown(int row) const;
-    // Moves the current cell to the first shown row when its own is hidden.
-    void KeepCurrentShown();
 
     // The current (focused) cell; 0 when there is no data row.
     int Row() const;
@@ -96,6 +96,13 @@ private:
     void EndUpdate();
     int updating = 0;
     bool changed = false;
+    // While filtered, the data rows shown, in order; view row i shows shownRows[i].
+    bool filtered = false;
+    std::vector<int> shownRows;
+    int currentWhileHidden = 0;
+    int ViewRowCount() const;
+    int DataRow(int viewRow) const;
+    int ViewRow(int dataRow) const;
 
     TGridModel *gridModel;
     int colCount;
