@@ -96,6 +96,8 @@ void TForm_Uprawnienia::BuildRolePanel()
     popmenuSG1 = new QMenu(this);
     popmenuSG1->addAction(aNowaRola);
     popmenuSG1->addAction(aUsunRole);
+    popmenuSG1->addSeparator();
+    popmenuSG1->addAction(aRaport);
     SG1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SG1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { popmenuSG1->popup(SG1->viewport()->mapToGlobal(at)); });

@@ -43,7 +43,7 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     : TForm(owner), IBTransaction1(&IBDatabase1), sqlTabele(&IBDatabase1, &IBTransaction1),
       sqlUprawnienia(&IBDatabase1, &IBTransaction1), sqlQuery1(&IBDatabase1, &IBTransaction1),
       sqlGrantees(&IBDatabase1, &IBTransaction1), sqlRole(&IBDatabase1, &IBTransaction1),
-      sqlRoleCounts(&IBDatabase1, &IBTransaction1),
+      sqlRoleCounts(&IBDatabase1, &IBTransaction1), sqlRaport(&IBDatabase1, &IBTransaction1),
       ImageListSG2(MakeImageListSG2())
 {
     setWindowTitle(QStringLiteral("Uprawnienia"));
@@ -110,6 +110,23 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
         QStringLiteral("   where RDB$USER = :ROLA2 and RDB$USER_TYPE = 13) as UPRAWNIENIA"),
         QStringLiteral("from RDB$DATABASE")};
 
+    // Every record of a user, role or PUBLIC grantee, on every kind of
+    // object; whether a relation is a view, for the report's object kind.
+    sqlRaport.SQL = QStringList{
+        QStringLiteral("select p.RDB$USER, p.RDB$USER_TYPE, p.RDB$RELATION_NAME, p.RDB$OBJECT_TYPE,"),
+        QStringLiteral("  iif(r.RDB$VIEW_BLR is null, 0, 1), p.RDB$PRIVILEGE, p.RDB$FIELD_NAME, p.RDB$GRANT_OPTION,"),
+        QStringLiteral("  p.RDB$GRANTOR"),
+        QStringLiteral("from RDB$USER_PRIVILEGES p"),
+        QStringLiteral("left join RDB$RELATIONS r on p.RDB$OBJECT_TYPE = 0 and r.RDB$RELATION_NAME = p.RDB$RELATION_NAME"),
+        QStringLiteral("where p.RDB$USER_TYPE in (8, 13) and p.RDB$GRANT_OPTION is not null"),
+        // What the system grants (no grantor), and anything on its own
+        // tables (RDB$, MON$, SEC$), is not the database's; a membership of
+        // RDB$ADMIN is.
+        QStringLiteral("  and p.RDB$GRANTOR is not null"),
+        QStringLiteral("  and (p.RDB$RELATION_NAME not like 'RDB$%' or p.RDB$PRIVILEGE = 'M')"),
+        QStringLiteral("  and coalesce(r.RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral("order by p.RDB$USER_TYPE, p.RDB$USER, p.RDB$OBJECT_TYPE, p.RDB$RELATION_NAME,"),
+        QStringLiteral("  p.RDB$PRIVILEGE, p.RDB$FIELD_NAME, p.RDB$GRANTOR")};
     sqlTabele.TrimPadding = sqlUprawnienia.TrimPadding = sqlGrantees.TrimPadding = true;
     // Another administrator's uncommitted change to the same privilege must
     // not freeze the window: the statement fails after this and is reported.
@@ -143,6 +160,11 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     aSzukaj->setShortcut(QKeySequence::Find);
     aSzukaj->setShortcutContext(Qt::WindowShortcut);
     addAction(aSzukaj);
+    aRaport = action(QStringLiteral("Raport…"), picDatabaseDrum, &TForm_Uprawnienia::aRaportExecute,
+                     QStringLiteral("Wszystkie uprawnienia bazy jako CSV albo skrypt SQL (Ctrl+R)"));
+    aRaport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    aRaport->setShortcutContext(Qt::WindowShortcut);
+    addAction(aRaport);
     aUsunRole = action(QStringLiteral("Usuń rolę"), picRedCross, &TForm_Uprawnienia::aUsunRoleExecute);
 
     aKopiujSQL = action(QStringLiteral("Kopiuj uprawnienia jako SQL"), picGreenBall,
@@ -155,6 +177,7 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     popmenuWykonaj->addAction(aRevokeAll);
     popmenuSG2 = new QMenu(this);
     popmenuSG2->addAction(aKopiujSQL);
+    popmenuSG2->addAction(aRaport);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -403,6 +426,7 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
     cbxDlaWTabel->setEnabled(aWykonaj->isEnabled());
     cbxWithGrantOption->setEnabled(aWykonaj->isEnabled());
     aKopiujSQL->setEnabled(connected);
+    aRaport->setEnabled(connected);
     UpdatePendingHints();
     UpdateRoleControls();
 }

@@ -14,6 +14,7 @@ class Exception;
 
 class QAction;
 class QCheckBox;
+class QFileDialog;
 class TOpenDialog;
 class QLabel;
 class QPushButton;
@@ -34,10 +35,15 @@ public:
 
     TIBDatabase IBDatabase1;
     TIBTransaction IBTransaction1;
-    TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole, sqlRoleCounts;
+    TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole, sqlRoleCounts, sqlRaport;
     // The open dialog: null until OpenDialog() first builds it.
     TOpenDialog *OpenDialog1 = nullptr;
     TOpenDialog *OpenDialog();
+    // The report's save dialog: null until first used.
+    QFileDialog *ReportDialog1 = nullptr;
+    QFileDialog *ReportDialog();
+    // How long a report runs before its progress dialog shows.
+    int ReportProgressDelayMs = 500;
     static constexpr const char *ServerDataFolder = "/var/lib/firebird/3.0/data";
     // How long a statement waits for a record another attachment holds.
     static constexpr int LockTimeoutSeconds = 5;
@@ -47,6 +53,8 @@ public:
     QAction *aNowaRola, *aUsunRole;
     // Ctrl+F: into the filter above the grid last used.
     QAction *aSzukaj;
+    // Every privilege of the database as CSV or a restoring script.
+    QAction *aRaport;
     TAdvPanel *AdvPanel1;
     TToolGlowButton *AdvGlowButton1, *AdvGlowButton2, *AdvGlowButton3, *AdvGlowButton4, *AdvGlowButton5,
         *AdvGlowButton6, *AdvGlowButton7;
@@ -122,6 +130,9 @@ public:
 
     void aCofnijExecute();
     void aSzukajExecute();
+    void aRaportExecute();
+    // Writes the report to `path`; false when cancelled, with no file written.
+    bool WriteReport(const QString &path, bool script);
     // Shows the rows whose names the filter text matches; the bulk box says
     // when it acts on the shown rows only.
     void ApplyGranteeFilter();

@@ -273,6 +273,41 @@ QStringList PrivilegeRecords(const QString &path, const QString &user)
     return rows;
 }
 
+QStringList AllGranteeRecords(const QString &path)
+{
+    QStringList rows;
+    for (const QStringList &fields :
+         IsqlRows(path,
+                  {QStringLiteral("RDB$USER"), QStringLiteral("RDB$USER_TYPE"), QStringLiteral("RDB$RELATION_NAME"),
+                   QStringLiteral("RDB$OBJECT_TYPE"), QStringLiteral("RDB$PRIVILEGE"), QStringLiteral("RDB$FIELD_NAME"),
+                   QStringLiteral("RDB$GRANT_OPTION"), QStringLiteral("RDB$GRANTOR")},
+                  QStringLiteral("from RDB$USER_PRIVILEGES where RDB$USER_TYPE in (8, 13)")))
+        rows << fields.join('|');
+    rows.sort();
+    return rows;
+}
+
+QByteArray RunIsqlScript(const QString &path, const QByteArray &script, int *exitCode)
+{
+    QProcess isql;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    environment.insert(QStringLiteral("ISC_PASSWORD"), SysdbaPassword());
+    isql.setProcessEnvironment(environment);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                                           QStringLiteral("-bail"), QStringLiteral("localhost:") + path});
+    *exitCode = -1;
+    if (!isql.waitForStarted())
+        return "isql-fb did not start";
+    isql.write(script);
+    isql.closeWriteChannel();
+    if (!isql.waitForFinished(120000))
+        return "isql-fb did not finish";
+    *exitCode = isql.exitCode();
+    return isql.readAll();
+}
+
 QStringList Privileges(const QString &path, const QString &user)
 {
     QStringList rows;

@@ -59,6 +59,14 @@ QStringList PrivilegeRecords(const QString &path, const QString &user);
 // with "(FIELD)", " by GRANTOR" and " grantee type N" added where they differ.
 QStringList Privileges(const QString &path, const QString &user);
 
+// Every column of every record of RDB$USER_PRIVILEGES whose grantee is a
+// user, a role or PUBLIC (user types 8 and 13), read through isql-fb as
+// "USER|USER_TYPE|RELATION|OBJECT_TYPE|PRIVILEGE|FIELD|GRANT_OPTION|GRANTOR", sorted.
+QStringList AllGranteeRecords(const QString &path);
+// Runs `script` through isql-fb -bail as SYSDBA on `path`; returns what it
+// printed, with its exit code in `exitCode`.
+QByteArray RunIsqlScript(const QString &path, const QByteArray &script, int *exitCode);
+
 // Cuts every other attachment to the database, as a dying server would.
 void CutOtherAttachments(const QString &path);
 

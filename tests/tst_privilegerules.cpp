@@ -3,6 +3,7 @@
 #include "privileges/PrivilegeRules.h"
 #include "privileges/RoleRules.h"
 #include "privileges/NameFilter.h"
+#include "privileges/ReportRules.h"
 #include <QtTest>
 
 using Records = std::vector<TPrivilegeRecord>;
@@ -502,6 +503,24 @@ private slots:
             QCOMPARE(filter.Active(), *c.text != 0);
         }
         QVERIFY(!filter.Shows(-1) && !filter.Shows(4));
+    }
+
+    // RFC 4180 quoting, and text a spreadsheet would run kept as text.
+    void csvField()
+    {
+        const struct {
+            const char *value, *field;
+        } cases[] = {{"T", "T"},           {"", ""},
+                     {"a,b", "\"a,b\""},     {"x\"y", "\"x\"\"y\""},
+                     {"a\nb", "\"a\nb\""}, {"a\rb", "\"a\rb\""},
+                     {"=1+1", "\"'=1+1\""}, {"+1", "\"'+1\""},
+                     {"-1", "\"'-1\""},     {"@x", "\"'@x\""},
+                     {"\tx", "\"'\tx\""},   {"=a,\"b\"", "\"'=a,\"\"b\"\"\""},
+                     {"a=b", "a=b"},       {"Żółć", "Żółć"}};
+        for (const auto &c : cases)
+            QCOMPARE(CsvField(QString::fromUtf8(c.value)), QString::fromUtf8(c.field));
+        const TReportRecord r{"=X", GranteeRole, "T,1", ObjectRelation, true, "S", "", "1", "SYSDBA"};
+        QCOMPARE(CsvLine(r), QStringLiteral("\"'=X\",rola,\"T,1\",widok,SELECT,,tak,SYSDBA\r\n"));
     }
 
     void leftoverGrantees()

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QMenu>
-#include <QProcess>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -226,20 +225,9 @@ private slots:
         revokeEverything();
         QCOMPARE(PrivilegeRecords(dbPath, account), QStringList());
 
-        QProcess isql;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
-        environment.insert(QStringLiteral("ISC_PASSWORD"), SysdbaPassword());
-        isql.setProcessEnvironment(environment);
-        isql.setProcessChannelMode(QProcess::MergedChannels);
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                                               QStringLiteral("-bail"), QStringLiteral("localhost:") + dbPath});
-        QVERIFY(isql.waitForStarted());
-        isql.write(script.toUtf8() + "COMMIT;\n");
-        isql.closeWriteChannel();
-        QVERIFY(isql.waitForFinished(60000));
-        const QByteArray output = isql.readAll();
-        QVERIFY2(isql.exitCode() == 0 && output.trimmed().isEmpty(), (output + "\n" + script.toUtf8()).constData());
+        int exitCode = 0;
+        const QByteArray output = RunIsqlScript(dbPath, script.toUtf8() + "COMMIT;\n", &exitCode);
+        QVERIFY2(exitCode == 0 && output.trimmed().isEmpty(), (output + "\n" + script.toUtf8()).constData());
         QCOMPARE(PrivilegeRecords(dbPath, account), original);
         revokeEverything();
     }

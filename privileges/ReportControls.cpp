@@ -1,0 +1,136 @@
+// The privileges window's report: every privilege record of the database
+// written as CSV or as a restoring script, atomically, with a progress
+// dialog that can cancel it.
+#include "privileges/ReportRules.h"
+#include "privileges/Unit_Uprawnienia.h"
+#include "accounts/Unit_Polaczenie.h"
+#include "app/Unit1.h"
+#include "ui/BusyCursor.h"
+#include "ui/Dialogs.h"
+#include "ui/Exception.h"
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QSaveFile>
+
+namespace {
+
+const char *const CsvFilter = "Arkusz CSV (*.csv)";
+const char *const SqlFilter = "Skrypt SQL (*.sql)";
+
+} // namespace
+
+QFileDialog *TForm_Uprawnienia::ReportDialog()
+{
+    if (ReportDialog1)
+        return ReportDialog1;
+    ReportDialog1 = new QFileDialog(this, QStringLiteral("Raport uprawnień"));
+    ReportDialog1->setObjectName(QStringLiteral("ReportDialog1"));
+    ReportDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    ReportDialog1->setNameFilters({QString::fromUtf8(CsvFilter), QString::fromUtf8(SqlFilter)});
+    ReportDialog1->setDefaultSuffix(QStringLiteral("csv"));
+    ReportDialog1->setDirectory(TOpenDialog::StartFolder(QDir::homePath()));
+    // The suffix follows the chosen kind.
+    connect(ReportDialog1, &QFileDialog::filterSelected, this, [this](const QString &filter) {
+        ReportDialog1->setDefaultSuffix(filter == QString::fromUtf8(SqlFilter) ? QStringLiteral("sql")
+                                                                               : QStringLiteral("csv"));
+    });
+    return ReportDialog1;
+}
+
+void TForm_Uprawnienia::aRaportExecute()
+{
+    if (!IBDatabase1.Connected())
+        return;
+    QFileDialog *dialog = ReportDialog();
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return;
+    const QString path = dialog->selectedFiles().first();
+    const bool script = QFileInfo(path).suffix().compare(QLatin1String("sql"), Qt::CaseInsensitive) == 0;
+    WriteReport(path, script);
+}
+
+namespace {
+
+// The progress of a long report; shown only past ProgressDelay, so a quick
+// one never flashes a dialog.
+class TReportProgress {
+public:
+    TReportProgress(QWidget *owner, int delayMs)
+        : dialog(QStringLiteral("Czytanie uprawnień z bazy…"), QStringLiteral("Anuluj"), 0, 0, owner)
+    {
+        dialog.setObjectName(QStringLiteral("ReportProgress"));
+        dialog.setWindowTitle(QStringLiteral("Raport uprawnień"));
+        dialog.setWindowModality(Qt::WindowModal);
+        dialog.setMinimumDuration(delayMs);
+        dialog.setAutoClose(false);
+        dialog.setAutoReset(false);
+        dialog.setValue(0);
+    }
+    void Writing(int total)
+    {
+        dialog.setLabelText(QStringLiteral("Zapisywanie raportu…"));
+        dialog.setRange(0, total);
+        dialog.setValue(0);
+    }
+    // False once the user cancelled.
+    bool Step(int value)
+    {
+        dialog.setValue(value);
+        return !dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog dialog;
+};
+
+} // namespace
+
+bool TForm_Uprawnienia::WriteReport(const QString &path, bool script)
+{
+    TReportProgress progress(this, ReportProgressDelayMs);
+    std::vector<TReportRecord> records;
+    sqlRaport.Close();
+    sqlRaport.Open();
+    const TIBField grantee = sqlRaport.Fields(0), granteeType = sqlRaport.Fields(1), object = sqlRaport.Fields(2),
+                   objectType = sqlRaport.Fields(3), view = sqlRaport.Fields(4), privilege = sqlRaport.Fields(5),
+                   field = sqlRaport.Fields(6), option = sqlRaport.Fields(7), grantor = sqlRaport.Fields(8);
+    while (!sqlRaport.Eof()) {
+        records.push_back({WithoutPadding(grantee.AsString()), granteeType.AsString().toInt(),
+                           WithoutPadding(object.AsString()), objectType.AsString().toInt(), view.AsString() == QLatin1String("1"),
+                           TrimControls(privilege.AsString()), WithoutPadding(field.AsString()), option.AsString(),
+                           WithoutPadding(grantor.AsString())});
+        sqlRaport.Next();
+        if (records.size() % 256 == 0 && !progress.Step(0)) {
+            sqlRaport.Close();
+            return false;
+        }
+    }
+    sqlRaport.Close();
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
+    QStringList lines;
+    if (script) {
+        lines << QStringLiteral("-- Uprawnienia kont, ról i PUBLIC w bazie %1").arg(DatabaseFile);
+        lines << ReportScript(records, Form1->LoginUser) << QStringLiteral("COMMIT;");
+    }
+    const int total = static_cast<int>(script ? lines.size() : records.size());
+    progress.Writing(total);
+    // A byte-order mark, so that a spreadsheet reads the Polish letters as UTF-8.
+    if (!script)
+        file.write("\xEF\xBB\xBF" + CsvHeader().toUtf8());
+    for (int i = 0; i < total; ++i) {
+        file.write(script ? (lines[i] + '\n').toUtf8() : CsvLine(records[static_cast<size_t>(i)]).toUtf8());
+        // Cancelled, nothing is written: neither a part nor over an older file.
+        if (i % 256 == 0 && !progress.Step(i)) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit())
+        throw Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
+    return true;
+}

@@ -1,0 +1,284 @@
+// The whole database's privileges as a report, written through the save
+// dialog: CSV whose hostile names keep their columns and never turn into
+// formulas, a script that restores every record exactly, and a cancelled
+// report that leaves no file and never a part over an older one. The
+// oracle is isql-fb.
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "privileges/Unit_Uprawnienia.h"
+#include "ui/Application.h"
+#include "ui/StringGrid.h"
+#include <QMenu>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace fbtest;
+
+namespace {
+
+const QString Ala = QStringLiteral("KQ_ALA");
+const QString Olek = QStringLiteral("KQ_OLEK");
+
+// Names a spreadsheet would misread: a formula, a comma, a quote, a line break.
+const QStringList Hostile{QStringLiteral("=SUM(1+1)"), QStringLiteral("+A1,B"), QStringLiteral("-2\"x\""),
+                          QStringLiteral("@cmd"), QStringLiteral("line\nbreak"), QString::fromUtf8("Żółć")};
+
+// Fields of an RFC 4180 text, read on their own: quoted fields may hold
+// commas, doubled quotes and line breaks.
+QList<QStringList> ParseCsv(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text.at(i + 1) == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row << field;
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n') {
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+// The records a report covers, by the tests' own rule: every user, role and
+// PUBLIC record but the system's: those without a grantor, and those on its
+// tables (RDB$, MON$, SEC$), where only a role membership counts.
+QStringList ReportedRecords(const QString &path)
+{
+    QStringList kept;
+    for (const QString &record : AllGranteeRecords(path)) {
+        const QStringList f = record.split('|');
+        const bool system = f[2].startsWith(QLatin1String("RDB$")) || f[2].startsWith(QLatin1String("MON$")) ||
+                            f[2].startsWith(QLatin1String("SEC$"));
+        if ((!system || f[4] == QLatin1String("M")) && f[7] != QLatin1String("<null>"))
+            kept << record;
+    }
+    return kept;
+}
+
+// "Raport…" from the matrix's context menu, the save dialog answered with
+// `path`; a file already there is replaced when the dialog asks.
+void ReportTo(const QString &path)
+{
+    auto *f = Form_Uprawnienia;
+    QFileDialog *dialog = f->ReportDialog();
+    auto replace = WhenModal([dialog](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box || box->parentWidget() != dialog)
+            return false;
+        QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Yes)->click(); });
+        return true;
+    });
+    auto saved = WhenDialog(dialog, [dialog, path] {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const QRect cell = f->SG2->CellRect(1, 1);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, cell.center(), f->SG2->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(f->SG2->viewport(), &menu);
+    QVERIFY(QTest::qWaitFor([f] { return f->popmenuSG2->isVisible(); }));
+    // The click returns once the report is written: the dialog is answered meanwhile.
+    QTest::mouseClick(f->popmenuSG2, Qt::LeftButton, {}, f->popmenuSG2->actionGeometry(f->aRaport).center());
+    QVERIFY(WaitFor(saved));
+    QTest::qWait(50);
+    *replace = true;
+}
+
+} // namespace
+
+class ReportTest : public QObject {
+    Q_OBJECT
+    QString dbPath;
+    QTemporaryDir folder;
+
+private slots:
+    void initTestCase()
+    {
+        CreateUser(Ala, QStringLiteral("a"));
+        CreateUser(Olek, QStringLiteral("o"));
+        QStringList statements{QStringLiteral("create table T (id int, \"a,b\" int)"),
+                               QStringLiteral("create view V as select id from T"),
+                               QStringLiteral("create procedure P as begin end"),
+                               QStringLiteral("create sequence S"), QStringLiteral("create role KQ_ROLA")};
+        for (const QString &name : Hostile) {
+            statements << QStringLiteral("create table ") + Quoted(name) + QStringLiteral(" (") + Quoted(name) +
+                              QStringLiteral(" int)");
+            statements << QStringLiteral("create role ") + Quoted(name + QStringLiteral(" r"));
+            statements << QStringLiteral("grant update (") + Quoted(name) + QStringLiteral(") on ") + Quoted(name) +
+                              QStringLiteral(" to role ") + Quoted(name + QStringLiteral(" r"));
+            statements << QStringLiteral("grant select on ") + Quoted(name) + QStringLiteral(" to KQ_ALA granted by ") +
+                              Quoted(name);
+        }
+        statements << QStringLiteral("grant select on T to PUBLIC")
+                   << QStringLiteral("grant update (\"a,b\") on T to KQ_OLEK with grant option")
+                   << QStringLiteral("grant select on V to role KQ_ROLA") << QStringLiteral("grant KQ_ROLA to KQ_ALA")
+                   << QStringLiteral("grant KQ_ROLA to KQ_OLEK with admin option granted by KQ_ALA")
+                   << QStringLiteral("grant RDB$ADMIN to KQ_OLEK")
+                   << QStringLiteral("grant execute on procedure P to KQ_ALA")
+                   << QStringLiteral("grant usage on sequence S to role KQ_ROLA")
+                   << QStringLiteral("grant create table to user KQ_ALA")
+                   << QStringLiteral("grant delete on T to KQ_LEFTOVER");
+        dbPath = CreateDatabase(QStringLiteral("report.fdb"), statements);
+        StartAndLogIn();
+    }
+    void cleanupTestCase()
+    {
+        DropUserIfExists(Ala);
+        DropUserIfExists(Olek);
+    }
+
+    // One CSV line a record, every field where its header says, and no field
+    // a spreadsheet would read as a formula.
+    void theCsvKeepsHostileNamesInTheirColumns()
+    {
+        const QString path = folder.filePath(QStringLiteral("raport.csv"));
+        InPrivilegesWindow(Ala, [&] {
+            ChooseDatabase(dbPath);
+            ReportTo(path);
+            QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
+        });
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QList<QStringList> rows = ParseCsv(QString::fromUtf8(bytes.mid(3)));
+        QCOMPARE(rows.first(), (QStringList{"odbiorca", "rodzaj odbiorcy", "obiekt", "rodzaj obiektu", "uprawnienie",
+                                            "kolumna", "opcja nadawania", QString::fromUtf8("nadał")}));
+        QStringList fromCsv;
+        for (const QStringList &row : rows.mid(1)) {
+            QCOMPARE(row.size(), 8);
+            QStringList plain;
+            for (const QString &field : row) {
+                // Kept as text: a formula's first character never leads.
+                QVERIFY2(field.isEmpty() || !QStringLiteral("=+-@").contains(field.at(0)), qPrintable(field));
+                plain << (field.startsWith('\'') ? field.mid(1) : field);
+            }
+            fromCsv << QStringList{plain[0], plain[2], plain[5], plain[7]}.join('|');
+        }
+        QStringList fromServer;
+        for (const QString &record : ReportedRecords(dbPath)) {
+            const QStringList f = record.split('|');
+            fromServer << QStringList{f[0], f[2], f[5] == QLatin1String("<null>") ? QString() : f[5],
+                                      f[7] == QLatin1String("<null>") ? QString() : f[7]}
+                                  .join('|');
+        }
+        fromCsv.sort();
+        fromServer.sort();
+        QCOMPARE(fromCsv, fromServer);
+        // The hostile names came through whole.
+        for (const QString &name : Hostile)
+            QVERIFY2(fromCsv.contains(Ala + '|' + name + "||" + name), qPrintable(name));
+        QVERIFY(rows.contains(QStringList{"KQ_OLEK", "konto", "KQ_ROLA", "rola", "ROLA", "", "tak (administratora)",
+                                          "KQ_ALA"}));
+        QVERIFY(rows.contains(QStringList{"PUBLIC", "PUBLIC (wszyscy)", "T", "tabela", "SELECT", "", "nie", "SYSDBA"}));
+    }
+
+    // Everything revoked from every grantee, the script through isql-fb
+    // -bail gives back every column of every record.
+    void theScriptRestoresEveryRecord()
+    {
+        const QString path = folder.filePath(QStringLiteral("raport.sql"));
+        InPrivilegesWindow(Ala, [&] {
+            ChooseDatabase(dbPath);
+            ReportTo(path);
+            QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
+        });
+        const QStringList before = ReportedRecords(dbPath);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray script = file.readAll();
+        QStringList grantees;
+        for (const QString &record : before) {
+            const QStringList f = record.split('|');
+            const QString revoke = QStringLiteral("revoke all on all from ") +
+                                   (f[1] == QLatin1String("13") ? QStringLiteral("role ") : QStringLiteral("user ")) +
+                                   Quoted(f[0]);
+            if (!grantees.contains(revoke))
+                grantees << revoke;
+        }
+        Connection c(dbPath);
+        for (const QString &revoke : grantees)
+            c.Exec(revoke);
+        QCOMPARE(ReportedRecords(dbPath), QStringList());
+        int exitCode = 0;
+        const QByteArray output = RunIsqlScript(dbPath, script, &exitCode);
+        QVERIFY2(exitCode == 0 && output.trimmed().isEmpty(), (output + "\n" + script).constData());
+        QCOMPARE(ReportedRecords(dbPath), before);
+    }
+
+    // Cancelled while it runs: no file, and an older report stays whole.
+    void aCancelledReportLeavesNoFile()
+    {
+        Connection c(dbPath);
+        c.Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < 300) do begin "
+                              "execute statement 'create table B' || i || ' (id int)'; i = i + 1; end end"));
+        c.Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < 300) do begin "
+                              "execute statement 'grant all on B' || i || ' to KQ_OLEK'; i = i + 1; end end"));
+        const QString older = folder.filePath(QStringLiteral("starszy.csv")),
+                      fresh = folder.filePath(QStringLiteral("nowy.csv"));
+        {
+            QFile file(older);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("older report\r\n");
+        }
+        InPrivilegesWindow(Ala, [&] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            f->ReportProgressDelayMs = 0;
+            for (const QString &path : {older, fresh}) {
+                bool cancelled = false;
+                QTimer poll;
+                poll.setInterval(0);
+                QObject::connect(&poll, &QTimer::timeout, [&] {
+                    auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+                    if (!progress || !progress->isVisible() || cancelled)
+                        return;
+                    cancelled = true;
+                    progress->cancel();
+                });
+                poll.start();
+                ReportTo(path);
+                QVERIFY(QTest::qWaitFor([&] { return cancelled; }));
+                poll.stop();
+            }
+            f->ReportProgressDelayMs = 500;
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QFile file(older);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("older report\r\n"));
+        QVERIFY(!QFile::exists(fresh));
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("*.csv")}, QDir::Files),
+                 (QStringList{"raport.csv", QString::fromUtf8("starszy.csv")}));
+    }
+};
+
+KANDRELL_GUI_TEST_MAIN(ReportTest)
+#include "tst_report.moc"
