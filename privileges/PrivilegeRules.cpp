@@ -442,6 +442,11 @@ QString TAccountAccess::Text(int row, int col, const QString &keyword) const
                        (grant.Grantor == login ? QString() : QStringLiteral(", nadał ") + grant.Grantor);
     }
     flush();
+    // Held, and reached another way too.
+    for (const QString &source : cell.Through)
+        text += source == QLatin1String("PUBLIC")
+                    ? QStringLiteral("; także przez PUBLIC")
+                    : QStringLiteral("; także przez rolę %1 (działa, gdy konto połączy się z tą rolą)").arg(source);
     return text;
 }
 

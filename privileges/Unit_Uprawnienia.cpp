@@ -44,6 +44,8 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
       sqlUprawnienia(&IBDatabase1, &IBTransaction1), sqlQuery1(&IBDatabase1, &IBTransaction1),
       sqlGrantees(&IBDatabase1, &IBTransaction1), sqlRole(&IBDatabase1, &IBTransaction1),
       sqlRoleCounts(&IBDatabase1, &IBTransaction1), sqlRaport(&IBDatabase1, &IBTransaction1),
+      sqlDostep(&IBDatabase1, &IBTransaction1), sqlCzlonkowie(&IBDatabase1, &IBTransaction1),
+      sqlWlasciciel(&IBDatabase1, &IBTransaction1),
       ImageListSG2(MakeImageListSG2())
 {
     setWindowTitle(QStringLiteral("Uprawnienia"));
@@ -127,6 +129,14 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
         QStringLiteral("  and coalesce(r.RDB$SYSTEM_FLAG, 0) = 0"),
         QStringLiteral("order by p.RDB$USER_TYPE, p.RDB$USER, p.RDB$OBJECT_TYPE, p.RDB$RELATION_NAME,"),
         QStringLiteral("  p.RDB$PRIVILEGE, p.RDB$FIELD_NAME, p.RDB$GRANTOR")};
+    // Every user and role record on one object, and every role membership.
+    sqlDostep.SQL = QStringList{
+        QStringLiteral("select RDB$USER, RDB$USER_TYPE, RDB$PRIVILEGE, RDB$GRANT_OPTION, RDB$GRANTOR, RDB$FIELD_NAME"),
+        QStringLiteral("from RDB$USER_PRIVILEGES"),
+        QStringLiteral("where RDB$RELATION_NAME = :OBIEKT and RDB$OBJECT_TYPE = :TYP and RDB$USER_TYPE in (8, 13)"),
+        QStringLiteral("  and RDB$GRANT_OPTION is not null")};
+    sqlCzlonkowie.SQL = QStringList{QStringLiteral(
+        "select RDB$USER, RDB$RELATION_NAME from RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M' and RDB$USER_TYPE = 8")};
     sqlTabele.TrimPadding = sqlUprawnienia.TrimPadding = sqlGrantees.TrimPadding = true;
     // Another administrator's uncommitted change to the same privilege must
     // not freeze the window: the statement fails after this and is reported.
@@ -165,6 +175,11 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     aRaport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     aRaport->setShortcutContext(Qt::WindowShortcut);
     addAction(aRaport);
+    aDostep = action(QStringLiteral("Kto ma dostęp…"), picGlobe, &TForm_Uprawnienia::aDostepExecute,
+                     QStringLiteral("Wszyscy, którzy mają lub dostają uprawnienia do tego obiektu (F4)"));
+    aDostep->setShortcut(QKeySequence(Qt::Key_F4));
+    aDostep->setShortcutContext(Qt::WindowShortcut);
+    addAction(aDostep);
     aUsunRole = action(QStringLiteral("Usuń rolę"), picRedCross, &TForm_Uprawnienia::aUsunRoleExecute);
 
     aKopiujSQL = action(QStringLiteral("Kopiuj uprawnienia jako SQL"), picGreenBall,
@@ -177,6 +192,7 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     popmenuWykonaj->addAction(aRevokeAll);
     popmenuSG2 = new QMenu(this);
     popmenuSG2->addAction(aKopiujSQL);
+    popmenuSG2->addAction(aDostep);
     popmenuSG2->addAction(aRaport);
 
     auto *layout = new QVBoxLayout(this);
@@ -427,6 +443,7 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
     cbxWithGrantOption->setEnabled(aWykonaj->isEnabled());
     aKopiujSQL->setEnabled(connected);
     aRaport->setEnabled(connected);
+    aDostep->setEnabled(connected);
     UpdatePendingHints();
     UpdateRoleControls();
 }

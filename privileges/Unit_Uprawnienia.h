@@ -1,4 +1,5 @@
 #pragma once
+#include "privileges/AuditRules.h"
 #include "privileges/NameFilter.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/RoleRules.h"
@@ -35,7 +36,8 @@ public:
 
     TIBDatabase IBDatabase1;
     TIBTransaction IBTransaction1;
-    TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole, sqlRoleCounts, sqlRaport;
+    TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole, sqlRoleCounts, sqlRaport, sqlDostep,
+        sqlCzlonkowie, sqlWlasciciel;
     // The open dialog: null until OpenDialog() first builds it.
     TOpenDialog *OpenDialog1 = nullptr;
     TOpenDialog *OpenDialog();
@@ -55,6 +57,8 @@ public:
     QAction *aSzukaj;
     // Every privilege of the database as CSV or a restoring script.
     QAction *aRaport;
+    // Who can reach the matrix's current object (F4).
+    QAction *aDostep;
     TAdvPanel *AdvPanel1;
     TToolGlowButton *AdvGlowButton1, *AdvGlowButton2, *AdvGlowButton3, *AdvGlowButton4, *AdvGlowButton5,
         *AdvGlowButton6, *AdvGlowButton7;
@@ -131,6 +135,11 @@ public:
     void aCofnijExecute();
     void aSzukajExecute();
     void aRaportExecute();
+    void aDostepExecute();
+    TObjectAudit ReadAudit(const TMatrixObject &object);
+    // Toggles matrix column `col` (0: the whole row) of one grantee of the
+    // audit, with the matrix's statements, as one undo step.
+    void ToggleAudit(const TObjectAudit &audit, int auditRow, int col);
     // Writes the report to `path`; false when cancelled, with no file written.
     bool WriteReport(const QString &path, bool script);
     // Shows the rows whose names the filter text matches; the bulk box says
