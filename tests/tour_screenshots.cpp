@@ -6,6 +6,7 @@
 #include "accounts/Unit_EdycjaUsera.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
+#include "privileges/Unit_Dostep.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
@@ -75,7 +76,9 @@ private slots:
                                   "grant select, update on TOWARY to ZAOPATRZENIE",
                                   "grant execute on procedure ZLOZ_ZAMOWIENIE to JAN_KOWALSKI",
                                   "grant usage on sequence NUMER_ZAMOWIENIA to SPRZEDAZ",
-                                  "grant execute on procedure ZLOZ_ZAMOWIENIE to SPRZEDAZ with grant option"})
+                                  "grant execute on procedure ZLOZ_ZAMOWIENIE to SPRZEDAZ with grant option",
+                                  "grant select on KLIENCI to RAPORTY granted by JAN_KOWALSKI",
+                                  "grant RDB$ADMIN to ANNA_NOWAK"})
             c.Exec(QString::fromLatin1(grant));
     }
     void cleanupTestCase()
@@ -107,6 +110,19 @@ private slots:
             f->SG1->SetRow(static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("SPRZEDAZ"))) + 1);
             ClickMatrixCell(ExecuteColumn, MatrixRow(QStringLiteral("ZLOZ_ZAMOWIENIE")));
             Save(Form_Uprawnienia, QStringLiteral("privileges-role.png"));
+            // Who can reach KLIENCI, from its row.
+            f->SG1->SetRow(static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("JAN_KOWALSKI"))) + 1);
+            ClickMatrixCell(0, MatrixRow(QStringLiteral("KLIENCI")));
+            auto viewed = WhenModal([](QWidget *w) {
+                auto *view = qobject_cast<TForm_Dostep *>(w);
+                if (!view)
+                    return false;
+                Save(view, QStringLiteral("audit.png"));
+                QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+                return true;
+            });
+            f->aDostep->trigger();
+            QVERIFY(WaitFor(viewed));
             QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
         });
     }
