@@ -7,6 +7,7 @@
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include "ui/Exception.h"
+#include "ui/Controls.h"
 #include "ui/StringGrid.h"
 #include <QAction>
 #include <QCheckBox>
@@ -304,6 +305,10 @@ void TForm_Uprawnienia::ReloadGrantees()
             row = r;
     if (row == 0) // gone with an undo or a drop: the first account
         row = std::min(1, SG1->RowCount() - 1);
+    // A grantee the filter hides could not be selected: the matrix would
+    // show one grantee while the statements named another.
+    if (!SG1->RowShown(row))
+        edtFiltrKont->clear();
     if (SG1->Row() != row) {
         SG1->SetRow(row); // its selection handler loads the grantee
     } else {

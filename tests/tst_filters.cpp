@@ -11,6 +11,10 @@
 #include "ui/Controls.h"
 #include "ui/StringGrid.h"
 #include <QCheckBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 
 using namespace fbtest;
 
@@ -94,6 +98,38 @@ private slots:
             QCOMPARE(f->SelectedUser, Zaneta);
             QTest::keyClick(f->edtFiltrKont, Qt::Key_Escape);
             QVERIFY(ShownNames(f->SG1).contains(QStringLiteral("SYSDBA")));
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+    }
+
+    // A new role the grantee filter would hide is shown and selected: the
+    // matrix and the statements are about the same grantee.
+    void aNewRoleIsShownThroughTheFilter()
+    {
+        InPrivilegesWindow(Kot, [this] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            QTest::mouseClick(f->edtFiltrKont, Qt::LeftButton);
+            TypeInto(f->edtFiltrKont, QStringLiteral("kf_kot"));
+            QCOMPARE(ShownNames(f->SG1), QStringList{Kot});
+            auto typed = WhenModal([](QWidget *w) {
+                auto *dialog = qobject_cast<QInputDialog *>(w);
+                if (!dialog)
+                    return false;
+                auto *edit = dialog->findChild<QLineEdit *>();
+                TypeInto(edit, QStringLiteral("KF_NOWA"));
+                QTest::keyClick(edit, Qt::Key_Return);
+                return true;
+            });
+            QTest::mouseClick(f->btnNowaRola, Qt::LeftButton);
+            QVERIFY(WaitFor(typed));
+            QCOMPARE(f->edtFiltrKont->text(), QString());
+            QCOMPARE(f->SG1->Cells(0, f->SG1->Row()), QStringLiteral("KF_NOWA"));
+            QCOMPARE(f->SelectedType, GranteeRole);
+            PressSpaceOn(1, MatrixRow(QStringLiteral("KOT")));
+            QCOMPARE(f->PendingStatements.last(), QStringLiteral("GRANT select ON \"KOT\" TO ROLE \"KF_NOWA\""));
+            QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^KOT:"))), QStringList{"KOT:0----"});
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
     }
