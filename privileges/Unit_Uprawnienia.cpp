@@ -50,8 +50,7 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
 {
     setWindowTitle(QStringLiteral("Uprawnienia"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    // Wide enough for every privilege column beside the grantee list.
-    resize(880, 600);
+    resize(784, 561);
 
     // Tables and views by name, then the database's own procedures,
     // functions, packages, sequences and exceptions, each kind by name; the

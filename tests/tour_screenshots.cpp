@@ -103,6 +103,8 @@ private slots:
         InPrivilegesWindow(QStringLiteral("JAN_KOWALSKI"), [this] {
             ChooseDatabase(dbPath);
             QVERIFY(Form_Uprawnienia->IBDatabase1.Connected());
+            // Widened, as an administrator does to see the Execute/Usage column too.
+            Form_Uprawnienia->resize(880, 600);
             ClickMatrixCell(2, MatrixRow(QStringLiteral("KLIENCI")));
             Form_Uprawnienia->SG2->setFocus();
             Save(Form_Uprawnienia, QStringLiteral("privileges.png"));
