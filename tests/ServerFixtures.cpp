@@ -196,6 +196,22 @@ QString SqlText(const QString &value)
     return '\'' + QString(value).replace('\'', QStringLiteral("''")) + '\'';
 }
 
+namespace {
+
+// SYSDBA's credentials, and a UTF-8 locale whatever the desktop's: the text
+// isql-fb reads is UTF-8, and in the C locale its line editor drops every
+// byte beyond ASCII.
+QProcessEnvironment IsqlEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    environment.insert(QStringLiteral("ISC_PASSWORD"), SysdbaPassword());
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return environment;
+}
+
+} // namespace
+
 QList<QStringList> IsqlRows(const QString &path, const QStringList &columns, const QString &fromWhere)
 {
     // Each value on one line: trailing padding dropped, backslashes, line
@@ -210,10 +226,7 @@ QList<QStringList> IsqlRows(const QString &path, const QStringList &columns, con
     const QString sql = QStringLiteral("set heading off;\nselect '#' || ") +
                         encoded.join(QStringLiteral(" || ascii_char(31) || ")) + ' ' + fromWhere + QStringLiteral(";\n");
     QProcess isql;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
-    environment.insert(QStringLiteral("ISC_PASSWORD"), SysdbaPassword());
-    isql.setProcessEnvironment(environment);
+    isql.setProcessEnvironment(IsqlEnvironment());
     isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
                                            QStringLiteral("localhost:") + path});
     QList<QStringList> rows;
@@ -290,10 +303,7 @@ QStringList AllGranteeRecords(const QString &path)
 QByteArray RunIsqlScript(const QString &path, const QByteArray &script, int *exitCode)
 {
     QProcess isql;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
-    environment.insert(QStringLiteral("ISC_PASSWORD"), SysdbaPassword());
-    isql.setProcessEnvironment(environment);
+    isql.setProcessEnvironment(IsqlEnvironment());
     isql.setProcessChannelMode(QProcess::MergedChannels);
     isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
                                            QStringLiteral("-bail"), QStringLiteral("localhost:") + path});
