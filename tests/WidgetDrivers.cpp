@@ -301,6 +301,17 @@ void PressSpaceOn(int col, int row)
     QTest::keyClick(Form_Uprawnienia->SG2, Qt::Key_Space);
 }
 
+QString Accessible(TAdvStringGrid *grid, int col, int row)
+{
+    return grid->model()->index(row - 1, col).data(Qt::AccessibleTextRole).toString();
+}
+
+void BackInPrivilegesWindow()
+{
+    Form_Uprawnienia->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form_Uprawnienia));
+}
+
 void ClickMatrixCell(int col, int row)
 {
     TAdvStringGrid *grid = Form_Uprawnienia->SG2;

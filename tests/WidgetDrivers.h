@@ -102,6 +102,11 @@ void RunFromPopup(QAction *action);
 void SetChecked(QCheckBox *box, bool checked);
 // Clicks a matrix cell, then presses the space bar on it.
 void PressSpaceOn(int col, int row);
+// The text a screen reader gets for a grid cell.
+QString Accessible(TAdvStringGrid *grid, int col, int row);
+// The privileges window active again, as the window manager leaves it when
+// a dialog over it closes; the offscreen platform does not.
+void BackInPrivilegesWindow();
 // Clicks, or double-clicks, a matrix cell as the administrator would.
 void ClickMatrixCell(int col, int row);
 void DoubleClickMatrixCell(int col, int row);

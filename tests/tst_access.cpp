@@ -40,11 +40,6 @@ void ConnectTo(const QString &path)
     QVERIFY(Form_Uprawnienia->IBDatabase1.Connected());
 }
 
-QString Accessible(TAdvStringGrid *grid, int col, int row)
-{
-    return grid->model()->index(row - 1, col).data(Qt::AccessibleTextRole).toString();
-}
-
 } // namespace
 
 class AccessTest : public QObject {

@@ -20,11 +20,6 @@ namespace {
 const QString Ewa = QStringLiteral("KA_EWA");
 const QString Boss = QStringLiteral("KA_BOSS");
 
-QString Accessible(TAdvStringGrid *grid, int col, int row)
-{
-    return grid->model()->index(row - 1, col).data(Qt::AccessibleTextRole).toString();
-}
-
 } // namespace
 
 class AuditTest : public QObject {
@@ -60,8 +55,7 @@ private slots:
         InPrivilegesWindow(Ewa, [this] {
             auto *f = Form_Uprawnienia;
             ChooseDatabase(dbPath);
-            f->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(f));
+            BackInPrivilegesWindow();
             const int salary = MatrixRow(QStringLiteral("SALARY"));
             ClickMatrixCell(2, salary);
             const int granteeRow = f->SG1->Row();

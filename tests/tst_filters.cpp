@@ -65,9 +65,7 @@ private slots:
         InPrivilegesWindow(Kot, [this] {
             auto *f = Form_Uprawnienia;
             ChooseDatabase(dbPath);
-            // Back in the window, as the window manager leaves it when the dialog closes.
-            f->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(f));
+            BackInPrivilegesWindow();
             const QStringList allObjects = ShownNames(f->SG2);
             ClickMatrixCell(0, MatrixRow(QString::fromUtf8("zakład ż")));
             QTest::keyClick(f->SG2, Qt::Key_F, Qt::ControlModifier);

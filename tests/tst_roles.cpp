@@ -23,11 +23,6 @@ const QString Bob = QStringLiteral("KR_BOB");
 const QString Hostile = QString::fromUtf8("Rola \"q\" ż");
 const QString Kadry = QStringLiteral("KR_KADRY");
 
-QString Accessible(TAdvStringGrid *grid, int col, int row)
-{
-    return grid->model()->index(row - 1, col).data(Qt::AccessibleTextRole).toString();
-}
-
 int GranteeRow(const QString &name, bool role)
 {
     const QStringList names = GridColumn(Form_Uprawnienia->SG1, 0);
@@ -80,9 +75,7 @@ QString NewRoleNamed(const QString &name)
     [&] { QVERIFY(WaitFor(typed)); }();
     QTest::qWait(50);
     *answered = true;
-    // Back in the window, as the window manager leaves it when the dialog closes.
-    Form_Uprawnienia->activateWindow();
-    [] { QVERIFY(QTest::qWaitForWindowActive(Form_Uprawnienia)); }();
+    BackInPrivilegesWindow();
     return refused;
 }
 
