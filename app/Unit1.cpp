@@ -34,7 +34,13 @@ TForm1::TForm1()
     connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1_OnTimer(); }); });
 
     auto action = [this](const TActionLook &look, void (TForm1::*handler)()) {
-        return MakeAction(this, ImageList16, ImageList16NA, look, [this, handler] { (this->*handler)(); });
+        // A failure may have cost the attachment: the toolbar and the status
+        // bar say at once whether the server is still attached.
+        return MakeAction(this, ImageList16, ImageList16NA, look, [this, handler] { (this->*handler)(); },
+                          [this](const Exception &) {
+                              UpdateStatusBar();
+                              UpdateMainActions();
+                          });
     };
     aPolacz = action({QStringLiteral("Połącz"), picJoinedPlug, QStringLiteral("Połącz do FIREBIRD"), {}},
                      &TForm1::aPolaczExecute);

@@ -43,7 +43,7 @@ TTimes Timed(const std::function<void()> &work, const std::function<void()> &pre
 } // namespace
 
 TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::function<void()> &theirs,
-                  const std::function<void()> &prepare)
+                  const std::function<void()> &checkPair, const std::function<void()> &prepare)
 {
     std::vector<double> a, b, ratios, aCpu, bCpu, cpuRatios;
     for (int i = 0; i < pairs; ++i) {
@@ -55,6 +55,7 @@ TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::funct
             y = Timed(theirs, prepare);
             x = Timed(ours, prepare);
         }
+        checkPair();
         a.push_back(x.wall);
         b.push_back(y.wall);
         ratios.push_back(x.wall / y.wall);

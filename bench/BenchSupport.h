@@ -12,8 +12,10 @@ struct TPaired {
 
 // Runs `ours` and `theirs` `pairs` times each, in the same process, the order
 // alternating from pair to pair; `prepare` runs untimed before every run.
+// `checkPair` runs untimed after both sides of every pair, so that a pair
+// whose sides did different work stops the benchmark (RequireSameWork).
 TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::function<void()> &theirs,
-                  const std::function<void()> &prepare = {});
+                  const std::function<void()> &checkPair, const std::function<void()> &prepare = {});
 // Prints both medians, the ratio and whether it meets `target`; the client
 // CPU figures as well, against `cpuTarget` when one is given.
 void PrintPaired(const QString &what, const QString &reference, const TPaired &result, double target,

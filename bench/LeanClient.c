@@ -283,16 +283,19 @@ int LeanLoadPrivileges(LeanSession *s, const char *account)
            "select RDB$RELATION_NAME as TABELA, RDB$PRIVILEGE as UPRAW, RDB$GRANT_OPTION as WART, "
            "RDB$USER as GRANTEE, RDB$USER_TYPE as TYP, RDB$GRANTOR as NADAL, RDB$FIELD_NAME as POLE, "
            "'O' as ZRODLO, RDB$OBJECT_TYPE as OBIEKT from RDB$USER_PRIVILEGES where RDB$USER = ? "
-           "and (RDB$RELATION_NAME not like 'RDB$%' or RDB$PRIVILEGE = 'M') and RDB$GRANT_OPTION is not null "
+           "and RDB$GRANT_OPTION is not null and RDB$GRANTOR is not null "
+           "and (RDB$RELATION_NAME not like 'RDB$%' or RDB$PRIVILEGE = 'M') "
            "union all select p.RDB$RELATION_NAME, p.RDB$PRIVILEGE, p.RDB$GRANT_OPTION, p.RDB$USER, "
            "p.RDB$USER_TYPE, p.RDB$GRANTOR, p.RDB$FIELD_NAME, 'P', p.RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES p "
-           "where p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8 and p.RDB$RELATION_NAME not like 'RDB$%' "
-           "and p.RDB$GRANT_OPTION is not null "
+           "where p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8 and p.RDB$GRANT_OPTION is not null "
+           "and p.RDB$GRANTOR is not null and (p.RDB$RELATION_NAME not like 'RDB$%' or p.RDB$PRIVILEGE = 'M') "
            "union all select p.RDB$RELATION_NAME, p.RDB$PRIVILEGE, p.RDB$GRANT_OPTION, p.RDB$USER, "
-           "p.RDB$USER_TYPE, p.RDB$GRANTOR, p.RDB$FIELD_NAME, 'R', p.RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES m "
+           "p.RDB$USER_TYPE, p.RDB$GRANTOR, p.RDB$FIELD_NAME, iif(m.RDB$USER = 'PUBLIC', 'Q', 'R'), "
+           "p.RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES m "
            "join RDB$USER_PRIVILEGES p on p.RDB$USER = m.RDB$RELATION_NAME and p.RDB$USER_TYPE = 13 "
-           "where m.RDB$USER = ? and m.RDB$USER_TYPE = 8 and m.RDB$PRIVILEGE = 'M' "
-           "and p.RDB$RELATION_NAME not like 'RDB$%' and p.RDB$GRANT_OPTION is not null order by 1",
+           "where m.RDB$USER in (?, 'PUBLIC') and m.RDB$USER_TYPE = 8 and m.RDB$PRIVILEGE = 'M' "
+           "and p.RDB$GRANT_OPTION is not null and p.RDB$GRANTOR is not null "
+           "and (p.RDB$RELATION_NAME not like 'RDB$%' or p.RDB$PRIVILEGE = 'M') order by 1",
            account, DecodePrivilege, &names);
     const int count = names.count;
     FreeNames(&names);

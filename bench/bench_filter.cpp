@@ -42,6 +42,7 @@ void CompareKeystroke(const QString &what, QLineEdit *filter, const TAdvStringGr
     const TPaired result = RunPaired(
         31, [&] { filter->setText(base + letter); ours = ShownRows(grid); },
         [&] { proxy.setFilterFixedString(base + letter); theirs = proxy.rowCount(); },
+        [&] { RequireSameWork("rows shown", ours, theirs); },
         [&] {
             filter->setText(base);
             proxy.setFilterFixedString(base);
@@ -49,7 +50,6 @@ void CompareKeystroke(const QString &what, QLineEdit *filter, const TAdvStringGr
         });
     std::printf("%s: %d of %d rows shown by kandrell, %d by the proxy\n", qPrintable(what), ours,
                 static_cast<int>(names.size()), theirs);
-    RequireSameWork("rows shown", ours, theirs);
     PrintPaired(what, QStringLiteral("proxy"), result, 1.05);
     filter->clear();
 }

@@ -55,15 +55,17 @@ int main(int argc, char **argv)
             theirRecords = LeanLoadPrivileges(&lean, grantee.constData());
         },
         [&] {
+            RequireSameWork("statements run", ourStatements, static_cast<long>(statements.size()));
+            RequireSameWork("privilege records read", ourRecords, theirRecords);
+            RequireSameWork("cells held", ourHeld, 5 * tables);
+        },
+        [&] {
             if (f->ChangesPending)
                 f->RollbackChanges();
             LeanRollbackRetaining(&lean);
         });
     std::printf("cells held: %d in the matrix; privilege records read by the lean client: %d\n", ourHeld,
                 theirRecords);
-    RequireSameWork("statements run", ourStatements, static_cast<long>(statements.size()));
-    RequireSameWork("privilege records read", ourRecords, theirRecords);
-    RequireSameWork("cells held", ourHeld, 5 * tables);
     PrintPaired(QStringLiteral("GRANT ALL on %1 tables in one transaction, then one reload").arg(tables),
                 QStringLiteral("lean C"), result, 1.05);
     LeanClose(&lean);

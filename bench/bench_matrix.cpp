@@ -56,13 +56,14 @@ int main(int argc, char **argv)
     const QByteArray password = SysdbaPassword().toUtf8();
     const QByteArray grantee = account.toUtf8();
 
-    int ourRows = 0, ourHeld = 0, ourRecords = 0, theirRows = 0, theirRecords = 0;
+    int ourRows = 0, ourHeld = 0, ourRecords = 0, ourGrantees = 0, theirRows = 0, theirRecords = 0, theirGrantees = 0;
     const TPaired result = RunPaired(
         21,
         [&] {
             f->ConnectDatabase();
             ourRows = f->SG2->RowCount() - 1;
             ourRecords = static_cast<int>(f->Access.RecordCount());
+            ourGrantees = static_cast<int>(f->GranteeNames.size() + f->DatabaseRoles.size());
             ourHeld = 0;
             for (int row = 1; row <= ourRows; ++row)
                 for (int col = 1; col <= MatrixColumnCount; ++col)
@@ -73,9 +74,15 @@ int main(int argc, char **argv)
             LeanSession s;
             LeanOpen(&s, database.constData(), "SYSDBA", password.constData());
             theirRows = LeanLoadTables(&s);
-            LeanLoadGrantees(&s);
+            theirGrantees = LeanLoadGrantees(&s);
             theirRecords = LeanLoadPrivileges(&s, grantee.constData());
             LeanClose(&s);
+        },
+        [&] {
+            RequireSameWork("objects", ourRows, theirRows);
+            RequireSameWork("grantee names and roles read", ourGrantees, theirGrantees);
+            RequireSameWork("privilege records read", ourRecords, theirRecords);
+            RequireSameWork("cells held", ourHeld, 5 * tables + procedures);
         },
         [f] {
             f->ClearPrivilegeGrid();
@@ -83,9 +90,6 @@ int main(int argc, char **argv)
         });
     std::printf("objects: %d in the matrix, %d by the lean client; cells held %d; records %d and %d\n",
                 ourRows, theirRows, ourHeld, ourRecords, theirRecords);
-    RequireSameWork("objects", ourRows, theirRows);
-    RequireSameWork("privilege records read", ourRecords, theirRecords);
-    RequireSameWork("cells held", ourHeld, 5 * tables + procedures);
     PrintPaired(QStringLiteral("connect, LoadTables, grantees and roles, LoadPrivileges on %1 tables, %2 procedures, "
                                "%3 roles, detach")
                     .arg(tables)

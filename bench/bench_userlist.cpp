@@ -45,9 +45,9 @@ void CompareListing(int accounts)
             ourRows = Form1->SG1->RowCount() - 1;
             Form1->IBSecurityService1.Detach();
         },
-        [&] { theirRows = LeanListUsers("SYSDBA", password.constData()); });
+        [&] { theirRows = LeanListUsers("SYSDBA", password.constData()); },
+        [&] { RequireSameWork("accounts listed", ourRows, theirRows); });
     std::printf("accounts: %d listed into the grid, %d by the lean client\n", ourRows, theirRows);
-    RequireSameWork("accounts listed", ourRows, theirRows);
     PrintPaired(QStringLiteral("attach, list %1 accounts, detach").arg(accounts), QStringLiteral("lean C"), result,
                 1.05);
 }

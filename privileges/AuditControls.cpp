@@ -7,6 +7,7 @@
 #include "ui/Exception.h"
 #include "ui/StringGrid.h"
 #include <QCheckBox>
+#include <algorithm>
 
 namespace {
 
@@ -53,15 +54,26 @@ TObjectAudit TForm_Uprawnienia::ReadAudit(const TMatrixObject &object)
     sqlDostep.ParamByName(QStringLiteral("OBIEKT")).SetAsString(object.Name);
     sqlDostep.ParamByName(QStringLiteral("TYP")).SetAsString(QString::number(object.ObjectType()));
     sqlDostep.Open();
-    std::vector<TPrivilegeRecord> records;
+    // Users, roles and PUBLIC hold privileges; procedures, views, triggers and
+    // the like hold them too, and pass them on to whoever may use them.
+    std::vector<TPrivilegeRecord> records, routeRecords;
     while (!sqlDostep.Eof()) {
-        records.push_back({object.Name, sqlDostep.Fields(2).AsString().trimmed(), sqlDostep.Fields(3).AsString(),
-                           WithoutPadding(sqlDostep.Fields(0).AsString()), sqlDostep.Fields(1).AsString().toInt(),
-                           WithoutPadding(sqlDostep.Fields(4).AsString()), WithoutPadding(sqlDostep.Fields(5).AsString()),
-                           TRecordSource::Own, object.ObjectType()});
+        TPrivilegeRecord record{object.Name, sqlDostep.Fields(2).AsString().trimmed(), sqlDostep.Fields(3).AsString(),
+                                WithoutPadding(sqlDostep.Fields(0).AsString()), sqlDostep.Fields(1).AsString().toInt(),
+                                WithoutPadding(sqlDostep.Fields(4).AsString()),
+                                WithoutPadding(sqlDostep.Fields(5).AsString()), TRecordSource::Own,
+                                object.ObjectType()};
+        (IsRouteType(record.GranteeType) ? routeRecords : records).push_back(std::move(record));
         sqlDostep.Next();
     }
     sqlDostep.Close();
+    std::vector<TRouteReach> reaches;
+    std::vector<std::pair<int, QString>> routes;
+    for (const TPrivilegeRecord &r : routeRecords)
+        if (std::find(routes.begin(), routes.end(), std::make_pair(r.GranteeType, r.Grantee)) == routes.end())
+            routes.emplace_back(r.GranteeType, r.Grantee);
+    for (const auto &[type, name] : routes)
+        ReadRouteReaches(type, name, reaches);
     std::vector<std::pair<QString, QString>> memberships;
     sqlCzlonkowie.Open();
     while (!sqlCzlonkowie.Eof()) {
@@ -78,9 +90,43 @@ TObjectAudit TForm_Uprawnienia::ReadAudit(const TMatrixObject &object)
     sqlWlasciciel.Open();
     const QString owner = sqlWlasciciel.Eof() ? QString() : WithoutPadding(sqlWlasciciel.Fields(0).AsString());
     sqlWlasciciel.Close();
+    sqlWlasciciel.Close();
+    sqlWlasciciel.SQL = QStringList{QStringLiteral("select MON$OWNER from MON$DATABASE")};
+    sqlWlasciciel.Open();
+    const QString databaseOwner = sqlWlasciciel.Eof() ? QString() : WithoutPadding(sqlWlasciciel.Fields(0).AsString());
+    sqlWlasciciel.Close();
     TObjectAudit audit;
     audit.Load(object, owner, Form1->LoginUser, records, memberships, AccountNames());
+    audit.AddRoutes(routeRecords, reaches, memberships);
+    audit.SetDatabaseOwner(databaseOwner);
     return audit;
+}
+
+void TForm_Uprawnienia::ReadRouteReaches(int routeType, const QString &route, std::vector<TRouteReach> &reaches)
+{
+    // Fixed texts, chosen by kind: a routine is used through EXECUTE, a view
+    // by reading or changing it, a trigger by changing its table.
+    QString where;
+    if (routeType == GranteeView)
+        where = QStringLiteral("RDB$RELATION_NAME = :NAZWA and RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE in ('S', 'I', 'U', 'D')");
+    else if (routeType == GranteeTrigger)
+        where = QStringLiteral("RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE in ('I', 'U', 'D') and RDB$RELATION_NAME = "
+                               "(select t.RDB$RELATION_NAME from RDB$TRIGGERS t where t.RDB$TRIGGER_NAME = :NAZWA)");
+    else
+        where = QStringLiteral("RDB$RELATION_NAME = :NAZWA and RDB$OBJECT_TYPE = %1 and RDB$PRIVILEGE = 'X'")
+                    .arg(routeType);
+    sqlDrogi.Close();
+    sqlDrogi.SQL = QStringList{
+        QStringLiteral("select distinct RDB$USER, RDB$USER_TYPE, RDB$PRIVILEGE from RDB$USER_PRIVILEGES"),
+        QStringLiteral("where RDB$USER_TYPE in (8, 13) and RDB$GRANT_OPTION is not null and ") + where};
+    sqlDrogi.ParamByName(QStringLiteral("NAZWA")).SetAsString(route);
+    sqlDrogi.Open();
+    while (!sqlDrogi.Eof()) {
+        reaches.push_back({route, routeType, WithoutPadding(sqlDrogi.Fields(0).AsString()),
+                           sqlDrogi.Fields(1).AsString().toInt(), sqlDrogi.Fields(2).AsString().trimmed()});
+        sqlDrogi.Next();
+    }
+    sqlDrogi.Close();
 }
 
 void TForm_Uprawnienia::ToggleAudit(const TObjectAudit &audit, int auditRow, int col)
@@ -88,6 +134,10 @@ void TForm_Uprawnienia::ToggleAudit(const TObjectAudit &audit, int auditRow, int
     if (!IBDatabase1.Connected() || auditRow < 0 || auditRow >= static_cast<int>(audit.Rows().size()))
         return;
     const TAuditRow &row = audit.Rows()[static_cast<size_t>(auditRow)];
+    // A procedure's or view's row, and those under it, say who reaches the
+    // object that way; they are changed where they are granted.
+    if (row.Kind != TAuditRow::TKind::Grantee)
+        return;
     const TMatrixObject &object = audit.Object();
     if (col > 0 && !object.Takes(col))
         return;

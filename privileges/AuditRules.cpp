@@ -16,12 +16,13 @@ int Rank(const TGrantee &g)
 
 } // namespace
 
-void TObjectAudit::Load(const TMatrixObject &what, const QString &ownerName, const QString &login,
+void TObjectAudit::Load(const TMatrixObject &what, const QString &ownerName, const QString &loginName,
                         const std::vector<TPrivilegeRecord> &records,
                         const std::vector<std::pair<QString, QString>> &memberships, const QStringList &accounts)
 {
     object = what;
     owner = ownerName;
+    login = loginName;
     rows.clear();
     admins.clear();
     TPrivilegeMatrix matrix;
@@ -63,25 +64,99 @@ void TObjectAudit::Load(const TMatrixObject &what, const QString &ownerName, con
         for (const TPrivilegeRecord &r : records)
             if (r.Grantee == g.Name && r.GranteeType == g.Type())
                 own.push_back(r);
-        if (g.Kind != TGranteeKind::Role && g.Name != QLatin1String("PUBLIC")) {
-            for (TPrivilegeRecord r : publicRecords) {
-                r.Source = TRecordSource::Public;
-                own.push_back(r);
-            }
+        const bool isPublic = g.Name == QLatin1String("PUBLIC");
+        if (g.Kind != TGranteeKind::Role) {
+            if (!isPublic)
+                for (TPrivilegeRecord r : publicRecords) {
+                    r.Source = TRecordSource::Public;
+                    own.push_back(r);
+                }
+            // The roles it holds, and those PUBLIC holds, which every account holds.
             for (const auto &[account, role] : memberships) {
-                if (account != g.Name || !byRole.count(role))
+                const bool itsOwn = account == g.Name;
+                const bool everyones = !isPublic && account == QLatin1String("PUBLIC");
+                if ((!itsOwn && !everyones) || !byRole.count(role))
                     continue;
-                own.push_back({role, QStringLiteral("M"), QStringLiteral("0"), g.Name, GranteeUser, QString(), QString(),
-                               TRecordSource::Own, ObjectRole});
+                if (itsOwn)
+                    own.push_back({role, QStringLiteral("M"), QStringLiteral("0"), g.Name, GranteeUser, QString(),
+                                   QString(), TRecordSource::Own, ObjectRole});
                 for (TPrivilegeRecord r : byRole[role]) {
-                    r.Source = TRecordSource::Role;
+                    r.Source = itsOwn ? TRecordSource::Role : TRecordSource::PublicRole;
                     own.push_back(r);
                 }
             }
         }
-        TAuditRow row{g, g.Kind != TGranteeKind::Role && g.Name == owner, {}};
+        TAuditRow row;
+        row.Grantee = g;
+        row.Owner = g.Kind != TGranteeKind::Role && g.Name == owner;
         row.Access.Load(matrix, g.Name, login, std::move(own), g.Type());
         rows.push_back(std::move(row));
+    }
+}
+
+bool IsRouteType(int granteeType)
+{
+    return granteeType == GranteeView || granteeType == GranteeTrigger || granteeType == GranteeProcedure ||
+           granteeType == GranteeFunction || granteeType == GranteePackage;
+}
+
+QString RouteWord(int granteeType)
+{
+    switch (granteeType) {
+    case GranteeView: return QStringLiteral("widok");
+    case GranteeTrigger: return QStringLiteral("wyzwalacz");
+    case GranteeProcedure: return QStringLiteral("procedura");
+    case GranteeFunction: return QStringLiteral("funkcja");
+    case GranteePackage: return QStringLiteral("pakiet");
+    default: return QString::number(granteeType);
+    }
+}
+
+void TObjectAudit::AddRoutes(const std::vector<TPrivilegeRecord> &routeRecords,
+                             const std::vector<TRouteReach> &reaches,
+                             const std::vector<std::pair<QString, QString>> &memberships)
+{
+    TPrivilegeMatrix matrix;
+    matrix.SetObjects({object});
+    // Each route once, by kind and name.
+    std::map<std::pair<int, QString>, std::vector<TPrivilegeRecord>> routes;
+    for (const TPrivilegeRecord &r : routeRecords)
+        if (IsRouteType(r.GranteeType))
+            routes[{r.GranteeType, r.Grantee}].push_back(r);
+    for (auto &[key, own] : routes) {
+        TAuditRow route;
+        route.Grantee = {key.second, TGranteeKind::Account};
+        route.Kind = TAuditRow::TKind::Route;
+        route.RouteType = key.first;
+        route.Access.Load(matrix, key.second, login, std::move(own), key.first);
+        rows.push_back(std::move(route));
+        // Who may use it: accounts, PUBLIC and roles, each with its privileges on it.
+        std::map<std::pair<int, QString>, QStringList> users;
+        for (const TRouteReach &reach : reaches)
+            if (reach.Route == key.second && reach.RouteType == key.first) {
+                QStringList &privileges = users[{reach.GranteeType == GranteeRole ? 1 : 0, reach.Grantee}];
+                const QString word = PrivilegeWord(reach.Privilege);
+                if (!privileges.contains(word))
+                    privileges << word;
+            }
+        for (auto &[user, privileges] : users) {
+            TAuditRow reach;
+            reach.Grantee = {user.second, user.first ? TGranteeKind::Role : TGranteeKind::Account};
+            reach.Kind = TAuditRow::TKind::Reach;
+            reach.RouteType = key.first;
+            reach.Route = key.second;
+            reach.Privileges = privileges.join(QStringLiteral(", "));
+            if (user.first) {
+                QStringList members;
+                for (const auto &[account, role] : memberships)
+                    if (role == user.second && !members.contains(account))
+                        members << account;
+                members.sort();
+                if (!members.isEmpty())
+                    reach.Privileges += QStringLiteral("; rolę mają: ") + members.join(QStringLiteral(", "));
+            }
+            rows.push_back(std::move(reach));
+        }
     }
 }
 
@@ -90,6 +165,19 @@ QString TObjectAudit::GranteeText(int row) const
     if (row < 0 || row >= static_cast<int>(rows.size()))
         return QString();
     const TAuditRow &r = rows[static_cast<size_t>(row)];
+    if (r.Kind == TAuditRow::TKind::Route)
+        return RouteWord(r.RouteType) + QStringLiteral(": ma uprawnienia do tego obiektu; kto może ") +
+               (r.RouteType == GranteeView ? QStringLiteral("czytać ten widok") : r.RouteType == GranteeTrigger
+                                                                                      ? QStringLiteral("zmieniać tabelę wyzwalacza")
+                                                                                      : QStringLiteral("go uruchomić")) +
+               QStringLiteral(", sięga przez niego do danych (wiersze niżej)");
+    if (r.Kind == TAuditRow::TKind::Reach) {
+        const QString who = r.Grantee.Kind == TGranteeKind::Role ? QStringLiteral("rola")
+                            : r.Grantee.Name == QLatin1String("PUBLIC") ? QStringLiteral("PUBLIC: każde konto")
+                                                                        : QStringLiteral("konto");
+        return who + QStringLiteral(", sięga do obiektu przez: ") + RouteWord(r.RouteType) + ' ' + r.Route +
+               QStringLiteral(" (") + r.Privileges + ')';
+    }
     QString text;
     if (r.Grantee.Kind == TGranteeKind::Role)
         text = QStringLiteral("rola: jej uprawnienia ma konto, które ją posiada, gdy połączy się z tą rolą");

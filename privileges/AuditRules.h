@@ -8,12 +8,38 @@
 #include <utility>
 #include <vector>
 
-// One grantee of the audit: what it holds and reaches on the object, as
-// one row of a matrix that lists this object only.
+// Grantee types of the objects that can hold privileges on another:
+// through them whoever may run or read them reaches its data.
+inline constexpr int GranteeView = 1, GranteeTrigger = 2, GranteeProcedure = 5, GranteeFunction = 15,
+                     GranteePackage = 18;
+// Whether `granteeType` is one of them.
+bool IsRouteType(int granteeType);
+// "widok", "wyzwalacz", "procedura", "funkcja", "pakiet".
+QString RouteWord(int granteeType);
+
+// Who may use one such object: a user, role or PUBLIC holding `Privilege`
+// on it (for a trigger, on its table: whoever changes the table fires it).
+struct TRouteReach {
+    QString Route;
+    int RouteType = GranteeProcedure;
+    QString Grantee;
+    int GranteeType = GranteeUser;
+    QString Privilege;
+};
+
+// One row of the audit, as one row of a matrix that lists this object only:
+// a grantee with what it holds and reaches; an object that holds privileges
+// on it (a procedure, view, trigger…), with what it holds; or, under such an
+// object, one who may run or read it, and so reaches the data.
 struct TAuditRow {
+    enum class TKind { Grantee, Route, Reach };
     TGrantee Grantee;
     bool Owner = false; // the object's owner, who may do everything with it
     TAccountAccess Access;
+    TKind Kind = TKind::Grantee;
+    int RouteType = 0;  // of a Route row, and of the route a Reach row is under
+    QString Route;      // the route a Reach row is under
+    QString Privileges; // of a Reach row: what it holds on the route, "EXECUTE"
 };
 
 class TObjectAudit {
@@ -24,6 +50,14 @@ public:
     void Load(const TMatrixObject &object, const QString &owner, const QString &login,
               const std::vector<TPrivilegeRecord> &records,
               const std::vector<std::pair<QString, QString>> &memberships, const QStringList &accounts);
+    // The objects holding privileges on this one (`routeRecords`, of route
+    // grantee types) as rows after the grantees, each followed by who may
+    // use it; a role's members are named with it.
+    void AddRoutes(const std::vector<TPrivilegeRecord> &routeRecords, const std::vector<TRouteReach> &reaches,
+                   const std::vector<std::pair<QString, QString>> &memberships);
+    // The account that created the database: it reads every table with no record.
+    void SetDatabaseOwner(const QString &name) { databaseOwner = name; }
+    const QString &DatabaseOwner() const { return databaseOwner; }
     const TMatrixObject &Object() const { return object; }
     const QString &Owner() const { return owner; }
     const std::vector<TAuditRow> &Rows() const { return rows; }
@@ -34,7 +68,7 @@ public:
 
 private:
     TMatrixObject object;
-    QString owner;
+    QString owner, databaseOwner, login;
     std::vector<TAuditRow> rows;
     QStringList admins;
 };

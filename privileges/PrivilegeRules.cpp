@@ -1,4 +1,5 @@
 #include "privileges/PrivilegeRules.h"
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -155,14 +156,11 @@ void TPrivilegeMatrix::SetObjects(std::vector<TMatrixObject> list)
 {
     objects = std::move(list);
     rowByName.clear();
-    rowByFoldedName.clear();
     rowByName.reserve(static_cast<qsizetype>(objects.size()));
-    rowByFoldedName.reserve(static_cast<qsizetype>(objects.size()));
     // Bottom up, so that among names differing only in case the upper row stays.
     for (int i = static_cast<int>(objects.size()) - 1; i >= 0; --i) {
         const TMatrixObject &object = objects[static_cast<size_t>(i)];
         rowByName.insert(LookupKey(object.ObjectType(), object.Name), i + 1);
-        rowByFoldedName.insert(LookupKey(object.ObjectType(), object.Name.toCaseFolded()), i + 1);
     }
 }
 
@@ -194,10 +192,7 @@ QStringList TPrivilegeMatrix::Tables() const
 
 int TPrivilegeMatrix::FindRow(const QString &name, int objectType) const
 {
-    const auto exact = rowByName.constFind(LookupKey(objectType, name));
-    if (exact != rowByName.constEnd())
-        return exact.value();
-    return rowByFoldedName.value(LookupKey(objectType, name.toCaseFolded()), 0);
+    return rowByName.value(LookupKey(objectType, name), 0);
 }
 
 namespace {
@@ -334,6 +329,8 @@ void TAccountAccess::Load(const TPrivilegeMatrix &matrix, const QString &forAcco
             AddOnce(cell.Through, QStringLiteral("PUBLIC"));
         else if (record.Source == TRecordSource::Role)
             AddOnce(cell.Through, record.Grantee);
+        else if (record.Source == TRecordSource::PublicRole)
+            AddOnce(cell.ThroughPublicRoles, record.Grantee);
     }
     roles.sort();
     for (TCellAccess &cell : cells)
@@ -392,7 +389,7 @@ TCellLook TAccountAccess::Look(int row, int col) const
     const TCellAccess &cell = Cell(row, col);
     if (CellState(cell.State) != -1)
         return cell.WholeTable ? TCellLook::Held : TCellLook::HeldOnColumns;
-    return cell.Through.isEmpty() ? TCellLook::None : TCellLook::Inherited;
+    return cell.Through.isEmpty() && cell.ThroughPublicRoles.isEmpty() ? TCellLook::None : TCellLook::Inherited;
 }
 
 QString TAccountAccess::Text(int row, int col, const QString &keyword) const
@@ -407,6 +404,10 @@ QString TAccountAccess::Text(int row, int col, const QString &keyword) const
             text += source == QLatin1String("PUBLIC")
                         ? QStringLiteral("; przez PUBLIC")
                         : QStringLiteral("; przez rolę %1 (działa, gdy konto połączy się z tą rolą)").arg(source);
+        for (const QString &role : cell.ThroughPublicRoles)
+            text += QStringLiteral("; przez PUBLIC i rolę %1: każde konto ma tę rolę (działa, gdy połączy się z "
+                                   "tą rolą)")
+                        .arg(role);
         return text;
     }
     QString text = keyword + QStringLiteral(": ") + StateWords(state == 1);
@@ -447,6 +448,8 @@ QString TAccountAccess::Text(int row, int col, const QString &keyword) const
         text += source == QLatin1String("PUBLIC")
                     ? QStringLiteral("; także przez PUBLIC")
                     : QStringLiteral("; także przez rolę %1 (działa, gdy konto połączy się z tą rolą)").arg(source);
+    for (const QString &role : cell.ThroughPublicRoles)
+        text += QStringLiteral("; także przez PUBLIC i rolę %1 (działa, gdy konto połączy się z tą rolą)").arg(role);
     return text;
 }
 
@@ -516,21 +519,72 @@ QString MetadataObject(int objectType)
     return at >= 0 && at < 12 ? QString::fromLatin1(objects[at]) : QString();
 }
 
-QString MetadataVerb(const QString &code)
+} // namespace
+
+QString PrivilegeWord(const QString &code)
 {
+    static const QHash<QString, QString> words{
+        {QStringLiteral("S"), QStringLiteral("SELECT")}, {QStringLiteral("I"), QStringLiteral("INSERT")},
+        {QStringLiteral("U"), QStringLiteral("UPDATE")}, {QStringLiteral("D"), QStringLiteral("DELETE")},
+        {QStringLiteral("R"), QStringLiteral("REFERENCES")}, {QStringLiteral("X"), QStringLiteral("EXECUTE")},
+        {QStringLiteral("G"), QStringLiteral("USAGE")}, {QStringLiteral("M"), QStringLiteral("ROLA")},
+        {QStringLiteral("C"), QStringLiteral("CREATE")}, {QStringLiteral("L"), QStringLiteral("ALTER ANY")},
+        {QStringLiteral("O"), QStringLiteral("DROP ANY")}};
+    return words.value(code, code);
+}
+
+QString MetadataPrivilege(const QString &code, int objectType)
+{
+    // The database itself (SQL$DATABASE, type 20): ALTER DATABASE, DROP DATABASE.
+    if (objectType == ObjectDatabase) {
+        if (code == QLatin1String("L"))
+            return QStringLiteral("ALTER DATABASE");
+        if (code == QLatin1String("O"))
+            return QStringLiteral("DROP DATABASE");
+        if (code == QLatin1String("C"))
+            return QStringLiteral("CREATE DATABASE");
+        return QString();
+    }
+    const QString object = MetadataObject(objectType);
+    if (object.isEmpty())
+        return QString();
     if (code == QLatin1String("C"))
-        return QStringLiteral("CREATE ");
+        return QStringLiteral("CREATE ") + object;
     if (code == QLatin1String("L"))
-        return QStringLiteral("ALTER ANY ");
+        return QStringLiteral("ALTER ANY ") + object;
     if (code == QLatin1String("O"))
-        return QStringLiteral("DROP ANY ");
+        return QStringLiteral("DROP ANY ") + object;
     return QString();
 }
+
+QString DatabaseRecordsCondition(const QString &alias)
+{
+    // The system's own records have no grantor (its tables, MON$ and SEC$
+    // among them, granted when the database was made); on the system's
+    // RDB$ objects, a role membership (RDB$ADMIN) is the database's.
+    const QString a = alias.isEmpty() ? QString() : alias + '.';
+    return QStringLiteral("%1RDB$GRANT_OPTION is not null and %1RDB$GRANTOR is not null and "
+                          "(%1RDB$RELATION_NAME not like 'RDB$%' or %1RDB$PRIVILEGE = 'M')")
+        .arg(a);
+}
+
+QString RecordText(const TPrivilegeRecord &r)
+{
+    QString text = QStringLiteral("%1 na %2 (typ obiektu %3)").arg(PrivilegeWord(r.Code), r.Table).arg(r.ObjectType);
+    if (!r.Field.isEmpty())
+        text += QStringLiteral(", kolumna ") + r.Field;
+    text += QStringLiteral(" dla ") + r.Grantee;
+    if (!r.Grantor.isEmpty())
+        text += QStringLiteral(", nadał ") + r.Grantor;
+    return text;
+}
+
+namespace {
 
 } // namespace
 
 QStringList GrantScript(const QString &account, const QString &login, const QStringList &tableOrder,
-                        const std::vector<TPrivilegeRecord> &records, int granteeType)
+                        const std::vector<TPrivilegeRecord> &records, int granteeType, QStringList *unwritten)
 {
     const QString grantee = GranteeClause(account, granteeType);
     auto suffix = [&login](const TPrivilegeRecord &r, const char *option) {
@@ -544,30 +598,33 @@ QStringList GrantScript(const QString &account, const QString &login, const QStr
             text += GrantedByClause(r.Grantor);
         return text + ';';
     };
-    QStringList roles, metadata, others;
+    QStringList roles, metadataLines, others;
     std::vector<const TPrivilegeRecord *> grants;
     for (const TPrivilegeRecord &r : records) {
         if (!IsOwn(r, granteeType))
             continue;
-        const QString metadataObject = MetadataObject(r.ObjectType), verb = MetadataVerb(r.Code);
+        const QString metadata = MetadataPrivilege(r.Code, r.ObjectType);
         const QString kind = ObjectKindKeyword(r.ObjectType);
         if (r.Code == QLatin1String("M"))
             roles << QStringLiteral("GRANT ") + QuoteIdentifier(r.Table) + QStringLiteral(" TO ") + grantee +
                          suffix(r, " WITH ADMIN OPTION");
-        else if (!metadataObject.isEmpty() && !verb.isEmpty())
-            metadata << QStringLiteral("GRANT ") + verb + metadataObject + QStringLiteral(" TO ") + grantee +
-                            suffix(r, " WITH GRANT OPTION");
+        else if (!metadata.isEmpty())
+            metadataLines << QStringLiteral("GRANT ") + metadata + QStringLiteral(" TO ") + grantee +
+                                 suffix(r, " WITH GRANT OPTION");
         else if (!kind.isEmpty() && (r.Code == QLatin1String("X") || r.Code == QLatin1String("G")))
-            others << QStringLiteral("GRANT ") + (r.Code == QLatin1String("X") ? "EXECUTE" : "USAGE") +
-                          QStringLiteral(" ON ") + kind + ' ' + QuoteIdentifier(r.Table) + QStringLiteral(" TO ") +
-                          grantee + suffix(r, " WITH GRANT OPTION");
+            others << QStringLiteral("GRANT ") + PrivilegeWord(r.Code) + QStringLiteral(" ON ") + kind + ' ' +
+                          QuoteIdentifier(r.Table) + QStringLiteral(" TO ") + grantee +
+                          suffix(r, " WITH GRANT OPTION");
         else if (r.ObjectType == ObjectRelation && PrivilegeColumn(r.Code) > 0)
             grants.push_back(&r);
+        else if (unwritten)
+            // No statement gives it back: said, never dropped without a word.
+            *unwritten << RecordText(r);
     }
     roles.sort();
-    metadata.sort();
+    metadataLines.sort();
     others.sort();
-    QStringList lines = roles + metadata;
+    QStringList lines = roles + metadataLines;
     // Known tables in the matrix's order, others after them by name.
     auto rank = [&tableOrder](const QString &table) {
         const qsizetype at = tableOrder.indexOf(table);
@@ -639,4 +696,17 @@ std::vector<TGrantee> ExtraGrantees(const QStringList &roles, const QStringList 
     for (const QString &name : LeftoverGrantees(granteeNames, accounts))
         rows.push_back({name, TGranteeKind::Leftover});
     return rows;
+}
+
+QString ConflictText(const QString &serverMessage, bool atCommit)
+{
+    const QString what =
+        atCommit ? QStringLiteral("Zmian nie zatwierdzono: inne połączenie zmieniło w tym czasie te same uprawnienia "
+                                  "i zatwierdziło to pierwsze. Odrzuć zmiany („Odrzuć”), aby zobaczyć to, co serwer "
+                                  "ma teraz, i wprowadź je ponownie.")
+                 : QStringLiteral("Inne połączenie zmienia te same uprawnienia i jeszcze tego nie zatwierdziło albo "
+                                  "zatwierdziło to po rozpoczęciu tej transakcji. Spróbuj ponownie, gdy tamto "
+                                  "połączenie skończy; jeśli to nie pomoże, odrzuć zmiany („Odrzuć”), aby zobaczyć "
+                                  "to, co serwer ma teraz.");
+    return what + QStringLiteral("\n\nSerwer: ") + serverMessage;
 }

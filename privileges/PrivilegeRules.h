@@ -53,10 +53,13 @@ inline constexpr int ObjectRole = 13;
 inline constexpr int ObjectSequence = 14;
 inline constexpr int ObjectFunction = 15;
 inline constexpr int ObjectPackage = 18;
+// The database itself (SQL$DATABASE): ALTER DATABASE, DROP DATABASE.
+inline constexpr int ObjectDatabase = 20;
 
 // Where a record of the privileges query comes from: the account's own
-// grants, grants to PUBLIC, or grants to a role the account holds.
-enum class TRecordSource : char { Own = 'O', Public = 'P', Role = 'R' };
+// grants, grants to PUBLIC, grants to a role the account holds, or grants
+// to a role PUBLIC holds (so every account does).
+enum class TRecordSource : char { Own = 'O', Public = 'P', Role = 'R', PublicRole = 'Q' };
 
 // One record of RDB$USER_PRIVILEGES as the privileges query reads it.
 struct TPrivilegeRecord {
@@ -110,14 +113,14 @@ public:
     // The names of the tables and views, in row order.
     QStringList Tables() const;
 
-    // The row (from 1) showing the object of `objectType` named `name`: the
-    // exact name first, else the first row of that type whose name matches
-    // ignoring letter case; 0 when none does.
+    // The row (from 1) showing the object of `objectType` named exactly
+    // `name`; 0 when none does. Names are exact on the server: "t" and "T"
+    // are two objects, and a record never lands on another's row.
     int FindRow(const QString &name, int objectType = ObjectRelation) const;
 
 private:
     std::vector<TMatrixObject> objects;
-    QHash<QString, int> rowByName, rowByFoldedName;
+    QHash<QString, int> rowByName;
 };
 
 // Replaces <TABLENAME> and <USERNAME> in one pass, so text inserted for one
@@ -154,6 +157,7 @@ struct TCellAccess {
     bool WholeTable = false;       // some own record covers the whole table
     std::vector<TCellGrant> Grants; // the own records, by field then grantor
     QStringList Through;           // "PUBLIC" and the names of roles that give it
+    QStringList ThroughPublicRoles; // roles PUBLIC holds that give it
     QStringList Grantors() const;  // each grantor once, sorted
 };
 
@@ -229,8 +233,24 @@ private:
 // where the grantor is not `login`. Tables in `tableOrder` come first, in
 // that order; others follow by name.
 // `granteeType` says whether `account` is named as USER or as ROLE.
+// A record that no statement gives back is described in `unwritten`.
 QStringList GrantScript(const QString &account, const QString &login, const QStringList &tableOrder,
-                        const std::vector<TPrivilegeRecord> &records, int granteeType = GranteeUser);
+                        const std::vector<TPrivilegeRecord> &records, int granteeType = GranteeUser,
+                        QStringList *unwritten = nullptr);
+
+// "CREATE TABLE", "ALTER ANY VIEW", "ALTER DATABASE": the metadata privilege
+// of a record with `code` C, L or O on an object of `objectType` 20 to 32;
+// empty for any other record.
+QString MetadataPrivilege(const QString &code, int objectType);
+// The condition, on RDB$USER_PRIVILEGES as `alias`, that keeps the
+// database's own records and leaves out the system's: the one rule of the
+// matrix, the scripts and the report.
+QString DatabaseRecordsCondition(const QString &alias);
+// One record in words, for saying what a script leaves out.
+QString RecordText(const TPrivilegeRecord &record);
+// "SELECT", "EXECUTE", "USAGE", "ROLA", "CREATE", "ALTER ANY"…: how the
+// pending statements, the scripts and the report spell a stored letter.
+QString PrivilegeWord(const QString &code);
 
 // The clause that makes a statement act on another grantor's record.
 QString GrantedByClause(const QString &grantor);
@@ -253,3 +273,8 @@ std::vector<TGrantee> ExtraGrantees(const QStringList &roles, const QStringList 
 // Names that hold privileges as users but have no account among `accounts`;
 // PUBLIC is everyone's, never left over. Sorted, each once.
 QStringList LeftoverGrantees(const QStringList &granteeNames, const QStringList &accounts);
+
+// What to tell the administrator when another attachment changed, or still
+// holds, the same privileges: at a commit, or at a statement; the server's
+// own words follow.
+QString ConflictText(const QString &serverMessage, bool atCommit);

@@ -8,6 +8,7 @@
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include "ui/Exception.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -48,6 +49,23 @@ void TForm_Uprawnienia::aRaportExecute()
         return;
     const QString path = dialog->selectedFiles().first();
     const bool script = QFileInfo(path).suffix().compare(QLatin1String("sql"), Qt::CaseInsensitive) == 0;
+    if (ChangesPending) {
+        // The report is what the server holds: pending changes are in it only once committed.
+        const auto answer = AskQuestion(this,
+                                        QStringLiteral("Są niezatwierdzone zmiany (%1). Raport pokazuje to, co ma "
+                                                       "serwer.\n\nZatwierdzić je przed zapisaniem raportu? „Nie” "
+                                                       "zapisze raport bez nich.")
+                                            .arg(PendingStatements.size()),
+                                        QStringLiteral("Raport uprawnień"),
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Yes) {
+            CommitChanges();
+            LoadPrivileges();
+            UpdatePrivilegeActions();
+        }
+    }
     WriteReport(path, script);
 }
 
@@ -67,6 +85,15 @@ public:
         dialog.setAutoClose(false);
         dialog.setAutoReset(false);
         dialog.setValue(0);
+    }
+    // While records are read their number is unknown: the count goes in the
+    // label, and the events are run here, since the value never changes.
+    // False once the user cancelled.
+    bool Read(int records)
+    {
+        dialog.setLabelText(QStringLiteral("Czytanie uprawnień z bazy… (%1)").arg(records));
+        QCoreApplication::processEvents();
+        return !dialog.wasCanceled();
     }
     void Writing(int total)
     {
@@ -91,6 +118,19 @@ bool TForm_Uprawnienia::WriteReport(const QString &path, bool script)
 {
     TReportProgress progress(this, ReportProgressDelayMs);
     std::vector<TReportRecord> records;
+    // Its own read-only transaction, ended whatever happens: what the
+    // server holds now, never the window's pending changes.
+    struct TEnded {
+        TIBTransaction &transaction;
+        ~TEnded()
+        {
+            try {
+                transaction.Rollback();
+            } catch (...) {
+                // A lost attachment is reported by the read itself.
+            }
+        }
+    } ended{IBTransactionRaport};
     sqlRaport.Close();
     sqlRaport.Open();
     const TIBField grantee = sqlRaport.Fields(0), granteeType = sqlRaport.Fields(1), object = sqlRaport.Fields(2),
@@ -102,7 +142,7 @@ bool TForm_Uprawnienia::WriteReport(const QString &path, bool script)
                            TrimControls(privilege.AsString()), WithoutPadding(field.AsString()), option.AsString(),
                            WithoutPadding(grantor.AsString())});
         sqlRaport.Next();
-        if (records.size() % 256 == 0 && !progress.Step(0)) {
+        if (records.size() % 256 == 0 && !progress.Read(static_cast<int>(records.size()))) {
             sqlRaport.Close();
             return false;
         }
@@ -112,10 +152,16 @@ bool TForm_Uprawnienia::WriteReport(const QString &path, bool script)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
-    QStringList lines;
+    QStringList lines, unwritten;
     if (script) {
-        lines << QStringLiteral("-- Uprawnienia kont, ról i PUBLIC w bazie %1").arg(DatabaseFile);
-        lines << ReportScript(records, Form1->LoginUser) << QStringLiteral("COMMIT;");
+        // Names are UTF-8 whatever the locale of the isql that runs it.
+        lines << QStringLiteral("-- Uprawnienia kont, ról i PUBLIC w bazie %1").arg(DatabaseFile)
+              << QStringLiteral("-- Uruchom: isql-fb -user SYSDBA -i plik.sql localhost:ścieżka/bazy.fdb")
+              << QStringLiteral("SET NAMES UTF8;");
+        lines << ReportScript(records, Form1->LoginUser, &unwritten);
+        for (const QString &record : unwritten)
+            lines << QStringLiteral("-- nie do odtworzenia skryptem: ") + record;
+        lines << QStringLiteral("COMMIT;");
     }
     const int total = static_cast<int>(script ? lines.size() : records.size());
     progress.Writing(total);
@@ -132,5 +178,7 @@ bool TForm_Uprawnienia::WriteReport(const QString &path, bool script)
     }
     if (!file.commit())
         throw Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
+    if (!unwritten.isEmpty())
+        ShowUnwritten(unwritten);
     return true;
 }

@@ -45,6 +45,7 @@ QString ObjectKind(const TReportRecord &r)
     case ObjectSequence: return QStringLiteral("sekwencja");
     case ObjectFunction: return QStringLiteral("funkcja");
     case ObjectPackage: return QStringLiteral("pakiet");
+    case ObjectDatabase: return QStringLiteral("baza danych");
     default:
         if (r.ObjectType >= 21 && r.ObjectType <= 32)
             return QStringLiteral("metadane: ") + QLatin1String(metadata[r.ObjectType - 21]);
@@ -52,13 +53,11 @@ QString ObjectKind(const TReportRecord &r)
     }
 }
 
-QString PrivilegeWord(const QString &code)
+// A metadata privilege says what it is about: "CREATE TABLE", "ALTER DATABASE".
+QString ReportedPrivilege(const TReportRecord &r)
 {
-    static const std::map<QString, QString> words{
-        {"S", "SELECT"}, {"I", "INSERT"}, {"U", "UPDATE"},  {"D", "DELETE"},    {"R", "REFERENCES"}, {"X", "EXECUTE"},
-        {"G", "USAGE"},  {"M", "ROLA"},   {"C", "CREATE"}, {"L", "ALTER ANY"}, {"O", "DROP ANY"}};
-    const auto at = words.find(code);
-    return at == words.end() ? code : at->second;
+    const QString metadata = MetadataPrivilege(r.Privilege, r.ObjectType);
+    return metadata.isEmpty() ? PrivilegeWord(r.Privilege) : metadata;
 }
 
 QString OptionWord(const TReportRecord &r)
@@ -79,11 +78,11 @@ QString CsvHeader()
 
 QString CsvLine(const TReportRecord &r)
 {
-    return Line({r.Grantee, GranteeKind(r), r.Object, ObjectKind(r), PrivilegeWord(r.Privilege), r.Field,
+    return Line({r.Grantee, GranteeKind(r), r.Object, ObjectKind(r), ReportedPrivilege(r), r.Field,
                  OptionWord(r), r.Grantor});
 }
 
-QStringList ReportScript(const std::vector<TReportRecord> &records, const QString &login)
+QStringList ReportScript(const std::vector<TReportRecord> &records, const QString &login, QStringList *unwritten)
 {
     // Each grantee's records, accounts (and PUBLIC) before roles, by name.
     std::map<std::pair<int, QString>, std::vector<TPrivilegeRecord>> byGrantee;
@@ -93,6 +92,6 @@ QStringList ReportScript(const std::vector<TReportRecord> &records, const QStrin
              r.ObjectType});
     QStringList lines;
     for (const auto &[key, own] : byGrantee)
-        lines << GrantScript(key.second, login, {}, own, key.first ? GranteeRole : GranteeUser);
+        lines << GrantScript(key.second, login, {}, own, key.first ? GranteeRole : GranteeUser, unwritten);
     return lines;
 }

@@ -31,4 +31,6 @@ QString CsvLine(const TReportRecord &record);
 // The statements that give every grantee its records again, grantee by
 // grantee (accounts and PUBLIC, then roles), each as the grantee's own
 // script has them.
-QStringList ReportScript(const std::vector<TReportRecord> &records, const QString &login);
+// A record that no statement gives back is described in `unwritten`.
+QStringList ReportScript(const std::vector<TReportRecord> &records, const QString &login,
+                         QStringList *unwritten = nullptr);

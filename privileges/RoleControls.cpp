@@ -126,8 +126,9 @@ void TForm_Uprawnienia::UpdateRoleControls()
 {
     const bool connected = IBDatabase1.Connected();
     const bool role = SelectedType == GranteeRole;
-    SG3->setEnabled(connected && !role);
-    if (!connected)
+    const bool grantee = GranteeShown();
+    SG3->setEnabled(connected && grantee && !role);
+    if (!connected || !grantee)
         lblRole->clear();
     else
         lblRole->setText(QString::fromUtf8(role                          ? RoleRoleText
@@ -150,7 +151,7 @@ void TForm_Uprawnienia::SG3_OnDrawCell(int col, int row, const QRect &rect, QPai
 
 void TForm_Uprawnienia::ToggleMembership(int row)
 {
-    if (!IBDatabase1.Connected() || SelectedType == GranteeRole || row < 1 ||
+    if (!IBDatabase1.Connected() || !GranteeShown() || SelectedType == GranteeRole || row < 1 ||
         row > static_cast<int>(Memberships.size()))
         return;
     const TRoleMembership membership = Memberships[static_cast<size_t>(row - 1)];
@@ -204,7 +205,7 @@ void TForm_Uprawnienia::aNowaRolaExecute()
 
 void TForm_Uprawnienia::aUsunRoleExecute()
 {
-    if (!IBDatabase1.Connected() || SelectedType != GranteeRole)
+    if (!IBDatabase1.Connected() || !GranteeShown() || SelectedType != GranteeRole)
         return;
     const QString role = SelectedUser;
     sqlRoleCounts.Close();
@@ -213,10 +214,13 @@ void TForm_Uprawnienia::aUsunRoleExecute()
     sqlRoleCounts.Open();
     const QString accounts = sqlRoleCounts.FieldByName(QStringLiteral("KONTA")).AsString();
     const QString privileges = sqlRoleCounts.FieldByName(QStringLiteral("UPRAWNIENIA")).AsString();
+    const bool everyone = sqlRoleCounts.FieldByName(QStringLiteral("PUBLICZNA")).AsString() != QLatin1String("0");
     sqlRoleCounts.Close();
-    const QString question = QStringLiteral("Usunąć rolę „%1”?\n\nKonta, które ją posiadają: %2.\nUprawnienia roli: %3.\n\n"
-                                            "Po zatwierdzeniu rola, jej nadania kontom i jej uprawnienia znikną z bazy.")
-                                 .arg(role, accounts, privileges);
+    const QString question =
+        QStringLiteral("Usunąć rolę „%1”?\n\nKonta, które ją posiadają: %2.%4\nUprawnienia roli: %3.\n\n"
+                       "Po zatwierdzeniu rola, jej nadania kontom i jej uprawnienia znikną z bazy.")
+            .arg(role, accounts, privileges,
+                 everyone ? QStringLiteral("\nMa ją też PUBLIC, czyli każde konto serwera.") : QString());
     if (AskQuestion(this, question, QStringLiteral("Usuń rolę"), QMessageBox::Yes | QMessageBox::No,
                     QMessageBox::No) != QMessageBox::Yes)
         return;
@@ -246,6 +250,8 @@ void TForm_Uprawnienia::RunChange(const QString &tag, const std::function<void()
     // A lost connection has taken every step with it.
     if (IBDatabase1.Connected() && PendingStatements.size() > before)
         UndoSteps.push_back({savepoint, before});
+    else if (IBDatabase1.Connected())
+        ReleaseSavepoint(savepoint); // nothing to undo: the server need not keep it
     UpdatePrivilegeActions();
 }
 
@@ -260,7 +266,7 @@ bool TForm_Uprawnienia::RunStatement(const QString &statement, const QString &ta
         return true;
     } catch (const Exception &e) {
         DropIfConnectionLost(e);
-        ShowErrorReport(tag, e.Message);
+        ShowErrorReport(tag, ReportedText(e));
         return false;
     }
 }
@@ -275,6 +281,8 @@ void TForm_Uprawnienia::aCofnijExecute()
         sqlQuery1.Close();
         sqlQuery1.SQL = QStringList{QStringLiteral("ROLLBACK TO SAVEPOINT ") + step.Savepoint};
         sqlQuery1.ExecSQL();
+        // Rolled back to, it stays on the server until released; undo is done with it.
+        ReleaseSavepoint(step.Savepoint);
     }
     UndoSteps.pop_back();
     PendingStatements.resize(step.Pending);
@@ -282,6 +290,13 @@ void TForm_Uprawnienia::aCofnijExecute()
     // A role made or dropped in the step comes and goes with it.
     ReloadGrantees();
     UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::ReleaseSavepoint(const QString &savepoint)
+{
+    sqlQuery1.Close();
+    sqlQuery1.SQL = QStringList{QStringLiteral("RELEASE SAVEPOINT ") + savepoint + QStringLiteral(" ONLY")};
+    sqlQuery1.ExecSQL();
 }
 
 void TForm_Uprawnienia::ForgetUndoSteps()

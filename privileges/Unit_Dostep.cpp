@@ -40,7 +40,7 @@ TForm_Dostep::TForm_Dostep(QWidget *owner, const TImageList &pictures, int privi
             return QString();
         const TAuditRow &r = Audit.Rows()[static_cast<size_t>(row - 1)];
         if (col == 0)
-            return r.Grantee.Name + QStringLiteral(" (") + Audit.GranteeText(row - 1) + ')';
+            return NameText(r) + QStringLiteral(" (") + Audit.GranteeText(row - 1) + ')';
         const int matrixCol = MatrixColumn(col);
         return r.Access.Text(1, matrixCol, r.Access.Keyword(1, matrixCol, SGD->Cells(col, 0)));
     };
@@ -50,6 +50,12 @@ TForm_Dostep::TForm_Dostep(QWidget *owner, const TImageList &pictures, int privi
         if (row < 1 || row > static_cast<int>(Audit.Rows().size()))
             return;
         const TAuditRow &r = Audit.Rows()[static_cast<size_t>(row - 1)];
+        if (r.Kind != TAuditRow::TKind::Grantee) {
+            // Access through an object: set apart from the grantees above.
+            colour = QColor(90, 60, 20);
+            font.setItalic(r.Kind == TAuditRow::TKind::Reach);
+            return;
+        }
         if (r.Grantee.Kind == TGranteeKind::Role)
             colour = QColor(40, 40, 120);
         else if (r.Grantee.Kind == TGranteeKind::Leftover) {
@@ -95,7 +101,13 @@ void TForm_Dostep::Reload()
     Audit = OnLoad();
     const TMatrixObject &object = Audit.Object();
     setWindowTitle(QStringLiteral("Kto ma dostęp: ") + object.KindWord() + ' ' + object.Name);
-    QString info = QStringLiteral("SYSDBA i konta z rolą RDB$ADMIN (połączone z tą rolą) mogą w tej bazie wszystko. ");
+    QString info = QStringLiteral("SYSDBA");
+    if (!Audit.DatabaseOwner().isEmpty() && Audit.DatabaseOwner() != QLatin1String("SYSDBA"))
+        info += QStringLiteral(", właściciel bazy (") + Audit.DatabaseOwner() + ')';
+    info += QStringLiteral(" i konta z rolą RDB$ADMIN (połączone z tą rolą) mogą w tej bazie wszystko");
+    if (Audit.DatabaseOwner() == QLatin1String("SYSDBA"))
+        info += QStringLiteral("; SYSDBA jest też właścicielem bazy");
+    info += QStringLiteral(". ");
     info += Audit.Admins().isEmpty() ? QStringLiteral("Rolę RDB$ADMIN nie ma żadne konto.")
                                      : QStringLiteral("RDB$ADMIN mają: ") + Audit.Admins().join(QStringLiteral(", ")) + '.';
     if (!Audit.Owner().isEmpty())
@@ -118,7 +130,7 @@ void TForm_Dostep::Reload()
             SGD->SetCell(c, r, QString());
     for (int r = 1; r <= count; ++r) {
         const TAuditRow &a = Audit.Rows()[static_cast<size_t>(r - 1)];
-        SGD->SetCell(0, r, a.Grantee.Name);
+        SGD->SetCell(0, r, NameText(a));
         for (int c = 1; c < SGD->ColCount(); ++c)
             SGD->SetCell(c, r, a.Access.Cell(1, MatrixColumn(c)).State);
     }
@@ -126,6 +138,15 @@ void TForm_Dostep::Reload()
         SGD->SetRow(row);
     if (col >= 0 && col < SGD->ColCount())
         SGD->SetCol(col);
+}
+
+QString TForm_Dostep::NameText(const TAuditRow &row)
+{
+    switch (row.Kind) {
+    case TAuditRow::TKind::Route: return RouteWord(row.RouteType) + ' ' + row.Grantee.Name;
+    case TAuditRow::TKind::Reach: return QStringLiteral("   ↳ ") + row.Grantee.Name;
+    default: return row.Grantee.Name;
+    }
 }
 
 void TForm_Dostep::Toggle(int row, int col)

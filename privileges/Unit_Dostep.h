@@ -38,5 +38,7 @@ protected:
 private:
     const TImageList &pictures;
     void Toggle(int row, int col);
+    // The name cell: a grantee's name, "procedura P", or "↳ BOB" under it.
+    static QString NameText(const TAuditRow &row);
     void DrawCell(int col, int row, const QRect &rect, QPainter &painter);
 };

@@ -40,12 +40,12 @@ const char *const RevokeAllTemplate = "REVOKE ALL ON <TABLENAME> FROM <USERNAME>
 } // namespace
 
 TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
-    : TForm(owner), IBTransaction1(&IBDatabase1), sqlTabele(&IBDatabase1, &IBTransaction1),
+    : TForm(owner), IBTransaction1(&IBDatabase1), IBTransactionRaport(&IBDatabase1), sqlTabele(&IBDatabase1, &IBTransaction1),
       sqlUprawnienia(&IBDatabase1, &IBTransaction1), sqlQuery1(&IBDatabase1, &IBTransaction1),
       sqlGrantees(&IBDatabase1, &IBTransaction1), sqlRole(&IBDatabase1, &IBTransaction1),
-      sqlRoleCounts(&IBDatabase1, &IBTransaction1), sqlRaport(&IBDatabase1, &IBTransaction1),
+      sqlRoleCounts(&IBDatabase1, &IBTransaction1), sqlRaport(&IBDatabase1, &IBTransactionRaport),
       sqlDostep(&IBDatabase1, &IBTransaction1), sqlCzlonkowie(&IBDatabase1, &IBTransaction1),
-      sqlWlasciciel(&IBDatabase1, &IBTransaction1),
+      sqlWlasciciel(&IBDatabase1, &IBTransaction1), sqlDrogi(&IBDatabase1, &IBTransaction1),
       ImageListSG2(MakeImageListSG2())
 {
     setWindowTitle(QStringLiteral("Uprawnienia"));
@@ -76,24 +76,24 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
         QStringLiteral("  RDB$USER as GRANTEE, RDB$USER_TYPE as TYP, RDB$GRANTOR as NADAL,"),
         QStringLiteral("  RDB$FIELD_NAME as POLE, 'O' as ZRODLO, RDB$OBJECT_TYPE as OBIEKT"),
         QStringLiteral("from"), QStringLiteral("  RDB$USER_PRIVILEGES"), QStringLiteral("where"),
-        QStringLiteral("  RDB$USER = :UserName"), QStringLiteral("  and"),
-        // The system's own relations are not the account's business; a
-        // membership of RDB$ADMIN is.
-        QStringLiteral("  (RDB$RELATION_NAME not like 'RDB$%' or RDB$PRIVILEGE = 'M')"), QStringLiteral("  and"),
-        QStringLiteral("  RDB$GRANT_OPTION is not null"),
+        // The database's own records, not the system's (one rule with the report).
+        QStringLiteral("  RDB$USER = :UserName and ") + DatabaseRecordsCondition(QString()),
         QStringLiteral("union all"),
         QStringLiteral("select p.RDB$RELATION_NAME, p.RDB$PRIVILEGE, p.RDB$GRANT_OPTION, p.RDB$USER, p.RDB$USER_TYPE,"),
         QStringLiteral("  p.RDB$GRANTOR, p.RDB$FIELD_NAME, 'P', p.RDB$OBJECT_TYPE"),
         QStringLiteral("from RDB$USER_PRIVILEGES p"),
-        QStringLiteral("where p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8"),
-        QStringLiteral("  and p.RDB$RELATION_NAME not like 'RDB$%' and p.RDB$GRANT_OPTION is not null"),
+        QStringLiteral("where p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8 and ") +
+            DatabaseRecordsCondition(QStringLiteral("p")),
+        // The privileges of the roles the account holds, and of those every
+        // account holds because PUBLIC does: each counts when the account
+        // connects with that role.
         QStringLiteral("union all"),
         QStringLiteral("select p.RDB$RELATION_NAME, p.RDB$PRIVILEGE, p.RDB$GRANT_OPTION, p.RDB$USER, p.RDB$USER_TYPE,"),
-        QStringLiteral("  p.RDB$GRANTOR, p.RDB$FIELD_NAME, 'R', p.RDB$OBJECT_TYPE"),
+        QStringLiteral("  p.RDB$GRANTOR, p.RDB$FIELD_NAME, iif(m.RDB$USER = 'PUBLIC', 'Q', 'R'), p.RDB$OBJECT_TYPE"),
         QStringLiteral("from RDB$USER_PRIVILEGES m join RDB$USER_PRIVILEGES p"),
         QStringLiteral("  on p.RDB$USER = m.RDB$RELATION_NAME and p.RDB$USER_TYPE = 13"),
-        QStringLiteral("where m.RDB$USER = :UserName and m.RDB$USER_TYPE = 8 and m.RDB$PRIVILEGE = 'M'"),
-        QStringLiteral("  and p.RDB$RELATION_NAME not like 'RDB$%' and p.RDB$GRANT_OPTION is not null"),
+        QStringLiteral("where m.RDB$USER in (:UserName, 'PUBLIC') and m.RDB$USER_TYPE = 8 and m.RDB$PRIVILEGE = 'M'"),
+        QStringLiteral("  and ") + DatabaseRecordsCondition(QStringLiteral("p")),
         QStringLiteral("order by"), QStringLiteral("  1")};
     // Names that hold privileges as users, to find those without an account.
     sqlGrantees.SQL = QStringList{
@@ -105,8 +105,13 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     // What dropping a role takes with it: the accounts that hold it and its privileges.
     sqlRoleCounts.SQL = QStringList{
         QStringLiteral("select"),
+        // PUBLIC is no account but everyone: said apart.
         QStringLiteral("  (select count(distinct RDB$USER) from RDB$USER_PRIVILEGES"),
-        QStringLiteral("   where RDB$RELATION_NAME = :ROLA1 and RDB$PRIVILEGE = 'M' and RDB$USER_TYPE = 8) as KONTA,"),
+        QStringLiteral("   where RDB$RELATION_NAME = :ROLA1 and RDB$PRIVILEGE = 'M' and RDB$USER_TYPE = 8"),
+        QStringLiteral("   and RDB$USER <> 'PUBLIC') as KONTA,"),
+        QStringLiteral("  (select count(*) from RDB$USER_PRIVILEGES"),
+        QStringLiteral("   where RDB$RELATION_NAME = :ROLA1 and RDB$PRIVILEGE = 'M' and RDB$USER_TYPE = 8"),
+        QStringLiteral("   and RDB$USER = 'PUBLIC') as PUBLICZNA,"),
         QStringLiteral("  (select count(*) from RDB$USER_PRIVILEGES"),
         QStringLiteral("   where RDB$USER = :ROLA2 and RDB$USER_TYPE = 13) as UPRAWNIENIA"),
         QStringLiteral("from RDB$DATABASE")};
@@ -119,20 +124,16 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
         QStringLiteral("  p.RDB$GRANTOR"),
         QStringLiteral("from RDB$USER_PRIVILEGES p"),
         QStringLiteral("left join RDB$RELATIONS r on p.RDB$OBJECT_TYPE = 0 and r.RDB$RELATION_NAME = p.RDB$RELATION_NAME"),
-        QStringLiteral("where p.RDB$USER_TYPE in (8, 13) and p.RDB$GRANT_OPTION is not null"),
-        // What the system grants (no grantor), and anything on its own
-        // tables (RDB$, MON$, SEC$), is not the database's; a membership of
-        // RDB$ADMIN is.
-        QStringLiteral("  and p.RDB$GRANTOR is not null"),
-        QStringLiteral("  and (p.RDB$RELATION_NAME not like 'RDB$%' or p.RDB$PRIVILEGE = 'M')"),
-        QStringLiteral("  and coalesce(r.RDB$SYSTEM_FLAG, 0) = 0"),
+        // The database's own records, not the system's (one rule with the matrix).
+        QStringLiteral("where p.RDB$USER_TYPE in (8, 13) and ") + DatabaseRecordsCondition(QStringLiteral("p")),
         QStringLiteral("order by p.RDB$USER_TYPE, p.RDB$USER, p.RDB$OBJECT_TYPE, p.RDB$RELATION_NAME,"),
         QStringLiteral("  p.RDB$PRIVILEGE, p.RDB$FIELD_NAME, p.RDB$GRANTOR")};
     // Every user and role record on one object, and every role membership.
     sqlDostep.SQL = QStringList{
         QStringLiteral("select RDB$USER, RDB$USER_TYPE, RDB$PRIVILEGE, RDB$GRANT_OPTION, RDB$GRANTOR, RDB$FIELD_NAME"),
         QStringLiteral("from RDB$USER_PRIVILEGES"),
-        QStringLiteral("where RDB$RELATION_NAME = :OBIEKT and RDB$OBJECT_TYPE = :TYP and RDB$USER_TYPE in (8, 13)"),
+        QStringLiteral("where RDB$RELATION_NAME = :OBIEKT and RDB$OBJECT_TYPE = :TYP"),
+        QStringLiteral("  and RDB$USER_TYPE in (8, 13, 1, 2, 5, 15, 18)"),
         QStringLiteral("  and RDB$GRANT_OPTION is not null")};
     sqlCzlonkowie.SQL = QStringList{QStringLiteral(
         "select RDB$USER, RDB$RELATION_NAME from RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M' and RDB$USER_TYPE = 8")};
@@ -140,6 +141,7 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     // Another administrator's uncommitted change to the same privilege must
     // not freeze the window: the statement fails after this and is reported.
     IBTransaction1.LockTimeout = LockTimeoutSeconds;
+    IBTransactionRaport.ReadOnly = true;
 
     auto action = [this](const QString &caption, int picture, void (TForm_Uprawnienia::*handler)(),
                          const QString &hint = QString()) {
@@ -244,6 +246,12 @@ void TForm_Uprawnienia::Handle(const std::function<void()> &handler)
     RunHandler(handler, [this](const Exception &e) { DropIfConnectionLost(e); });
 }
 
+QString TForm_Uprawnienia::ReportedText(const Exception &e)
+{
+    const auto *ib = dynamic_cast<const EIBError *>(&e);
+    return ib && ib->Conflict ? ConflictText(e.Message, false) : e.Message;
+}
+
 bool TForm_Uprawnienia::DropIfConnectionLost(const Exception &e)
 {
     const auto *ib = dynamic_cast<const EIBError *>(&e);
@@ -318,19 +326,29 @@ void TForm_Uprawnienia::BuildGrids()
     edtFiltrKont->setAccessibleName(QStringLiteral("Filtr listy kont i ról"));
     edtFiltrObiektow = new TFilterEdit(QStringLiteral("Filtr tabel i obiektów (Ctrl+F)"), this);
     edtFiltrObiektow->setAccessibleName(QStringLiteral("Filtr tabel i obiektów"));
-    auto pane = [this](QWidget *filter, QWidget *grid) {
+    lblBezOdbiorcy = new QLabel(QStringLiteral("Filtr kont i ról nie pokazuje nikogo: nie ma czyich uprawnień "
+                                               "pokazać ani zmienić. Wyczyść filtr (Escape), aby wybrać konto "
+                                               "albo rolę."),
+                                this);
+    lblBezOdbiorcy->setObjectName(QStringLiteral("lblBezOdbiorcy"));
+    lblBezOdbiorcy->setWordWrap(true);
+    lblBezOdbiorcy->setContentsMargins(4, 2, 4, 2);
+    lblBezOdbiorcy->hide();
+    auto pane = [this](QWidget *filter, QWidget *grid, QWidget *note) {
         auto *widget = new QWidget(this);
         auto *box = new QVBoxLayout(widget);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(1);
         box->addWidget(filter);
+        if (note)
+            box->addWidget(note);
         box->addWidget(grid, 1);
         return widget;
     };
     MatrixSplitter = new QSplitter(Qt::Vertical, AdvSplitter1);
-    MatrixSplitter->addWidget(pane(edtFiltrObiektow, SG2));
+    MatrixSplitter->addWidget(pane(edtFiltrObiektow, SG2, lblBezOdbiorcy));
     MatrixSplitter->setChildrenCollapsible(false);
-    AdvSplitter1->addWidget(pane(edtFiltrKont, SG1));
+    AdvSplitter1->addWidget(pane(edtFiltrKont, SG1, nullptr));
     AdvSplitter1->addWidget(MatrixSplitter);
     connect(edtFiltrKont, &QLineEdit::textChanged, this, [this] { Handle([this] { ApplyGranteeFilter(); }); });
     connect(edtFiltrObiektow, &QLineEdit::textChanged, this, [this] { Handle([this] { ApplyObjectFilter(); }); });
@@ -374,13 +392,18 @@ void TForm_Uprawnienia::FormShow()
 {
     IBDatabase1.SetParams(Form1->IBSecurityService1.Params);
     UpdateCaption();
+    // Every opening starts with the whole lists: a filter left from the last
+    // time would hide the account the window was opened for.
+    edtFiltrKont->clear();
+    edtFiltrObiektow->clear();
     SG1->SetRowCount(Form1->SG1->RowCount());
     for (int row = 0; row < SG1->RowCount(); ++row)
         SG1->SetCell(0, row, Form1->SG1->Cells(0, row));
     AccountRows = SG1->RowCount();
     GranteeRowsChanged();
     SG1->SetRow(Form1->SG1->Row());
-    SelectedUser = SG1->Cells(0, SG1->Row());
+    // Never the header's text: row 0 is no grantee.
+    SelectedUser = SG1->Row() >= 1 ? SG1->Cells(0, SG1->Row()) : QString();
     SelectedType = GranteeUser;
     ChangesPending = false;
     PendingStatements.clear();
@@ -420,6 +443,12 @@ void TForm_Uprawnienia::FormClose()
         DisconnectDatabase();
 }
 
+bool TForm_Uprawnienia::GranteeShown() const
+{
+    const int row = SG1->Row();
+    return !SelectedUser.isEmpty() && row >= 1 && SG1->RowShown(row);
+}
+
 void TForm_Uprawnienia::UpdateCaption()
 {
     setWindowTitle(QStringLiteral("Uprawnienia  -  [") + DatabaseFile + QStringLiteral("]"));
@@ -429,18 +458,21 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
 {
     const bool connected = IBDatabase1.Connected();
     const bool pending = ChangesPending;
+    const bool grantee = connected && GranteeShown();
     aWyborDB->setEnabled(!connected);
     aPolacz->setEnabled(!connected && !DatabaseFile.isEmpty());
     aRozlacz->setEnabled(connected);
-    aWykonaj->setEnabled(connected);
+    aWykonaj->setEnabled(grantee);
+    for (QAction *action : {aGranAll, aGranAllWGO, aRevokeAll})
+        action->setEnabled(grantee);
     aZatwierdz->setEnabled(connected && pending);
     aOdrzuc->setEnabled(connected && pending);
     aCofnij->setEnabled(connected && !UndoSteps.empty());
     aNowaRola->setEnabled(connected);
-    aUsunRole->setEnabled(connected && SelectedType == GranteeRole);
+    aUsunRole->setEnabled(grantee && SelectedType == GranteeRole);
     cbxDlaWTabel->setEnabled(aWykonaj->isEnabled());
     cbxWithGrantOption->setEnabled(aWykonaj->isEnabled());
-    aKopiujSQL->setEnabled(connected);
+    aKopiujSQL->setEnabled(grantee);
     aRaport->setEnabled(connected);
     aDostep->setEnabled(connected);
     UpdatePendingHints();
@@ -515,9 +547,17 @@ QMessageBox::StandardButton TForm_Uprawnienia::AskCommit()
 
 void TForm_Uprawnienia::CommitChanges()
 {
-    {
+    try {
         TBusyCursor busy;
-        IBTransaction1.CommitRetaining();
+        // Ended for real: the next read starts a new transaction and shows
+        // what other attachments committed meanwhile.
+        IBTransaction1.Commit();
+    } catch (const EIBError &e) {
+        if (!e.Conflict)
+            throw;
+        EIBError explained(ConflictText(e.Message, true), e.SQLCode);
+        explained.Conflict = true;
+        throw explained;
     }
     ChangesPending = false;
     PendingStatements.clear();
@@ -528,7 +568,7 @@ void TForm_Uprawnienia::RollbackChanges()
 {
     {
         TBusyCursor busy;
-        IBTransaction1.RollbackRetaining();
+        IBTransaction1.Rollback();
     }
     ChangesPending = false;
     PendingStatements.clear();
@@ -654,6 +694,7 @@ void TForm_Uprawnienia::ClearPrivilegeGrid()
     Matrix.Clear();
     Access.Clear();
     DatabaseRoles.clear();
+    GranteeNames.clear();
     // Names without an account belong to the database just left.
     if (AccountRows > 0 && SG1->RowCount() > AccountRows)
         SG1->SetRowCount(AccountRows);
@@ -754,6 +795,8 @@ void TForm_Uprawnienia::ExecuteTemplate(const QString &statementTemplate)
 
 void TForm_Uprawnienia::ExecuteForRows(const QString &statementTemplate, bool allRows, int column)
 {
+    if (!GranteeShown())
+        return;
     // Busy for the whole run; a failing row's report shows the ordinary cursor.
     TBusyCursor busy;
     if (allRows) {
@@ -788,6 +831,8 @@ void TForm_Uprawnienia::ExecuteForRowGrantors(const QString &statementTemplate, 
 
 void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row, const QString &grantor)
 {
+    if (!GranteeShown())
+        return;
     try {
         sqlQuery1.Close();
         // The grantor is quoted after the placeholders are filled, so that
@@ -800,7 +845,7 @@ void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row,
         PendingStatements << statement;
     } catch (const Exception &e) {
         DropIfConnectionLost(e);
-        ShowErrorReport(QStringLiteral("UU.W.419"), e.Message);
+        ShowErrorReport(QStringLiteral("UU.W.419"), ReportedText(e));
     }
 }
 
@@ -821,7 +866,7 @@ void TForm_Uprawnienia::SG2_OnDblClickCell(int row, int col)
 {
     if (row <= 0 || col < 0)
         return;
-    if (!IBDatabase1.Connected())
+    if (!IBDatabase1.Connected() || !GranteeShown())
         return;
     RunChange(QStringLiteral("UU.W.419"), [=] { TogglePrivilege(col, row); });
     ReloadAfterStatement();
@@ -829,7 +874,7 @@ void TForm_Uprawnienia::SG2_OnDblClickCell(int row, int col)
 
 void TForm_Uprawnienia::SG2_OnKeyPress(QChar &key)
 {
-    if (key != QLatin1Char(' ') || !IBDatabase1.Connected())
+    if (key != QLatin1Char(' ') || !IBDatabase1.Connected() || !GranteeShown())
         return;
     key = QChar();
     const int col = SG2->Col(), row = SG2->Row();
@@ -869,18 +914,39 @@ void TForm_Uprawnienia::SG2_OnContextMenu(const QPoint &at)
     popmenuSG2->popup(SG2->viewport()->mapToGlobal(at));
 }
 
-QStringList TForm_Uprawnienia::PrivilegeScript() const
+QStringList TForm_Uprawnienia::PrivilegeScript(QStringList *unwritten) const
 {
     // The account whose records were read, which after a failed reload is none.
-    return GrantScript(Access.Account(), Form1->LoginUser, Matrix.Tables(), Access.OwnRecords(), Access.GranteeType());
+    return GrantScript(Access.Account(), Form1->LoginUser, Matrix.Tables(), Access.OwnRecords(), Access.GranteeType(),
+                       unwritten);
 }
 
 void TForm_Uprawnienia::aKopiujSQLExecute()
 {
-    if (!IBDatabase1.Connected())
+    if (!IBDatabase1.Connected() || !GranteeShown())
         return;
-    QStringList script = PrivilegeScript();
+    QStringList unwritten;
+    QStringList script = PrivilegeScript(&unwritten);
+    for (const QString &record : unwritten)
+        script << QStringLiteral("-- nie do odtworzenia skryptem: ") + record;
     QGuiApplication::clipboard()->setText(script.isEmpty() ? QString() : script.join('\n') + '\n');
+    if (!unwritten.isEmpty())
+        ShowUnwritten(unwritten);
+}
+
+void TForm_Uprawnienia::ShowUnwritten(const QStringList &unwritten)
+{
+    const int shown = 15;
+    QStringList lines = unwritten.mid(0, shown);
+    if (unwritten.size() > shown)
+        lines << QStringLiteral("… i %1 więcej").arg(unwritten.size() - shown);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Skrypt uprawnień"),
+                    QStringLiteral("Skrypt nie odtworzy tych rekordów, bo żadna instrukcja GRANT ich nie nadaje; są "
+                                   "w nim opisane w komentarzach:\n\n") +
+                        lines.join('\n'),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("UnwrittenRecords"));
+    box.exec();
 }
 
 // --- Names without an account ---
@@ -905,9 +971,9 @@ QStringList ReadNames(TIBQuery &query)
 
 void TForm_Uprawnienia::LoadGrantees()
 {
-    const QStringList names = ReadNames(sqlGrantees);
+    GranteeNames = ReadNames(sqlGrantees);
     DatabaseRoles = ReadNames(sqlRole);
-    ExtraRows = ExtraGrantees(DatabaseRoles, names, AccountNames());
+    ExtraRows = ExtraGrantees(DatabaseRoles, GranteeNames, AccountNames());
     {
         TAdvStringGrid::TUpdate update(SG1);
         const int first = SG1->RowCount();
@@ -1043,8 +1109,27 @@ void TForm_Uprawnienia::ApplyGranteeFilter()
 {
     GranteeFilter.SetText(edtFiltrKont->text());
     // The selection moves only when its row is no longer shown; then the
-    // first shown grantee is loaded.
+    // first shown grantee is loaded. With none shown, none is selected.
     ShowFiltered(SG1, GranteeFilter);
+    const bool none = SG1->Row() < 1;
+    lblBezOdbiorcy->setVisible(none);
+    if (none && !SelectedUser.isEmpty())
+        ShowNoGrantee();
+}
+
+void TForm_Uprawnienia::ShowNoGrantee()
+{
+    SelectedUser.clear();
+    SelectedType = GranteeUser;
+    {
+        TAdvStringGrid::TUpdate update(SG2);
+        for (int row = 1; row < SG2->RowCount(); ++row)
+            for (int col = 1; col < SG2->ColCount(); ++col)
+                SG2->SetCell(col, row, QString());
+    }
+    Access.Clear();
+    FillMemberships();
+    UpdatePrivilegeActions();
 }
 
 void TForm_Uprawnienia::ApplyObjectFilter()

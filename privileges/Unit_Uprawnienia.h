@@ -36,8 +36,10 @@ public:
 
     TIBDatabase IBDatabase1;
     TIBTransaction IBTransaction1;
+    // The report reads what the server holds, never the pending changes.
+    TIBTransaction IBTransactionRaport;
     TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole, sqlRoleCounts, sqlRaport, sqlDostep,
-        sqlCzlonkowie, sqlWlasciciel;
+        sqlCzlonkowie, sqlWlasciciel, sqlDrogi;
     // The open dialog: null until OpenDialog() first builds it.
     TOpenDialog *OpenDialog1 = nullptr;
     TOpenDialog *OpenDialog();
@@ -70,6 +72,8 @@ public:
     TAdvStringGrid *SG1, *SG2;
     // Narrow the grantee list and the matrix to the names that contain the text.
     TFilterEdit *edtFiltrKont, *edtFiltrObiektow;
+    // Above the matrix while the grantee filter shows no one: why it is empty.
+    QLabel *lblBezOdbiorcy;
     // Every role of the database and whether the selected account holds it.
     QWidget *RolePanel;
     TAdvStringGrid *SG3;
@@ -91,6 +95,8 @@ public:
     // Whether SelectedUser is an account (or a leftover name) or a role.
     int SelectedType = GranteeUser;
 
+    // Whether a grantee is selected and shown: the only one anything acts on.
+    bool GranteeShown() const;
     void UpdateCaption();
     void UpdatePrivilegeActions();
     void ConnectDatabase();
@@ -112,8 +118,11 @@ public:
     void aGranAllWGOExecute();
     void aRevokeAllExecute();
     void aKopiujSQLExecute();
-    // The GRANT statements that give SelectedUser exactly what the matrix shows.
-    QStringList PrivilegeScript() const;
+    // Says which records a script leaves out, since no statement gives them back.
+    void ShowUnwritten(const QStringList &unwritten);
+    // The GRANT statements that give SelectedUser exactly what the matrix
+    // shows; the records no statement gives back are described in `unwritten`.
+    QStringList PrivilegeScript(QStringList *unwritten = nullptr) const;
 
     void TogglePrivilege(int col, int row);
     void ExecuteTemplate(const QString &statementTemplate);
@@ -129,6 +138,8 @@ public:
     TAccountAccess Access;
     // Every role of the database, RDB$ADMIN included, as read at connecting.
     QStringList DatabaseRoles;
+    // Every name that holds privileges here as a user, as read at connecting.
+    QStringList GranteeNames;
     // The rows of SG3: the roles with what the selected account holds.
     std::vector<TRoleMembership> Memberships;
 
@@ -137,6 +148,8 @@ public:
     void aRaportExecute();
     void aDostepExecute();
     TObjectAudit ReadAudit(const TMatrixObject &object);
+    // Who may use `route` (a procedure, view, trigger…), into `reaches`.
+    void ReadRouteReaches(int routeType, const QString &route, std::vector<TRouteReach> &reaches);
     // Toggles matrix column `col` (0: the whole row) of one grantee of the
     // audit, with the matrix's statements, as one undo step.
     void ToggleAudit(const TObjectAudit &audit, int auditRow, int col);
@@ -181,6 +194,9 @@ private:
     // After a failure: when the attachment is gone, ends disconnected with
     // nothing pending and the matrix cleared. True when it did.
     bool DropIfConnectionLost(const Exception &e);
+    // The failure's text for the error report; a conflict with another
+    // attachment says what happened and what to do.
+    static QString ReportedText(const Exception &e);
     void ReloadAfterStatement();
     void FillPrivileges();
     void LoadGrantees();
@@ -212,6 +228,9 @@ private:
     // reported under `tag`. True when the server took it.
     bool RunStatement(const QString &statement, const QString &tag);
     void ForgetUndoSteps();
+    void ReleaseSavepoint(const QString &savepoint);
+    // The filter shows no grantee: nothing is selected, the matrix is empty.
+    void ShowNoGrantee();
     // The grantee rows read again after roles were made, dropped or undone;
     // the same name and kind stays selected where it still is.
     void ReloadGrantees();

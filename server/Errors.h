@@ -9,8 +9,13 @@ public:
     long SQLCode;
     // The attachment the request went through no longer answers (server gone, connection cut).
     bool ConnectionLost = false;
+    // Another transaction changed, or still holds, the same records (a
+    // deadlock, lock or update conflict): the request itself was sound.
+    bool Conflict = false;
 };
 
 // Throws EIBError with the status vector's own text when it holds an error.
 void CheckStatus(const ISC_STATUS *status);
 QString StatusMessage(const ISC_STATUS *status);
+// Whether the status vector reports a conflict with another transaction.
+bool IsConflict(const ISC_STATUS *status);

@@ -100,7 +100,8 @@ void TIBDatabase::Check(const ISC_STATUS *status)
     if (!(status[0] == 1 && status[1] != 0))
         return;
     EIBError error(StatusMessage(status), isc_sqlcode(status));
-    error.ConnectionLost = !Ping();
+    error.Conflict = IsConflict(status);
+    error.ConnectionLost = !error.Conflict && !Ping();
     throw error;
 }
 
@@ -194,7 +195,9 @@ void TIBTransaction::StartTransaction()
     // on the wait when one is set: another attachment's uncommitted change to
     // the same record must not hold this program indefinitely.
     std::vector<char> tpb;
-    if (LockTimeout > 0) {
+    if (ReadOnly) {
+        tpb = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_read, isc_tpb_nowait};
+    } else if (LockTimeout > 0) {
         tpb = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_write, isc_tpb_wait, isc_tpb_lock_timeout, 4};
         for (int shift = 0; shift < 32; shift += 8)
             tpb.push_back(static_cast<char>((static_cast<uint32_t>(LockTimeout) >> shift) & 0xFF));
@@ -223,6 +226,20 @@ void TIBTransaction::RollbackRetaining()
     database->Check(status);
 }
 
+void TIBTransaction::Commit()
+{
+    if (!InTransaction())
+        throw EIBError(QStringLiteral("Transakcja nie jest aktywna"));
+    // Its queries' cursors end with it.
+    for (TIBQuery *q : queries)
+        q->Close();
+    ISC_STATUS_ARRAY status;
+    isc_commit_transaction(status, handle.Ptr());
+    // A refused commit leaves the transaction open, to be rolled back.
+    database->Check(status);
+    handle.Forget();
+}
+
 void TIBTransaction::Rollback()
 {
     if (!InTransaction())
@@ -231,5 +248,9 @@ void TIBTransaction::Rollback()
     isc_rollback_transaction(status, handle.Ptr());
     // On a lost connection the handle is useless either way.
     handle.Forget();
-    CheckStatus(status);
+    // Marked when the attachment is gone, so the caller can drop it.
+    if (database)
+        database->Check(status);
+    else
+        CheckStatus(status);
 }

@@ -66,11 +66,17 @@ public:
     // Seconds a statement waits for a record that another transaction holds,
     // taken when the transaction starts; 0 waits without limit.
     int LockTimeout = 0;
+    // A read-only snapshot: one consistent view of what was committed when
+    // it started, that can change nothing. Taken when the transaction starts.
+    bool ReadOnly = false;
 
     bool InTransaction() const { return bool(handle); }
     void StartTransaction();
     void CommitRetaining();
     void RollbackRetaining();
+    // Ends the transaction; the next query starts a new one, which sees what
+    // other attachments committed meanwhile.
+    void Commit();
     void Rollback();
 
     isc_tr_handle *Handle() { return handle.Ptr(); }

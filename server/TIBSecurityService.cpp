@@ -76,12 +76,32 @@ void TIBSecurityService::CheckActive() const
 void TIBSecurityService::ServiceCall(const ISC_STATUS *status)
 {
     if (status[0] == 1 && status[1] != 0) {
-        // A refused request leaves the attachment unusable: drop it.
         const QString message = StatusMessage(status);
         const long code = isc_sqlcode(status);
-        handle.Reset();
+        // The server refuses a request (a name that exists, one too long) and
+        // goes on serving the attachment; only one that no longer answers is
+        // dropped, so that the window can show the detached state.
+        if (!StillAnswers())
+            handle.Reset();
         throw EIBError(message, code);
     }
+}
+
+bool TIBSecurityService::StillAnswers()
+{
+    if (!handle)
+        return false;
+    // The first question after a refused start may get the refusal again;
+    // an attachment that is gone fails the second as well.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ISC_STATUS_ARRAY status;
+        const char items[] = {isc_info_svc_server_version};
+        char answer[256] = {};
+        isc_service_query(status, handle.Ptr(), nullptr, 0, nullptr, sizeof items, items, sizeof answer, answer);
+        if (!(status[0] == 1 && status[1] != 0) && answer[0] == isc_info_svc_server_version)
+            return true;
+    }
+    return false;
 }
 
 void TIBSecurityService::DisplayUsers()

@@ -57,6 +57,8 @@ private:
     void AddTextIfGiven(class SpbWriter &spb, char tag, const QString &value, unsigned flag) const;
     void RunRequest(const QByteArray &request);
     void ServiceCall(const ISC_STATUS *status);
+    // Whether the attachment still answers a harmless question.
+    bool StillAnswers();
     void ClearProperties();
 
     TServiceHandle handle;

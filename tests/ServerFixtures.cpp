@@ -4,6 +4,13 @@
 #include "server/Errors.h"
 #include <QFile>
 #include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace fbtest {
 
@@ -341,6 +348,69 @@ QStringList Privileges(const QString &path, const QString &user)
 void CutOtherAttachments(const QString &path)
 {
     Connection(path).Exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+}
+
+namespace {
+
+QString ServerRoot()
+{
+    const QByteArray root = qgetenv("KANDRELL_FB_ROOT");
+    if (root.isEmpty())
+        qFatal("KANDRELL_FB_ROOT is not set: run the tests through scripts/test.sh");
+    return QString::fromLocal8Bit(root);
+}
+
+bool PortListens()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(qEnvironmentVariableIntValue("KANDRELL_FB_PORT")));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool listens = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return listens;
+}
+
+} // namespace
+
+void StopServer()
+{
+    QFile file(ServerRoot() + QStringLiteral("/server.pid"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no server.pid in the private server's folder");
+    const pid_t pid = static_cast<pid_t>(file.readAll().trimmed().toLong());
+    if (pid <= 0 || ::kill(pid, SIGTERM) != 0)
+        qFatal("the private server could not be stopped");
+    for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i)
+        QThread::msleep(100);
+    if (::kill(pid, 0) == 0)
+        ::kill(pid, SIGKILL);
+    for (int i = 0; i < 50 && PortListens(); ++i)
+        QThread::msleep(100);
+}
+
+void StartServerAgain()
+{
+    // Same folder, same configuration and port: clients find it where it was.
+    qint64 pid = 0;
+    QProcess server;
+    server.setProgram(QStringLiteral("/usr/sbin/firebird"));
+    server.setStandardOutputFile(ServerRoot() + QStringLiteral("/server-again.log"));
+    server.setStandardErrorFile(ServerRoot() + QStringLiteral("/server-again.log"), QIODevice::Append);
+    if (!server.startDetached(&pid))
+        qFatal("the private server could not be started again");
+    QFile file(ServerRoot() + QStringLiteral("/server.pid"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("server.pid could not be written");
+    file.write(QByteArray::number(pid) + '\n');
+    file.close();
+    for (int i = 0; i < 100 && !PortListens(); ++i)
+        QThread::msleep(100);
+    if (!PortListens())
+        qFatal("the private server did not listen again");
 }
 
 } // namespace fbtest

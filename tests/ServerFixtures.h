@@ -70,4 +70,8 @@ QByteArray RunIsqlScript(const QString &path, const QByteArray &script, int *exi
 // Cuts every other attachment to the database, as a dying server would.
 void CutOtherAttachments(const QString &path);
 
+// Stops the private server outright, and starts it again on the same port.
+void StopServer();
+void StartServerAgain();
+
 } // namespace fbtest

@@ -427,11 +427,101 @@ private slots:
         QVERIFY(WaitFor(done));
         QVERIFY(WaitFor(shown));
         QVERIFY(!text.isEmpty());
-        // The refused request dropped the attachment; the next recomputation shows it.
-        QVERIFY(!Form1->IBSecurityService1.Active());
-        Form1->UpdateMainActions();
-        QVERIFY(Form1->aPolacz->isEnabled());
-        QVERIFY(!Form1->aDodaj->isEnabled());
+        // The server refused the request and still serves the login.
+        QVERIFY(Form1->IBSecurityService1.Active());
+        QVERIFY(!Form1->aPolacz->isEnabled());
+        QVERIFY(Form1->aDodaj->isEnabled());
+    }
+
+    void aRefusedAddKeepsTheLogin_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("firstName");
+        QTest::newRow("a name that exists") << QStringLiteral("KA_D1") << QString();
+        QTest::newRow("a name over 31 bytes") << QStringLiteral("KA_") + QString(30, QLatin1Char('X')) << QString();
+        QTest::newRow("a first name over 32 characters")
+            << QStringLiteral("KA_D2") << QString(40, QLatin1Char('x'));
+    }
+    void aRefusedAddKeepsTheLogin()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, firstName);
+        CreateUser(QStringLiteral("KA_D1"), QStringLiteral("x"));
+        DropUserIfExists(QStringLiteral("KA_D2"));
+        DropUserIfExists(QStringLiteral("KA_NEW"));
+        Form1->LoadUserList();
+        auto snapshot = [] {
+            QStringList users;
+            for (const TUserInfo &u : ListUsers())
+                users << u.UserName + '|' + u.FirstName + '|' + u.LastName;
+            users.sort();
+            return users;
+        };
+        const QStringList before = snapshot();
+        auto add = [](const QString &user, const QString &first) {
+            return WhenDialog(Form_EdycjaUsera, [user, first] {
+                Type(Form_EdycjaUsera->AdvEdit1, user);
+                Type(Form_EdycjaUsera->AdvEdit2, first);
+                Type(Form_EdycjaUsera->AdvEdit5, QStringLiteral("x"));
+                Type(Form_EdycjaUsera->AdvEdit6, QStringLiteral("x"));
+                QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+            });
+        };
+        auto done = add(name, firstName);
+        QString text;
+        auto shown = AnswerExceptionBox(&text);
+        ActivateMainWindow();
+        QTest::mouseClick(Form1->AdvGlowButton3, Qt::LeftButton);
+        QVERIFY(WaitFor(done));
+        QVERIFY(WaitFor(shown));
+        QVERIFY(!text.isEmpty());
+        QCOMPARE(snapshot(), before);
+        // Still logged in, and the window says so.
+        QVERIFY(Form1->IBSecurityService1.Active());
+        QCOMPARE(Form1->PanelText(0), QStringLiteral("SYSDBA"));
+        QVERIFY(Form1->aRozlacz->isEnabled());
+        QVERIFY(!Form1->aPolacz->isEnabled());
+
+        // The next Dodaj works without a new login.
+        auto again = add(QStringLiteral("KA_NEW"), QStringLiteral("Nowy"));
+        ActivateMainWindow();
+        QTest::mouseClick(Form1->AdvGlowButton3, Qt::LeftButton);
+        QVERIFY(WaitFor(again));
+        QVERIFY(ListUserNames().contains(QStringLiteral("KA_NEW")));
+        QVERIFY(GridColumn(Form1->SG1, 0).contains(QStringLiteral("KA_NEW")));
+        DropUserIfExists(QStringLiteral("KA_NEW"));
+        Form1->LoadUserList();
+    }
+
+    // Last: it stops the server and starts it again.
+    void aFailureOnAStoppedServerShowsTheDetachedStateAtOnce()
+    {
+        DropUserIfExists(QStringLiteral("KA_NEW"));
+        Form1->LoadUserList();
+        QVERIFY(Form1->IBSecurityService1.Active());
+        StopServer();
+        auto done = WhenDialog(Form_EdycjaUsera, [] {
+            Type(Form_EdycjaUsera->AdvEdit1, QStringLiteral("KA_NEW"));
+            Type(Form_EdycjaUsera->AdvEdit5, QStringLiteral("x"));
+            Type(Form_EdycjaUsera->AdvEdit6, QStringLiteral("x"));
+            QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+        });
+        QString text;
+        auto shown = AnswerExceptionBox(&text);
+        ActivateMainWindow();
+        QTest::mouseClick(Form1->AdvGlowButton3, Qt::LeftButton);
+        QVERIFY(WaitFor(done));
+        QVERIFY(WaitFor(shown));
+        // Detached, shown at once: no stale Rozłącz, no stale login in the status bar.
+        const bool detached = !Form1->IBSecurityService1.Active();
+        const bool shownDetached = Form1->aPolacz->isEnabled() && !Form1->aRozlacz->isEnabled() &&
+                                   !Form1->aDodaj->isEnabled() && Form1->PanelText(0).isEmpty();
+        StartServerAgain();
+        QVERIFY2(detached, qPrintable(text));
+        QVERIFY(shownDetached);
+        LoginThroughDialog(QStringLiteral("SYSDBA"), SysdbaPassword());
+        QVERIFY(Form1->IBSecurityService1.Active());
+        QVERIFY(!ListUserNames().contains(QStringLiteral("KA_NEW")));
     }
 };
 

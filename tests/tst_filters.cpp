@@ -11,6 +11,8 @@
 #include "ui/Controls.h"
 #include "ui/StringGrid.h"
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,6 +154,69 @@ private slots:
             tables << r.section('|', 0, 0);
         tables.removeDuplicates();
         QCOMPARE(tables, QStringList{QString::fromUtf8("ŻABA")});
+    }
+
+    // Typed letter by letter, a filter that shows some grantee at "n" and no
+    // one at "ni": from then on nothing acts, neither on the grantee that was
+    // current nor on any other, and the matrix says why it is empty. A filter
+    // left on at closing is gone when the window opens again.
+    void aFilterThatShowsNoOneLeavesNothingToActOn()
+    {
+        const QStringList before = AllGranteeRecords(dbPath);
+        InPrivilegesWindow(Kot, [this] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            BackInPrivilegesWindow();
+            QTest::mouseClick(f->edtFiltrKont, Qt::LeftButton);
+            TypeInto(f->edtFiltrKont, QStringLiteral("n"));
+            QVERIFY(!ShownNames(f->SG1).isEmpty());
+            TypeInto(f->edtFiltrKont, QStringLiteral("ikogo-takiego"));
+            QCOMPARE(ShownNames(f->SG1), QStringList());
+            QVERIFY(f->lblBezOdbiorcy->isVisible());
+            QCOMPARE(f->SelectedUser, QString());
+            for (int row = 1; row < f->SG2->RowCount(); ++row)
+                for (int col = 1; col < f->SG2->ColCount(); ++col)
+                    QCOMPARE(f->SG2->Cells(col, row), QString());
+            for (QAction *action : {f->aWykonaj, f->aGranAll, f->aRevokeAll, f->aKopiujSQL, f->aUsunRole})
+                QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+            QVERIFY(!f->SG3->isEnabled());
+            QVERIFY(!f->cbxDlaWTabel->isEnabled());
+
+            // The keys and clicks a person would try all come to nothing.
+            const int kot = MatrixRow(QStringLiteral("KOT"));
+            PressSpaceOn(2, kot);
+            DoubleClickMatrixCell(0, kot);
+            QGuiApplication::clipboard()->setText(QStringLiteral("poprzednia treść"));
+            f->aKopiujSQL->trigger();
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("poprzednia treść"));
+            f->SG3->setFocus();
+            QTest::keyClick(f->SG3, Qt::Key_Space);
+            QCOMPARE(f->PendingStatements, QStringList());
+            QVERIFY(!f->ChangesPending);
+
+            // Escape shows everyone again, and a grantee is selected and loaded.
+            QTest::mouseClick(f->edtFiltrKont, Qt::LeftButton);
+            QTest::keyClick(f->edtFiltrKont, Qt::Key_Escape);
+            QVERIFY(!f->lblBezOdbiorcy->isVisible());
+            QVERIFY(f->GranteeShown());
+            QCOMPARE(f->SelectedUser, f->SG1->Cells(0, f->SG1->Row()));
+            QVERIFY(f->aWykonaj->isEnabled());
+
+            // Left on at closing: both filters.
+            TypeInto(f->edtFiltrKont, QStringLiteral("zzz"));
+            QTest::mouseClick(f->edtFiltrObiektow, Qt::LeftButton);
+            TypeInto(f->edtFiltrObiektow, QStringLiteral("ab"));
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        InPrivilegesWindow(Kot, [] {
+            auto *f = Form_Uprawnienia;
+            QCOMPARE(f->edtFiltrKont->text(), QString());
+            QCOMPARE(f->edtFiltrObiektow->text(), QString());
+            QVERIFY(!f->lblBezOdbiorcy->isVisible());
+            QCOMPARE(f->SelectedUser, Kot);
+            QCOMPARE(f->SG1->Cells(0, f->SG1->Row()), Kot);
+        });
+        QCOMPARE(AllGranteeRecords(dbPath), before);
     }
 };
 

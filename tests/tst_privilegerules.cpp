@@ -111,9 +111,11 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::newRow("exact, lower of two case twins") << "ABC" << 2;
         QTest::newRow("exact, upper twin") << "Abc" << 1;
-        QTest::newRow("no exact match: first ignoring case") << "abc" << 1;
+        // Names are exact on the server: a record on "abc" is on no row here.
+        QTest::newRow("no exact match: no row") << "abc" << 0;
         QTest::newRow("exact beats an earlier case match") << "x" << 5;
-        QTest::newRow("case-insensitive, single") << "ABC2" << 3;
+        QTest::newRow("another case of a single name: no row") << "ABC2" << 0;
+        QTest::newRow("exact, single") << "abc2" << 3;
         QTest::newRow("leading blank is a different name") << " abc2" << 0;
         QTest::newRow("none") << "zzz" << 0;
     }
@@ -141,7 +143,7 @@ private slots:
         QTest::newRow("other privileges and tables skipped")
             << Records{R("T1", "X", "0"), R("T1", "M", "0"), R("NOPE", "S", "0"), R("", "S", "0")}
             << QStringList{"-----", "-----"};
-        QTest::newRow("case-insensitive match") << Records{R("t2", "D", "0")} << QStringList{"-----", "---0-"};
+        QTest::newRow("another case is another table") << Records{R("t2", "D", "0")} << QStringList{"-----", "-----"};
     }
     void recordsToStates()
     {
@@ -410,7 +412,8 @@ private slots:
         QCOMPARE(matrix.FindRow("T"), 1);
         QCOMPARE(matrix.FindRow("T", ObjectFunction), 3);
         QCOMPARE(matrix.FindRow("T", ObjectProcedure), 0);
-        QCOMPARE(matrix.FindRow("s", ObjectSequence), 5);
+        QCOMPARE(matrix.FindRow("s", ObjectSequence), 0);
+        QCOMPARE(matrix.FindRow("S", ObjectSequence), 5);
         QCOMPARE(matrix.Tables(), (QStringList{"T", "V"}));
         auto own = [](const char *object, const char *code, const char *option, int type, const char *grantor = "SYSDBA") {
             return TPrivilegeRecord{object, code, option, "U", GranteeUser, grantor, "", TRecordSource::Own, type};

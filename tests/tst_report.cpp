@@ -248,6 +248,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("older report\r\n");
         }
+        const QStringList reportsBefore = QDir(folder.path()).entryList({QStringLiteral("*.csv")}, QDir::Files);
         InPrivilegesWindow(Ala, [&] {
             auto *f = Form_Uprawnienia;
             ChooseDatabase(dbPath);
@@ -275,8 +276,9 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("older report\r\n"));
         QVERIFY(!QFile::exists(fresh));
-        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("*.csv")}, QDir::Files),
-                 (QStringList{"raport.csv", QString::fromUtf8("starszy.csv")}));
+        // No part left behind under another name either.
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("*.csv")}, QDir::Files), reportsBefore);
+        QVERIFY(reportsBefore.contains(QStringLiteral("starszy.csv")));
     }
 };
 

@@ -46,14 +46,16 @@ private slots:
         QVERIFY(!s.Active());
     }
 
-    void refusedRequestDropsTheAttachment()
+    void refusedRequestKeepsAnAnsweringAttachment()
     {
         auto s = AttachService();
         s->UserName = QStringLiteral("KL_NO_SUCH_USER");
         s->SetFirstName(QStringLiteral("x"));
         QVERIFY_THROWS_EXCEPTION(EIBError, s->ModifyUser());
-        QVERIFY(!s->Active());
-        QVERIFY_THROWS_EXCEPTION(EIBError, s->DisplayUsers());
+        // The server refused one request and still serves the attachment.
+        QVERIFY(s->Active());
+        s->DisplayUsers();
+        QVERIFY(s->UserInfoCount() > 0);
     }
 
     void namesRefusedBeforeSending_data()
