@@ -67,6 +67,26 @@ TObjectAudit TForm_Uprawnienia::ReadAudit(const TMatrixObject &object)
         sqlDostep.Next();
     }
     sqlDostep.Close();
+    // A view reads the tables it selects from with its owner's rights, with
+    // no record of its own: it is a route all the same.
+    if (object.IsRelation()) {
+        sqlDrogi.Close();
+        sqlDrogi.SQL = QStringList{QStringLiteral("select distinct RDB$VIEW_NAME from RDB$VIEW_RELATIONS "
+                                                  "where RDB$RELATION_NAME = :NAZWA")};
+        sqlDrogi.ParamByName(QStringLiteral("NAZWA")).SetAsString(object.Name);
+        sqlDrogi.Open();
+        while (!sqlDrogi.Eof()) {
+            const QString view = WithoutPadding(sqlDrogi.Fields(0).AsString());
+            const bool granted = std::any_of(routeRecords.begin(), routeRecords.end(), [&](const TPrivilegeRecord &r) {
+                return r.GranteeType == GranteeView && r.Grantee == view;
+            });
+            if (!granted)
+                routeRecords.push_back({object.Name, QStringLiteral("S"), QStringLiteral("0"), view, GranteeView,
+                                        Form1->LoginUser, QString(), TRecordSource::Own, object.ObjectType()});
+            sqlDrogi.Next();
+        }
+        sqlDrogi.Close();
+    }
     std::vector<TRouteReach> reaches;
     std::vector<std::pair<int, QString>> routes;
     for (const TPrivilegeRecord &r : routeRecords)

@@ -129,17 +129,24 @@ bool CanLogIn(const QString &name, const QString &password)
     }
 }
 
-QString CreateDatabase(const QString &fileName, const QStringList &statements)
+QString CreateDatabase(const QString &fileName, const QStringList &statements, const QString &owner,
+                       const QString &ownerPassword)
 {
-    return CreateDatabaseAt(DatabaseDir() + '/' + fileName, statements);
+    return CreateDatabaseAt(DatabaseDir() + '/' + fileName, statements, owner, ownerPassword);
 }
 
-QString CreateDatabaseAt(const QString &path, const QStringList &statements)
+QString CreateDatabaseAt(const QString &path, const QStringList &statements, const QString &owner,
+                         const QString &ownerPassword)
 {
     QFile::remove(path);
-    const QByteArray create = QStringLiteral("CREATE DATABASE 'localhost:%1' USER 'SYSDBA' PASSWORD '%2' "
+    if (owner != QLatin1String("SYSDBA")) {
+        // An ordinary account creates a database only with the server's leave.
+        const QString security = QString::fromLocal8Bit(qgetenv("KANDRELL_FB_ROOT")) + QStringLiteral("/security3.fdb");
+        Connection(security).Exec(QStringLiteral("grant create database to user ") + Quoted(owner));
+    }
+    const QByteArray create = QStringLiteral("CREATE DATABASE 'localhost:%1' USER %2 PASSWORD %3 "
                                              "DEFAULT CHARACTER SET UTF8")
-                                  .arg(path, SysdbaPassword())
+                                  .arg(path, SqlText(owner), SqlText(ownerPassword))
                                   .toUtf8();
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
@@ -318,6 +325,26 @@ QByteArray RunIsqlScript(const QString &path, const QByteArray &script, int *exi
     if (!isql.waitForStarted())
         return "isql-fb did not start";
     isql.write(script);
+    isql.closeWriteChannel();
+    if (!isql.waitForFinished(120000))
+        return "isql-fb did not finish";
+    *exitCode = isql.exitCode();
+    return isql.readAll();
+}
+
+QByteArray RunIsqlFileInCLocale(const QString &path, const QString &file, int *exitCode)
+{
+    QProcess isql;
+    QProcessEnvironment environment = IsqlEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    isql.setProcessEnvironment(environment);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-i"), file,
+                                           QStringLiteral("localhost:") + path});
+    *exitCode = -1;
+    if (!isql.waitForStarted())
+        return "isql-fb did not start";
     isql.closeWriteChannel();
     if (!isql.waitForFinished(120000))
         return "isql-fb did not finish";

@@ -26,10 +26,15 @@ void DropUserIfExists(const QString &name);
 void CreateUser(const QString &name, const QString &password);
 bool CanLogIn(const QString &name, const QString &password);
 
-// Creates (replacing) a database file and runs each statement, committing after each.
-QString CreateDatabase(const QString &fileName, const QStringList &statements);
+// Creates (replacing) a database file and runs each statement as SYSDBA,
+// committing after each. `owner`, when not SYSDBA, creates the database
+// (allowed to by a grant in the security database) and so owns it.
+QString CreateDatabase(const QString &fileName, const QStringList &statements,
+                       const QString &owner = QStringLiteral("SYSDBA"), const QString &ownerPassword = SysdbaPassword());
 // The same at a full path the server can write to.
-QString CreateDatabaseAt(const QString &path, const QStringList &statements);
+QString CreateDatabaseAt(const QString &path, const QStringList &statements,
+                         const QString &owner = QStringLiteral("SYSDBA"),
+                         const QString &ownerPassword = SysdbaPassword());
 
 // A second, independent connection for checking committed state.
 struct Connection {
@@ -66,6 +71,9 @@ QStringList AllGranteeRecords(const QString &path);
 // Runs `script` through isql-fb -bail as SYSDBA on `path`; returns what it
 // printed, with its exit code in `exitCode`.
 QByteArray RunIsqlScript(const QString &path, const QByteArray &script, int *exitCode);
+// Runs the script `file` as its own first lines say (isql-fb -i file), in the
+// C locale and with no character set given on the command line.
+QByteArray RunIsqlFileInCLocale(const QString &path, const QString &file, int *exitCode);
 
 // Cuts every other attachment to the database, as a dying server would.
 void CutOtherAttachments(const QString &path);

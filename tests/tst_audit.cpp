@@ -19,6 +19,8 @@ namespace {
 
 const QString Ewa = QStringLiteral("KA_EWA");
 const QString Boss = QStringLiteral("KA_BOSS");
+const QString Bob = QStringLiteral("KA_BOB");
+const QString Owner = QStringLiteral("KA_OWNER");
 
 } // namespace
 
@@ -31,6 +33,8 @@ private slots:
     {
         CreateUser(Ewa, QStringLiteral("e"));
         CreateUser(Boss, QStringLiteral("b"));
+        CreateUser(Bob, QStringLiteral("b"));
+        CreateUser(Owner, QStringLiteral("o"));
         dbPath = CreateDatabase(QStringLiteral("audit.fdb"),
                                 {QStringLiteral("create table SALARY (id int, amount int)"),
                                  QStringLiteral("create table OTHER (id int)"),
@@ -48,6 +52,79 @@ private slots:
     {
         DropUserIfExists(Ewa);
         DropUserIfExists(Boss);
+        DropUserIfExists(Bob);
+        DropUserIfExists(Owner);
+    }
+
+    // Access that no record on the object shows: through a procedure and a
+    // view, as the database's owner, and through a role PUBLIC holds. The
+    // audit names each, the matrix says where BOB's SELECT comes from, and
+    // dropping the role says that every account holds it.
+    void accessNoRecordOnTheObjectShows()
+    {
+        const QString path = CreateDatabase(
+            QStringLiteral("audit-hidden.fdb"),
+            {QStringLiteral("create table SECRET (id int)"), QStringLiteral("create view VS as select id from SECRET"),
+             QStringLiteral("create procedure GETS returns (id int) as begin for select id from SECRET into id do "
+                            "suspend; end"),
+             QStringLiteral("create role KA_R1"), QStringLiteral("grant select on SECRET to procedure GETS"),
+             QStringLiteral("grant execute on procedure GETS to user KA_BOB"),
+             QStringLiteral("grant select on VS to user KA_BOB"), QStringLiteral("grant select on SECRET to role KA_R1"),
+             QStringLiteral("grant KA_R1 to public")},
+            Owner, QStringLiteral("o"));
+        QCOMPARE(IsqlColumn(path, QStringLiteral("MON$OWNER"), QStringLiteral("from MON$DATABASE")), QStringList{Owner});
+        InPrivilegesWindow(Bob, [&] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(path);
+            BackInPrivilegesWindow();
+            const int secret = MatrixRow(QStringLiteral("SECRET"));
+            QCOMPARE(Accessible(f->SG2, 1, secret),
+                     QStringLiteral("Select: nie nadane; przez PUBLIC i rolę KA_R1: każde konto ma tę rolę (działa, gdy "
+                                    "połączy się z tą rolą)"));
+            ClickMatrixCell(1, secret);
+            QString info, publicSelect, route;
+            QStringList names;
+            auto viewed = WhenModal([&](QWidget *w) {
+                auto *view = qobject_cast<TForm_Dostep *>(w);
+                if (!view)
+                    return false;
+                info = view->lblInfo->text();
+                names = GridColumn(view->SGD, 0);
+                const int publicRow = static_cast<int>(names.indexOf(QStringLiteral("PUBLIC"))) + 1;
+                publicSelect = publicRow > 0 ? Accessible(view->SGD, 1, publicRow) : QString();
+                const int routeRow = static_cast<int>(names.indexOf(QStringLiteral("procedura GETS"))) + 1;
+                route = routeRow > 0 ? Accessible(view->SGD, 0, routeRow + 1) : QString();
+                // Rows of access through an object change nothing when toggled.
+                view->SGD->setFocus();
+                view->SGD->SetRow(routeRow);
+                view->SGD->SetCol(1);
+                QTest::keyClick(view->SGD, Qt::Key_Space);
+                QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+                return true;
+            });
+            QTest::keyClick(f->SG2, Qt::Key_F4);
+            QVERIFY(WaitFor(viewed));
+            QVERIFY2(info.contains(QStringLiteral("właściciel bazy (KA_OWNER)")), qPrintable(info));
+            // SYSDBA made the objects and owns them; KA_OWNER made the database.
+            QCOMPARE(names.join('/'), (QStringList{"SYSDBA", "PUBLIC", "KA_R1", "widok VS", QStringLiteral("   ↳ ") + Bob,
+                                         QStringLiteral("   ↳ SYSDBA"), "procedura GETS",
+                                         QStringLiteral("   ↳ ") + Bob, QStringLiteral("   ↳ SYSDBA")}).join('/'));
+            QVERIFY2(publicSelect.contains(QStringLiteral("przez rolę KA_R1")), qPrintable(publicSelect));
+            QVERIFY2(route.contains(QStringLiteral("procedura GETS (EXECUTE)")), qPrintable(route));
+            QCOMPARE(f->PendingStatements, QStringList());
+
+            // Dropping the role: PUBLIC is named, not counted as an account.
+            const int role = static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("KA_R1"))) + 1;
+            QVERIFY(role > 0);
+            QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, role).center());
+            QString question;
+            auto asked = AnswerBox(QStringLiteral("Question"), QMessageBox::No, &question);
+            QTest::mouseClick(f->btnUsunRole, Qt::LeftButton);
+            QVERIFY(WaitFor(asked));
+            QVERIFY2(question.contains(QStringLiteral("Konta, które ją posiadają: 0.")), qPrintable(question));
+            QVERIFY2(question.contains(QStringLiteral("PUBLIC")), qPrintable(question));
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
     }
 
     void anAccountReachesTheTableThreeWays()

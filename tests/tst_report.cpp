@@ -81,6 +81,34 @@ QStringList ReportedRecords(const QString &path)
     return kept;
 }
 
+// A record read by isql-fb ("USER|USER_TYPE|RELATION|OBJECT_TYPE|PRIVILEGE|
+// FIELD|GRANT_OPTION|GRANTOR") as the report's eight columns name it, by the
+// tests' own table of words.
+QStringList CsvWords(const QStringList &f, const QStringList &views)
+{
+    auto value = [](const QString &v) { return v == QLatin1String("<null>") ? QString() : v; };
+    const int userType = f[1].toInt(), objectType = f[3].toInt();
+    const QString kind = userType == 13 ? QStringLiteral("rola")
+                         : f[0] == QLatin1String("PUBLIC") ? QStringLiteral("PUBLIC (wszyscy)")
+                                                           : QStringLiteral("konto");
+    static const QMap<int, QString> objects{{5, "procedura"}, {7, QString::fromUtf8("wyjątek")}, {13, "rola"},
+                                            {14, "sekwencja"}, {15, "funkcja"}, {18, "pakiet"},
+                                            {20, "baza danych"}, {21, "metadane: TABLE"}};
+    const QString object = objectType == 0 ? (views.contains(f[2]) ? QStringLiteral("widok") : QStringLiteral("tabela"))
+                                           : objects.value(objectType, QString::number(objectType));
+    static const QMap<QString, QString> words{{"S", "SELECT"}, {"I", "INSERT"}, {"U", "UPDATE"}, {"D", "DELETE"},
+                                              {"R", "REFERENCES"}, {"X", "EXECUTE"}, {"G", "USAGE"}, {"M", "ROLA"}};
+    QString privilege = words.value(f[4], f[4]);
+    if (objectType == 20)
+        privilege = f[4] == QLatin1String("L") ? QStringLiteral("ALTER DATABASE") : QStringLiteral("DROP DATABASE");
+    else if (objectType == 21 && f[4] == QLatin1String("C"))
+        privilege = QStringLiteral("CREATE TABLE");
+    const QString option = value(f[6]).isEmpty() || f[6] == QLatin1String("0") ? QStringLiteral("nie")
+                           : f[4] == QLatin1String("M")                         ? QStringLiteral("tak (administratora)")
+                                                                                : QStringLiteral("tak");
+    return {f[0], kind, f[2], object, privilege, value(f[5]), option, value(f[7])};
+}
+
 // "Raport…" from the matrix's context menu, the save dialog answered with
 // `path`; a file already there is replaced when the dialog asks.
 void ReportTo(const QString &path)
@@ -144,6 +172,8 @@ private slots:
                    << QStringLiteral("grant execute on procedure P to KQ_ALA")
                    << QStringLiteral("grant usage on sequence S to role KQ_ROLA")
                    << QStringLiteral("grant create table to user KQ_ALA")
+                   << QStringLiteral("grant alter database to user KQ_OLEK")
+                   << QStringLiteral("grant drop database to user KQ_OLEK")
                    << QStringLiteral("grant delete on T to KQ_LEFTOVER");
         dbPath = CreateDatabase(QStringLiteral("report.fdb"), statements);
         StartAndLogIn();
@@ -180,24 +210,25 @@ private slots:
                 QVERIFY2(field.isEmpty() || !QStringLiteral("=+-@").contains(field.at(0)), qPrintable(field));
                 plain << (field.startsWith('\'') ? field.mid(1) : field);
             }
-            fromCsv << QStringList{plain[0], plain[2], plain[5], plain[7]}.join('|');
+            fromCsv << plain.join('|');
         }
+        // Every column of every record isql-fb reads, in the words of the report.
+        const QStringList views = IsqlColumn(dbPath, QStringLiteral("RDB$RELATION_NAME"),
+                                             QStringLiteral("from RDB$RELATIONS where RDB$VIEW_BLR is not null"));
         QStringList fromServer;
-        for (const QString &record : ReportedRecords(dbPath)) {
-            const QStringList f = record.split('|');
-            fromServer << QStringList{f[0], f[2], f[5] == QLatin1String("<null>") ? QString() : f[5],
-                                      f[7] == QLatin1String("<null>") ? QString() : f[7]}
-                                  .join('|');
-        }
+        for (const QString &record : ReportedRecords(dbPath))
+            fromServer << CsvWords(record.split('|'), views).join('|');
         fromCsv.sort();
         fromServer.sort();
         QCOMPARE(fromCsv, fromServer);
         // The hostile names came through whole.
         for (const QString &name : Hostile)
-            QVERIFY2(fromCsv.contains(Ala + '|' + name + "||" + name), qPrintable(name));
+            QVERIFY2(fromCsv.contains(Ala + "|konto|" + name + "|tabela|SELECT||nie|" + name), qPrintable(name));
         QVERIFY(rows.contains(QStringList{"KQ_OLEK", "konto", "KQ_ROLA", "rola", "ROLA", "", "tak (administratora)",
                                           "KQ_ALA"}));
         QVERIFY(rows.contains(QStringList{"PUBLIC", "PUBLIC (wszyscy)", "T", "tabela", "SELECT", "", "nie", "SYSDBA"}));
+        QVERIFY(rows.contains(QStringList{"KQ_OLEK", "konto", "SQL$DATABASE", "baza danych", "ALTER DATABASE", "", "nie",
+                                          "SYSDBA"}));
     }
 
     // Everything revoked from every grantee, the script through isql-fb
@@ -227,10 +258,49 @@ private slots:
         for (const QString &revoke : grantees)
             c.Exec(revoke);
         QCOMPARE(ReportedRecords(dbPath), QStringList());
+        // Run as its first lines say, in the C locale: the Polish names arrive whole.
+        QVERIFY(script.contains("SET NAMES UTF8;"));
+        QVERIFY(script.contains("isql-fb"));
+        QVERIFY(script.contains("ALTER DATABASE TO USER \"KQ_OLEK\""));
         int exitCode = 0;
-        const QByteArray output = RunIsqlScript(dbPath, script, &exitCode);
+        const QByteArray output = RunIsqlFileInCLocale(dbPath, path, &exitCode);
         QVERIFY2(exitCode == 0 && output.trimmed().isEmpty(), (output + "\n" + script).constData());
         QCOMPARE(ReportedRecords(dbPath), before);
+    }
+
+    // With a grant pending, the report says so: "Nie" writes what the server
+    // holds, without it; "Tak" commits it first, and it is in.
+    void pendingChangesAreCommittedFirstOrLeftOut()
+    {
+        const QString without = folder.filePath(QStringLiteral("bez-zmian.csv")),
+                      with = folder.filePath(QStringLiteral("ze-zmianami.csv"));
+        auto lines = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        const QString pendingLine = QStringLiteral("KQ_OLEK,konto,V,widok,SELECT,,nie,SYSDBA");
+        InPrivilegesWindow(Olek, [&] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            PressSpaceOn(1, MatrixRow(QStringLiteral("V")));
+            QVERIFY(f->ChangesPending);
+            QString question;
+            auto no = AnswerBox(QStringLiteral("Question"), QMessageBox::No, &question);
+            ReportTo(without);
+            QVERIFY(WaitFor(no));
+            QVERIFY2(question.contains(QStringLiteral("niezatwierdzone")), qPrintable(question));
+            QVERIFY(f->ChangesPending); // left as it was
+            auto yes = AnswerBox(QStringLiteral("Question"), QMessageBox::Yes);
+            ReportTo(with);
+            QVERIFY(WaitFor(yes));
+            QVERIFY(!f->ChangesPending);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QVERIFY(!lines(without).isEmpty());
+        QVERIFY(!lines(without).contains(pendingLine));
+        QVERIFY(lines(with).contains(pendingLine));
+        QVERIFY(Privileges(dbPath, Olek).contains(QStringLiteral("V:S0")));
+        Connection(dbPath).Exec(QStringLiteral("revoke select on V from user KQ_OLEK"));
     }
 
     // Cancelled while it runs: no file, and an older report stays whole.
@@ -253,14 +323,21 @@ private slots:
             auto *f = Form_Uprawnienia;
             ChooseDatabase(dbPath);
             f->ReportProgressDelayMs = 0;
-            for (const QString &path : {older, fresh}) {
+            // Cancelled while the records are read, and while the file is written.
+            int run = 0;
+            for (const QString &path : {older, fresh, older, fresh}) {
+                const bool whileReading = run++ < 2;
                 bool cancelled = false;
+                QString stage;
                 QTimer poll;
                 poll.setInterval(0);
                 QObject::connect(&poll, &QTimer::timeout, [&] {
                     auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
                     if (!progress || !progress->isVisible() || cancelled)
                         return;
+                    if (!whileReading && progress->labelText().startsWith(QStringLiteral("Czytanie")))
+                        return;
+                    stage = progress->labelText();
                     cancelled = true;
                     progress->cancel();
                 });
@@ -268,6 +345,8 @@ private slots:
                 ReportTo(path);
                 QVERIFY(QTest::qWaitFor([&] { return cancelled; }));
                 poll.stop();
+                QVERIFY2(stage.startsWith(whileReading ? QStringLiteral("Czytanie") : QStringLiteral("Zapisywanie")),
+                         qPrintable(stage));
             }
             f->ReportProgressDelayMs = 500;
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
