@@ -3,6 +3,7 @@
 // revoke, memberships with and without the admin option, roles made and
 // dropped, and undo back through several changes.
 #include "ServerFixtures.h"
+#include "server/Errors.h"
 #include "WidgetDrivers.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
@@ -362,8 +363,13 @@ private slots:
             QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^T:"))).first(), QStringLiteral("T:-----"));
 
             f->SG2->setFocus();
+            const QString undone = f->UndoSteps.back().Savepoint;
             QTest::keyClick(f->SG2, Qt::Key_Z, Qt::ControlModifier); // undoes 4
             QCOMPARE(f->PendingStatements, all.mid(0, after[2]));
+            // Undo needs it no more, so the server no longer keeps it.
+            f->sqlQuery1.Close();
+            f->sqlQuery1.SQL = QStringList{QStringLiteral("RELEASE SAVEPOINT ") + undone + QStringLiteral(" ONLY")};
+            QVERIFY_THROWS_EXCEPTION(EIBError, f->sqlQuery1.ExecSQL());
             QCOMPARE(GranteeRow(QStringLiteral("KR_TYMCZASOWA"), true), 0);
             QTest::mouseClick(f->AdvGlowButton7, Qt::LeftButton); // undoes 3
             QCOMPARE(f->PendingStatements, all.mid(0, after[1]));

@@ -81,7 +81,8 @@ private slots:
                << QStringLiteral("create function KF returns int as begin return 1; end")
                << QStringLiteral("create package KPK as begin procedure PP; end")
                << QStringLiteral("create package body KPK as begin procedure PP as begin end end")
-               << QStringLiteral("create sequence \"Sekwencja\"\"q\"") << QStringLiteral("create exception KE 'x'");
+               << QStringLiteral("create sequence \"Sekwencja\"\"q\"") << QStringLiteral("create exception KE 'x'")
+               << QStringLiteral("create domain KD int");
         dbPath = CreateDatabase(QStringLiteral("script.fdb"), tables);
         CreateUser(User, QStringLiteral("t"));
         CreateUser(QStringLiteral("KT_BOB"), QStringLiteral("b"));
@@ -193,6 +194,11 @@ private slots:
                            "grant create table to user KT_USER", "grant alter any procedure to user KT_USER with grant option",
                            "grant drop any view to user KT_USER granted by KT_BOB",
                            "grant create character set to user KT_USER", "grant select on T03 to user KT_USER"};
+        // Stored on SQL$DATABASE with object type 20.
+        QTest::newRow("the database itself")
+            << User
+            << QStringList{"grant alter database to user KT_USER",
+                           "grant drop database to user KT_USER with grant option granted by KT_BOB"};
     }
     void theScriptRestoresExactlyTheRecords()
     {
@@ -230,6 +236,38 @@ private slots:
         QVERIFY2(exitCode == 0 && output.trimmed().isEmpty(), (output + "\n" + script.toUtf8()).constData());
         QCOMPARE(PrivilegeRecords(dbPath, account), original);
         revokeEverything();
+    }
+
+    // SYSDBA's own script, copied from the first row, runs as it is: the
+    // system's records (no grantor, MON$ and the like) are not in it. The
+    // owner's USAGE on a domain, which no GRANT gives, is said, not dropped.
+    void sysdbasScriptRunsAndSaysWhatItLeavesOut()
+    {
+        const QStringList before = PrivilegeRecords(dbPath, QStringLiteral("SYSDBA"));
+        QString script, unwritten;
+        InPrivilegesWindow(QStringLiteral("SYSDBA"), [&] {
+            auto *f = Form_Uprawnienia;
+            if (f->DatabaseFile != dbPath)
+                ChooseDatabase(dbPath);
+            else
+                QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
+            QCOMPARE(f->SelectedUser, QStringLiteral("SYSDBA"));
+            QGuiApplication::clipboard()->clear();
+            auto told = AnswerBox(QStringLiteral("UnwrittenRecords"), QMessageBox::Ok, &unwritten);
+            CopyScriptByRightClick();
+            QVERIFY(WaitFor(told));
+            script = QGuiApplication::clipboard()->text();
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QVERIFY2(unwritten.contains(QStringLiteral("USAGE na KD")), qPrintable(unwritten));
+        QVERIFY2(script.contains(QStringLiteral("-- nie do odtworzenia skryptem: USAGE na KD")), qPrintable(script));
+        QVERIFY2(!script.contains(QStringLiteral("GRANTED BY \"\"")) && !script.contains(QStringLiteral("MON$")),
+                 qPrintable(script));
+        QVERIFY(script.contains(QStringLiteral("GRANT SELECT ON \"T01\" TO USER \"SYSDBA\" WITH GRANT OPTION;")));
+        int exitCode = 0;
+        const QByteArray output = RunIsqlScript(dbPath, script.toUtf8() + "COMMIT;\n", &exitCode);
+        QVERIFY2(exitCode == 0 && output.trimmed().isEmpty(), (output + "\n" + script.toUtf8()).constData());
+        QCOMPARE(PrivilegeRecords(dbPath, QStringLiteral("SYSDBA")), before);
     }
 };
 
