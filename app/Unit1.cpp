@@ -1,5 +1,9 @@
 #include "app/Unit1.h"
+#include "accounts/AccountCleanup.h"
+#include "accounts/FootprintReader.h"
+#include "accounts/Unit_DostepKonta.h"
 #include "accounts/Unit_EdycjaUsera.h"
+#include "privileges/KnownDatabases.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Actions.h"
@@ -14,12 +18,31 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TForm1 *Form1 = nullptr;
+
+namespace {
+
+// What the clean-up did in each database, once the account's change is done.
+void ShowCleanupReport(const QString &caption, const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Information, caption,
+                    QStringLiteral("Uprawnienia w znanych bazach:\n") + lines.join('\n'), QMessageBox::Ok, Form1);
+    box.setObjectName(QStringLiteral("CleanupReport"));
+    box.exec();
+}
+
+} // namespace
 
 TForm1::TForm1()
     : ImageList16(MakeImageList16()), ImageList16NA(MakeDisabledLook(ImageList16)),
@@ -59,6 +82,11 @@ TForm1::TForm1()
     aProgramyNZ = action({QStringLiteral("Programy na zamówienie"), picGlobe,
                           QStringLiteral("Vostmark :: Oprogramowanie na zamówienie"), {}},
                          &TForm1::aProgramyNZExecute);
+
+    aDostepKonta = action({QStringLiteral("Dostęp konta…"), picGlobe,
+                           QStringLiteral("Uprawnienia, role i obiekty konta we wszystkich znanych bazach (F11)"),
+                           QKeySequence(Qt::Key_F11)},
+                          &TForm1::aDostepKontaExecute);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -108,6 +136,15 @@ void TForm1::BuildGrid()
     }
     SG1->OnSelectionChanged = [this](int, int) { RunHandler([this] { SG1_OnSelectionChanged(); }); };
     SG1->OnDblClickCell = [this](int row, int col) { RunHandler([=] { SG1_OnDblClickCell(row, col); }); };
+    popmenuSG1 = new QMenu(this);
+    popmenuSG1->addAction(aEdytuj);
+    popmenuSG1->addAction(aUsun);
+    popmenuSG1->addSeparator();
+    popmenuSG1->addAction(aUpraw);
+    popmenuSG1->addAction(aDostepKonta);
+    SG1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SG1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { popmenuSG1->popup(SG1->viewport()->mapToGlobal(at)); });
 }
 
 void TForm1::BuildStatusBar()
@@ -197,6 +234,7 @@ void TForm1::UpdateMainActions()
     aEdytuj->setEnabled(attached);
     aUsun->setEnabled(attached && name != QLatin1String("SYSDBA") && name != LoginUser);
     aUpraw->setEnabled(attached);
+    aDostepKonta->setEnabled(attached && !SG1->Cells(0, SG1->Row()).isEmpty());
 }
 
 void TForm1::UpdateStatusBar()
@@ -320,13 +358,50 @@ void TForm1::aDodajExecute()
     Form_EdycjaUsera->LastName.clear();
     Form_EdycjaUsera->ShowEditor(true);
     if (Form_EdycjaUsera->ModalResult == 1) {
+        // The name the server will keep, and whatever the databases still
+        // hold for it: the new account would get all of that at once.
+        const QString name = ServiceFoldedName(Form_EdycjaUsera->UserName);
+        TAccountCleanup cleanup;
+        bool clean = false;
+        if (!name.trimmed().isEmpty()) {
+            const TFootprintReading reading = ReadKnownDatabases(name);
+            if (reading.Cancelled)
+                return;
+            if (reading.HoldsAnything()) {
+                QMessageBox box(QMessageBox::Warning, QStringLiteral("Dodanie użytkownika"),
+                                QStringLiteral("Konto o tej nazwie dostanie od razu: ") + '\n' +
+                                    (reading.Lines() + reading.Unopened()).join('\n'),
+                                QMessageBox::NoButton, this);
+                box.setObjectName(QStringLiteral("Question"));
+                QPushButton *revoke = box.addButton(QStringLiteral("Najpierw odbierz wszystko"), QMessageBox::AcceptRole);
+                QPushButton *anyway = box.addButton(QStringLiteral("Dodaj mimo to"), QMessageBox::YesRole);
+                QPushButton *cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
+                box.setDefaultButton(cancel);
+                box.setEscapeButton(cancel);
+                box.exec();
+                if (box.clickedButton() != revoke && box.clickedButton() != anyway)
+                    return;
+                clean = box.clickedButton() == revoke;
+            }
+            if (clean) {
+                TBusyCursor busy;
+                cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser);
+            }
+        }
         CopyEditorToService();
         {
             TBusyCursor busy;
+            // Refused, the cleanup's transactions roll back with it.
             IBSecurityService1.AddUser();
+        }
+        if (clean) {
+            TBusyCursor busy;
+            cleanup.CommitAll();
         }
         LoadUserList();
         SG1->SetRow(SG1->RowCount() - 1);
+        if (clean)
+            ShowCleanupReport(QStringLiteral("Dodanie użytkownika"), cleanup.Report(true));
     }
     UpdateStatusBar();
     UpdateMainActions();
@@ -359,26 +434,98 @@ void TForm1::aUsunExecute()
 {
     int row = SG1->Row();
     const QString name = SG1->Cells(0, row);
-    const auto answer = AskQuestion(this, QStringLiteral("Na pewno usunąć użytkownika: ") + name,
-                                    QStringLiteral("Usunięcie użytkownika"), QMessageBox::Yes | QMessageBox::No,
-                                    QMessageBox::No);
-    if (answer == QMessageBox::Yes) {
+    // What stays in the databases after the login goes.
+    const TFootprintReading reading = ReadKnownDatabases(name);
+    if (reading.Cancelled)
+        return;
+    QString question = QStringLiteral("Na pewno usunąć użytkownika: ") + name;
+    const QStringList held = reading.Lines(), unopened = reading.Unopened();
+    if (!held.isEmpty())
+        question += QStringLiteral("\n\nW bazach zostaje po nim:\n") + held.join('\n');
+    for (const TAccountFootprint &f : reading.Footprints)
+        if (!f.OwnedWarning().isEmpty())
+            question += QStringLiteral("\n") + f.Database + QStringLiteral(": ") + f.OwnedWarning();
+    const bool gaveAny = std::any_of(reading.Footprints.begin(), reading.Footprints.end(),
+                                     [](const TAccountFootprint &f) { return !f.Given.empty(); });
+    if (gaveAny)
+        question += QStringLiteral("\n\nOdebranie uprawnień zabiera też to, co konto nadało innym: serwer odbiera "
+                                   "je razem z jego prawem nadawania.");
+    if (!unopened.isEmpty())
+        question += QStringLiteral("\n\nTych baz nie otwarto:\n") + unopened.join('\n');
+    bool yes = false, clean = false;
+    if (!reading.HoldsAnything()) {
+        yes = AskQuestion(this, question, QStringLiteral("Usunięcie użytkownika"), QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No) == QMessageBox::Yes;
+    } else {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Usunięcie użytkownika"), question, QMessageBox::NoButton,
+                        this);
+        box.setObjectName(QStringLiteral("Question"));
+        QPushButton *withCleanup =
+            box.addButton(QStringLiteral("Usuń konto i odbierz uprawnienia"), QMessageBox::AcceptRole);
+        QPushButton *only = box.addButton(QStringLiteral("Usuń tylko konto"), QMessageBox::YesRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        clean = box.clickedButton() == withCleanup;
+        yes = clean || box.clickedButton() == only;
+    }
+    if (yes) {
+        TAccountCleanup cleanup;
         try {
+            if (clean) {
+                TBusyCursor busy;
+                cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser);
+            }
             IBSecurityService1.UserName = name;
             {
                 TBusyCursor busy;
+                // Refused, nothing changes anywhere: the revokes roll back.
                 IBSecurityService1.DeleteUser();
+            }
+            if (clean) {
+                TBusyCursor busy;
+                cleanup.CommitAll();
             }
             LoadUserList();
             if (row >= SG1->RowCount())
                 row = SG1->RowCount() - 1;
             SG1->SetRow(row);
+            if (clean)
+                ShowCleanupReport(QStringLiteral("Usunięcie użytkownika"), cleanup.Report(true));
         } catch (const Exception &e) {
+            cleanup.RollbackAll();
             ShowErrorReport(QStringLiteral("U1.aUE.129"), e.Message);
         }
     }
     UpdateStatusBar();
     UpdateMainActions();
+}
+
+TFootprintReading TForm1::ReadKnownDatabases(const QString &account)
+{
+    TKnownDatabases known;
+    known.Load();
+    return TFootprintReader::Read(this, known.Targets(), IBSecurityService1.Params, account, FootprintDelayMs);
+}
+
+void TForm1::aDostepKontaExecute()
+{
+    const QString account = SG1->Cells(0, SG1->Row());
+    if (account.isEmpty() || !IBSecurityService1.Active())
+        return;
+    TForm_DostepKonta view(this, account, ReadKnownDatabases(account));
+    view.OnOpenDatabase = [this, account](const QString &database) { OpenPrivilegesOn(database, account); };
+    view.exec();
+}
+
+void TForm1::OpenPrivilegesOn(const QString &database, const QString &account)
+{
+    for (int row = 1; row < SG1->RowCount(); ++row)
+        if (SG1->Cells(0, row) == account)
+            SG1->SetRow(row);
+    Form_Uprawnienia->StartDatabase = database;
+    Form_Uprawnienia->ShowModal();
 }
 
 void TForm1::SG1_OnDblClickCell(int row, int col)

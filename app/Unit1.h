@@ -6,6 +6,8 @@
 #include <functional>
 
 class QAction;
+class QMenu;
+struct TFootprintReading;
 class QLabel;
 class QStatusBar;
 class QTimer;
@@ -33,6 +35,11 @@ public:
     QStatusBar *StatusBar1;
     TToolGlowButton *AdvGlowButton7;
     QAction *aProgramyNZ;
+    // The selected account's privileges, roles and objects in every known database.
+    QAction *aDostepKonta;
+    QMenu *popmenuSG1;
+    // How long reading the known databases runs before its progress shows.
+    int FootprintDelayMs = 500;
     QString LoginUser;
 
     // Opens the maker's page; replaceable where no browser may start.
@@ -56,6 +63,9 @@ public:
     void aUsunExecute();
     void aUprawExecute();
     void aProgramyNZExecute();
+    void aDostepKontaExecute();
+    // The privileges window on `database`, with `account` selected.
+    void OpenPrivilegesOn(const QString &database, const QString &account);
     void SG1_OnDblClickCell(int row, int col);
 
 protected:
@@ -72,6 +82,8 @@ private:
     void BuildStatusBar();
 
     QLabel *panels[4];
+    // What `account` holds in every known database.
+    TFootprintReading ReadKnownDatabases(const QString &account);
     bool shownOnce = false;
 };
 

@@ -494,9 +494,6 @@ std::vector<TRevokeStep> TAccountAccess::RevokeSteps(int row, int col) const
     return steps;
 }
 
-namespace {
-
-// ON … for EXECUTE and USAGE: the object kind Firebird needs named.
 QString ObjectKindKeyword(int objectType)
 {
     switch (objectType) {
@@ -508,6 +505,8 @@ QString ObjectKindKeyword(int objectType)
     default: return QString();
     }
 }
+
+namespace {
 
 // The object of a metadata privilege (CREATE TABLE, ALTER ANY VIEW…), by
 // the object type of its record on SQL$TABLES, SQL$VIEWS and the like.

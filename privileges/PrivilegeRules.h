@@ -246,6 +246,9 @@ QString MetadataPrivilege(const QString &code, int objectType);
 // database's own records and leaves out the system's: the one rule of the
 // matrix, the scripts and the report.
 QString DatabaseRecordsCondition(const QString &alias);
+// ON … for EXECUTE and USAGE: the object kind Firebird needs named
+// (PROCEDURE, SEQUENCE…); empty for a relation and any other type.
+QString ObjectKindKeyword(int objectType);
 // One record in words, for saying what a script leaves out.
 QString RecordText(const TPrivilegeRecord &record);
 // "SELECT", "EXECUTE", "USAGE", "ROLA", "CREATE", "ALTER ANY"…: how the

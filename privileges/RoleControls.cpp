@@ -97,6 +97,7 @@ void TForm_Uprawnienia::BuildRolePanel()
     popmenuSG1 = new QMenu(this);
     popmenuSG1->addAction(aNowaRola);
     popmenuSG1->addAction(aUsunRole);
+    popmenuSG1->addAction(aOdbierzWszystko);
     popmenuSG1->addSeparator();
     popmenuSG1->addAction(aRaport);
     SG1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -1,4 +1,5 @@
 #include "privileges/Unit_Uprawnienia.h"
+#include "privileges/KnownDatabases.h"
 #include "privileges/PrivilegeRules.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "app/Unit1.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TForm_Uprawnienia *Form_Uprawnienia = nullptr;
@@ -185,12 +187,17 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
 
     aKopiujSQL = action(QStringLiteral("Kopiuj uprawnienia jako SQL"), picGreenBall,
                         &TForm_Uprawnienia::aKopiujSQLExecute);
+    aOdbierzWszystko = action(QStringLiteral("Odbierz wszystko"), picRedCross, &TForm_Uprawnienia::aOdbierzWszystkoExecute,
+                              QStringLiteral("Nazwa bez konta: odbiera jej w tej bazie wszystkie uprawnienia i role, "
+                                             "zanim konto o tej nazwie je przejmie"));
 
     popmenuWykonaj = new QMenu(this);
     popmenuWykonaj->addAction(aGranAll);
     popmenuWykonaj->addAction(aGranAllWGO);
     popmenuWykonaj->addSeparator();
     popmenuWykonaj->addAction(aRevokeAll);
+    popmenuWykonaj->addSeparator();
+    popmenuWykonaj->addAction(aOdbierzWszystko);
     popmenuSG2 = new QMenu(this);
     popmenuSG2->addAction(aKopiujSQL);
     popmenuSG2->addAction(aDostep);
@@ -271,6 +278,12 @@ bool TForm_Uprawnienia::DropIfConnectionLost(const Exception &e)
 void TForm_Uprawnienia::BuildToolbar()
 {
     AdvGlowButton1 = new TToolGlowButton(aWyborDB, this);
+    // The arrow beside "Wybór DB": a known database in one choice.
+    popmenuBazy = new QMenu(this);
+    popmenuBazy->setObjectName(QStringLiteral("popmenuBazy"));
+    connect(popmenuBazy, &QMenu::aboutToShow, this, [this] { Handle([this] { FillKnownDatabases(); }); });
+    AdvGlowButton1->setMenu(popmenuBazy);
+    AdvGlowButton1->setPopupMode(QToolButton::MenuButtonPopup);
     AdvGlowButton2 = new TToolGlowButton(aPolacz, this);
     AdvGlowButton3 = new TToolGlowButton(aRozlacz, this);
     Shape1 = new TShape(this);
@@ -412,6 +425,12 @@ void TForm_Uprawnienia::FormShow()
     SGX_OnEnterExit(SG1);
     SGX_OnEnterExit(SG2);
     UpdatePrivilegeActions();
+    if (!StartDatabase.isEmpty()) {
+        // Asked for a database: opened once the window shows.
+        const QString target = StartDatabase;
+        StartDatabase.clear();
+        QTimer::singleShot(0, this, [this, target] { Handle([this, target] { ChooseKnownDatabase(target); }); });
+    }
 }
 
 void TForm_Uprawnienia::closeEvent(QCloseEvent *event)
@@ -473,10 +492,62 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
     cbxDlaWTabel->setEnabled(aWykonaj->isEnabled());
     cbxWithGrantOption->setEnabled(aWykonaj->isEnabled());
     aKopiujSQL->setEnabled(grantee);
+    aOdbierzWszystko->setEnabled(grantee && IsLeftoverRow(SG1->Row()));
     aRaport->setEnabled(connected);
     aDostep->setEnabled(connected);
     UpdatePendingHints();
     UpdateRoleControls();
+}
+
+void TForm_Uprawnienia::FillKnownDatabases()
+{
+    popmenuBazy->clear();
+    TKnownDatabases known;
+    known.Load();
+    for (const TKnownDatabase &entry : known.Entries()) {
+        QAction *open = popmenuBazy->addAction(entry.Label());
+        const QString target = entry.Target;
+        connect(open, &QAction::triggered, this, [this, target] { Handle([this, target] { ChooseKnownDatabase(target); }); });
+    }
+    if (known.Entries().empty())
+        popmenuBazy->addAction(QStringLiteral("(nie ma jeszcze znanych baz)"))->setEnabled(false);
+    // A configuration that could not be read is said here, never in an error box.
+    for (const QString &note : known.Notes())
+        popmenuBazy->addAction(note)->setEnabled(false);
+    const QStringList recent = TKnownDatabases::Recent();
+    if (!recent.isEmpty()) {
+        QMenu *forget = popmenuBazy->addMenu(QStringLiteral("Zapomnij"));
+        for (const QString &target : recent) {
+            QAction *entry = forget->addAction(target);
+            connect(entry, &QAction::triggered, this, [target] { TKnownDatabases::Forget(target); });
+        }
+    }
+    popmenuBazy->addSeparator();
+    popmenuBazy->addAction(QStringLiteral("Inny plik…"), aWyborDB, &QAction::trigger);
+}
+
+void TForm_Uprawnienia::ChooseKnownDatabase(const QString &target)
+{
+    if (IBDatabase1.Connected() || target.isEmpty())
+        return;
+    DatabaseFile = target;
+    IBDatabase1.DatabaseName = QStringLiteral("localhost:") + DatabaseFile;
+    UpdateCaption();
+    ConnectDatabase();
+    UpdatePrivilegeActions();
+}
+
+void TForm_Uprawnienia::aOdbierzWszystkoExecute()
+{
+    if (!IBDatabase1.Connected() || !GranteeShown() || !IsLeftoverRow(SG1->Row()))
+        return;
+    const QString name = SelectedUser;
+    RunChange(QStringLiteral("UU.W.419"), [&] {
+        TBusyCursor busy;
+        RunStatement(QStringLiteral("REVOKE ALL ON ALL FROM USER ") + QuoteIdentifier(name), QStringLiteral("UU.W.419"));
+    });
+    if (IBDatabase1.Connected())
+        ReloadGrantees();
 }
 
 // --- Connection and transaction ---
@@ -512,6 +583,8 @@ void TForm_Uprawnienia::ConnectDatabase()
     try {
         TBusyCursor busy;
         IBDatabase1.Open();
+        // Known from now on: the next time it is one choice away.
+        TKnownDatabases::Remember(DatabaseFile);
         LoadTables();
         LoadGrantees();
         LoadPrivileges();

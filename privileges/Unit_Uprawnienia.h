@@ -91,6 +91,17 @@ public:
     QMenu *popmenuSG2;
     QAction *aKopiujSQL;
     QString DatabaseFile;
+    // Opened at the next showing, as a choice in "Wybór DB" would: set by
+    // the main window's view of one account's access.
+    QString StartDatabase;
+    // The drop-down of "Wybór DB": the databases opened before and the
+    // server's aliases, each one choice away.
+    QMenu *popmenuBazy;
+    // Opens a known database (a path or an alias).
+    void ChooseKnownDatabase(const QString &target);
+    // A name left without an account: every record of it revoked at once.
+    QAction *aOdbierzWszystko;
+    void aOdbierzWszystkoExecute();
     QString SelectedUser;
     // Whether SelectedUser is an account (or a leftover name) or a role.
     int SelectedType = GranteeUser;
@@ -180,6 +191,7 @@ protected:
 private:
     void FormClose();
     void BuildToolbar();
+    void FillKnownDatabases();
     void BuildGrids();
     void SGX_OnEnterExit(TAdvStringGrid *grid);
     void SG1_OnSelectionChanged(int row);

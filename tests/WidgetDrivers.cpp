@@ -5,7 +5,27 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
+
+namespace fbtest {
+
+TPrivateSettings::TPrivateSettings() : folder(std::make_unique<QTemporaryDir>())
+{
+    // Other users (a child run as nobody) read and write it too.
+    QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::WriteOther | QFile::ExeOther);
+    qputenv("XDG_CONFIG_HOME", folder->path().toLocal8Bit());
+}
+
+TPrivateSettings::~TPrivateSettings() = default;
+
+QString TPrivateSettings::Folder() const
+{
+    return folder->path();
+}
+
+} // namespace fbtest
 
 namespace fbtest {
 

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -12,6 +13,19 @@ class QCheckBox;
 class TAdvStringGrid;
 
 namespace fbtest {
+
+// XDG_CONFIG_HOME in a folder of this test process's own, removed at the end.
+class TPrivateSettings {
+public:
+    TPrivateSettings();
+    ~TPrivateSettings();
+    TPrivateSettings(const TPrivateSettings &) = delete;
+    TPrivateSettings &operator=(const TPrivateSettings &) = delete;
+    QString Folder() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+};
 
 // Runs `handler` on the first modal widget for which it returns true; polls
 // until then. Returns a flag that turns true once it ran.
@@ -47,10 +61,12 @@ void TypeInto(QWidget *target, const QString &text);
 
 } // namespace fbtest
 
-// A GUI test: the application object and the program's four windows, as at start-up.
+// A GUI test: the application object and the program's four windows, as at
+// start-up, with a settings folder of its own (the known databases start empty).
 #define KANDRELL_GUI_TEST_MAIN(TestClass)                                                                           \
     int main(int argc, char **argv)                                                                                 \
     {                                                                                                               \
+        fbtest::TPrivateSettings settings;                                                                          \
         TApplication app(argc, argv);                                                                               \
         app.Title = QStringLiteral("Kandrell");                                                                     \
         CreateForms();                                                                                              \

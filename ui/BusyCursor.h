@@ -1,4 +1,5 @@
 #pragma once
+#include <QCursor>
 #include <QGuiApplication>
 
 // Qt's busy cursor while a call to the server runs; the previous cursor comes

@@ -1,0 +1,142 @@
+#include "accounts/AccountCleanup.h"
+#include "server/Errors.h"
+#include "server/TIBQuery.h"
+
+namespace {
+
+void Execute(TIBDatabase &db, TIBTransaction &transaction, const QString &sql)
+{
+    TIBQuery query(&db, &transaction);
+    query.SQL = QStringList{sql};
+    query.ExecSQL();
+}
+
+// The records of the name still there, in this transaction.
+QStringList RemainingRecords(TIBDatabase &db, TIBTransaction &transaction, const QString &account)
+{
+    TIBQuery query(&db, &transaction);
+    query.SQL = QStringList{QStringLiteral(
+        "select RDB$RELATION_NAME, RDB$PRIVILEGE, RDB$FIELD_NAME, RDB$GRANTOR, RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES "
+        "where RDB$USER = :KONTO and RDB$USER_TYPE = 8 and RDB$GRANT_OPTION is not null")};
+    query.ParamByName(QStringLiteral("KONTO")).SetAsString(account);
+    query.Open();
+    QStringList remaining;
+    while (!query.Eof()) {
+        TPrivilegeRecord r{WithoutPadding(query.Fields(0).AsString()), query.Fields(1).AsString().trimmed(),
+                           QString(), account, GranteeUser, WithoutPadding(query.Fields(3).AsString()),
+                           WithoutPadding(query.Fields(2).AsString()), TRecordSource::Own,
+                           query.Fields(4).AsString().toInt()};
+        remaining << RecordText(r);
+        query.Next();
+    }
+    query.Close();
+    return remaining;
+}
+
+} // namespace
+
+TAccountCleanup::~TAccountCleanup()
+{
+    // Whatever was not committed is rolled back with its attachment.
+    RollbackAll();
+}
+
+void TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, const QStringList &params,
+                              const QString &login)
+{
+    RollbackAll();
+    results.clear();
+    for (const TAccountFootprint &footprint : footprints) {
+        account = footprint.Account;
+        if (footprint.Opened && !footprint.HoldsAnything() && footprint.Owned.empty())
+            continue;
+        TResult result{footprint.Database, footprint.Error, {}, {}, footprint.OwnedWarning()};
+        if (!footprint.Opened || !footprint.HoldsAnything()) {
+            results.push_back(result);
+            continue;
+        }
+        TOpen attached;
+        try {
+            attached.Database = std::make_unique<TIBDatabase>();
+            attached.Database->DatabaseName = QStringLiteral("localhost:") + footprint.Database;
+            attached.Database->SetParams(params);
+            attached.Database->Open();
+            attached.Transaction = std::make_unique<TIBTransaction>(attached.Database.get());
+            attached.Transaction->StartTransaction();
+            if (login == QLatin1String("SYSDBA")) {
+                Execute(*attached.Database, *attached.Transaction,
+                        QStringLiteral("REVOKE ALL ON ALL FROM USER ") + QuoteIdentifier(footprint.Account));
+            } else {
+                // Each record in its grantor's name; one the server refuses stays, and is said.
+                for (const QString &statement : RevokeRecordStatements(footprint.Held, footprint.Account, login)) {
+                    try {
+                        Execute(*attached.Database, *attached.Transaction, statement);
+                    } catch (const EIBError &e) {
+                        if (e.ConnectionLost)
+                            throw;
+                    }
+                }
+            }
+            result.Remaining = RemainingRecords(*attached.Database, *attached.Transaction, footprint.Account);
+            attached.Result = results.size();
+            open.push_back(std::move(attached));
+        } catch (const Exception &e) {
+            result.Error = e.Message;
+        }
+        results.push_back(result);
+    }
+}
+
+void TAccountCleanup::CommitAll()
+{
+    for (TOpen &attached : open) {
+        try {
+            attached.Transaction->Commit();
+            attached.Database->Close();
+        } catch (const Exception &e) {
+            results[attached.Result].CommitError = e.Message;
+            try {
+                attached.Database->Close();
+            } catch (...) {
+                // Reported above; the attachment goes either way.
+            }
+        }
+    }
+    open.clear();
+}
+
+void TAccountCleanup::RollbackAll()
+{
+    for (TOpen &attached : open) {
+        try {
+            attached.Database->Close(); // rolls back what it holds
+        } catch (...) {
+            // A lost attachment has rolled back on the server already.
+        }
+    }
+    open.clear();
+}
+
+QStringList TAccountCleanup::Report(bool committed) const
+{
+    QStringList lines;
+    for (const TResult &r : results) {
+        QStringList parts;
+        if (!r.Error.isEmpty())
+            parts << QStringLiteral("nie otwarto albo nie odebrano: ") + r.Error;
+        else if (!r.CommitError.isEmpty())
+            parts << QStringLiteral("odebrania nie zatwierdzono: ") + r.CommitError +
+                         QStringLiteral(" (uprawnienia zostały w bazie)");
+        else if (committed && r.Remaining.isEmpty())
+            parts << QStringLiteral("odebrano wszystko");
+        else if (!committed)
+            parts << QStringLiteral("nic nie zmieniono");
+        if (committed && r.CommitError.isEmpty() && !r.Remaining.isEmpty())
+            parts << QStringLiteral("zostało (tylko SYSDBA odbiera nadania każdego nadającego): ") +
+                         r.Remaining.join(QStringLiteral("; "));
+        if (!r.OwnedWarning.isEmpty())
+            parts << r.OwnedWarning;
+        lines << r.Database + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
+    }
+    return lines;
+}

@@ -1,0 +1,192 @@
+#include "accounts/AccountFootprint.h"
+#include "server/Errors.h"
+#include "server/TIBDatabase.h"
+#include "server/TIBQuery.h"
+#include <functional>
+#include <map>
+
+namespace {
+
+// Every record whose grantee is the name as a user; the system's are not the account's.
+const char *const HeldQuery =
+    "select RDB$RELATION_NAME, RDB$OBJECT_TYPE, RDB$PRIVILEGE, RDB$FIELD_NAME, RDB$GRANT_OPTION, RDB$GRANTOR "
+    "from RDB$USER_PRIVILEGES where RDB$USER = :KONTO and RDB$USER_TYPE = 8 and RDB$GRANT_OPTION is not null";
+// The database's own objects whose owner is the name.
+const char *const OwnedQuery =
+    "select 'tabela', RDB$RELATION_NAME from RDB$RELATIONS where RDB$OWNER_NAME = :KONTO and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null "
+    "union all select 'widok', RDB$RELATION_NAME from RDB$RELATIONS where RDB$OWNER_NAME = :KONTO and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is not null "
+    "union all select 'procedura', RDB$PROCEDURE_NAME from RDB$PROCEDURES where RDB$OWNER_NAME = :KONTO and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null "
+    "union all select 'funkcja', RDB$FUNCTION_NAME from RDB$FUNCTIONS where RDB$OWNER_NAME = :KONTO and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null "
+    "union all select 'pakiet', RDB$PACKAGE_NAME from RDB$PACKAGES where RDB$OWNER_NAME = :KONTO and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    "union all select 'sekwencja', RDB$GENERATOR_NAME from RDB$GENERATORS where RDB$OWNER_NAME = :KONTO and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    "union all select 'wyjątek', RDB$EXCEPTION_NAME from RDB$EXCEPTIONS where RDB$OWNER_NAME = :KONTO and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    "union all select 'rola', RDB$ROLE_NAME from RDB$ROLES where RDB$OWNER_NAME = :KONTO and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0";
+// What the name granted to anyone but itself.
+const char *const GivenQuery =
+    "select RDB$RELATION_NAME, RDB$OBJECT_TYPE, RDB$PRIVILEGE, RDB$FIELD_NAME, RDB$GRANT_OPTION, RDB$USER, "
+    "RDB$USER_TYPE from RDB$USER_PRIVILEGES where RDB$GRANTOR = :KONTO and RDB$USER <> :KONTO";
+
+void Read(TIBQuery &query, const char *sql, const QString &account, const std::function<void()> &row)
+{
+    query.SQL = QStringList{QString::fromUtf8(sql)};
+    query.ParamByName(QStringLiteral("KONTO")).SetAsString(account);
+    query.Open();
+    while (!query.Eof()) {
+        row();
+        query.Next();
+    }
+    query.Close();
+}
+
+QString Field(TIBQuery &query, int index)
+{
+    return WithoutPadding(query.Fields(index).AsString());
+}
+
+} // namespace
+
+TAccountFootprint ReadAccountFootprint(const QString &database, const QStringList &params, const QString &account)
+{
+    TAccountFootprint footprint;
+    footprint.Database = database;
+    footprint.Account = account;
+    try {
+        TIBDatabase db;
+        db.DatabaseName = QStringLiteral("localhost:") + database;
+        db.SetParams(params);
+        db.Open();
+        footprint.Opened = true;
+        TIBTransaction transaction(&db);
+        transaction.ReadOnly = true;
+        TIBQuery query(&db, &transaction);
+        Read(query, HeldQuery, account, [&] {
+            footprint.Held.push_back({Field(query, 0), Field(query, 2).trimmed(), query.Fields(4).AsString(), account,
+                                      GranteeUser, Field(query, 5), Field(query, 3), TRecordSource::Own,
+                                      query.Fields(1).AsString().toInt()});
+        });
+        Read(query, OwnedQuery, account, [&] { footprint.Owned.push_back({Field(query, 0), Field(query, 1)}); });
+        Read(query, GivenQuery, account, [&] {
+            footprint.Given.push_back({Field(query, 0), Field(query, 2).trimmed(), query.Fields(4).AsString(),
+                                       Field(query, 5), query.Fields(6).AsString().toInt(), account, Field(query, 3),
+                                       TRecordSource::Own, query.Fields(1).AsString().toInt()});
+        });
+        transaction.Rollback();
+        db.Close();
+    } catch (const Exception &e) {
+        if (!footprint.Opened)
+            footprint.Error = e.Message;
+        else
+            footprint.Error = QStringLiteral("Odczyt przerwany: ") + e.Message;
+        footprint.Opened = footprint.Opened && footprint.Error.isEmpty();
+    }
+    return footprint;
+}
+
+QStringList TAccountFootprint::Lines() const
+{
+    QStringList lines;
+    // Privileges per object: the kinds held on the whole object, and column grants apart.
+    std::map<QString, std::pair<QStringList, QStringList>> perObject;
+    QStringList roles, metadata;
+    for (const TPrivilegeRecord &r : Held) {
+        if (r.Code == QLatin1String("M")) {
+            const bool admin = !r.GrantOption.isEmpty() && r.GrantOption != QLatin1String("0");
+            const QString role = r.Table + (admin ? QStringLiteral(" (z opcją administratora)") : QString());
+            if (!roles.contains(role))
+                roles << role;
+            continue;
+        }
+        const QString meta = MetadataPrivilege(r.Code, r.ObjectType);
+        if (!meta.isEmpty()) {
+            if (!metadata.contains(meta))
+                metadata << meta;
+            continue;
+        }
+        auto &[whole, columns] = perObject[r.Table];
+        const QString word = PrivilegeWord(r.Code);
+        if (r.Field.isEmpty()) {
+            if (!whole.contains(word))
+                whole << word;
+        } else {
+            columns << word + QStringLiteral(" (") + r.Field + ')';
+        }
+    }
+    QStringList objects;
+    for (const auto &[object, held] : perObject) {
+        QString text = object;
+        if (!held.first.isEmpty())
+            text += QStringLiteral(": ") + held.first.join(QStringLiteral(", ")) +
+                    QStringLiteral(" (%1)").arg(held.first.size());
+        if (!held.second.isEmpty())
+            text += QStringLiteral("; kolumny: %1 (%2)").arg(held.second.join(QStringLiteral(", "))).arg(held.second.size());
+        objects << text;
+    }
+    if (!objects.isEmpty())
+        lines << QStringLiteral("uprawnienia: ") + objects.join(QStringLiteral("; "));
+    if (!roles.isEmpty())
+        lines << QStringLiteral("role: ") + roles.join(QStringLiteral(", "));
+    if (!metadata.isEmpty())
+        lines << QStringLiteral("uprawnienia do metadanych: ") + metadata.join(QStringLiteral(", "));
+    if (!Owned.empty()) {
+        QStringList owned;
+        for (const TOwnedObject &o : Owned)
+            owned << o.Kind + ' ' + o.Name;
+        lines << QStringLiteral("właściciel: ") + owned.join(QStringLiteral(", "));
+    }
+    if (!Given.empty()) {
+        QStringList to;
+        for (const TPrivilegeRecord &r : Given)
+            if (!to.contains(r.Grantee))
+                to << r.Grantee;
+        lines << QStringLiteral("nadał innym: %1 (%2)").arg(Given.size()).arg(to.join(QStringLiteral(", ")));
+    }
+    return lines;
+}
+
+QString TAccountFootprint::OwnedWarning() const
+{
+    if (Owned.empty())
+        return QString();
+    QStringList owned;
+    for (const TOwnedObject &o : Owned)
+        owned << o.Kind + ' ' + o.Name;
+    return QStringLiteral("właścicielem zostaje nazwa %1: konto o tej nazwie założone później przejmie te obiekty (%2)")
+        .arg(Account, owned.join(QStringLiteral(", ")));
+}
+
+QStringList RevokeRecordStatements(const std::vector<TPrivilegeRecord> &held, const QString &account,
+                                   const QString &login)
+{
+    QStringList statements;
+    const QString from = QStringLiteral(" FROM USER ") + QuoteIdentifier(account);
+    for (const TPrivilegeRecord &r : held) {
+        const QString by = r.Grantor.isEmpty() || r.Grantor == login ? QString() : GrantedByClause(r.Grantor);
+        QString statement;
+        const QString meta = MetadataPrivilege(r.Code, r.ObjectType);
+        if (r.Code == QLatin1String("M")) {
+            statement = QStringLiteral("REVOKE ") + QuoteIdentifier(r.Table) + from;
+        } else if (!meta.isEmpty()) {
+            statement = QStringLiteral("REVOKE ") + meta + from;
+        } else {
+            const QString kind = r.ObjectType == ObjectRelation ? QString() : ObjectKindKeyword(r.ObjectType);
+            if (r.ObjectType != ObjectRelation && kind.isEmpty())
+                continue; // no statement names it: it is reported as what remains
+            statement = QStringLiteral("REVOKE ") + PrivilegeWord(r.Code) +
+                        (r.Field.isEmpty() ? QString() : QStringLiteral(" (") + QuoteIdentifier(r.Field) + ')') +
+                        QStringLiteral(" ON ") + (kind.isEmpty() ? QString() : kind + ' ') + QuoteIdentifier(r.Table) +
+                        from;
+        }
+        statement += by;
+        if (!statements.contains(statement))
+            statements << statement;
+    }
+    return statements;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What one account name holds in one database, read apart from any widget:
+// its privilege records (table, column, EXECUTE, USAGE, metadata), its role
+// memberships with RDB$ADMIN among them, the objects it owns, and the grants
+// it gave others. Firebird keeps all of it in the database, not with the
+// login, so a later account of the same name gets it at once.
+#include "privileges/PrivilegeRules.h"
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+struct TOwnedObject {
+    QString Kind; // "tabela", "procedura"…
+    QString Name;
+};
+
+struct TAccountFootprint {
+    QString Database; // what the server opens: a path or an alias
+    QString Account;
+    bool Opened = false;
+    QString Error; // the server's message when it did not open
+    std::vector<TPrivilegeRecord> Held;  // records whose grantee is the account (as a user)
+    std::vector<TOwnedObject> Owned;     // objects whose owner is the name
+    std::vector<TPrivilegeRecord> Given; // records the account granted to others
+
+    bool HoldsAnything() const { return !Held.empty(); }
+    // One line a kind of holding, in words: privileges per object (kinds and
+    // count, column grants apart), roles, RDB$ADMIN, metadata privileges,
+    // owned objects, grants given. Empty when there is nothing.
+    QStringList Lines() const;
+    // "właścicielem zostaje nazwa X: …" when the name owns objects.
+    QString OwnedWarning() const;
+};
+
+// Reads `account` in `database`, attached with `params` (user_name=,
+// password=), in a read-only transaction: one attachment and one query per
+// kind. A database that does not open comes back with its message.
+TAccountFootprint ReadAccountFootprint(const QString &database, const QStringList &params, const QString &account);
+
+// The statements that revoke each of `held` from `account` in its grantor's
+// name, for a login that cannot revoke them all at once: a privilege (on a
+// column where it is one), EXECUTE and USAGE, a membership, a metadata
+// privilege. GRANTED BY is left out for the login's own records.
+QStringList RevokeRecordStatements(const std::vector<TPrivilegeRecord> &held, const QString &account,
+                                   const QString &login);

@@ -1,0 +1,26 @@
+#pragma once
+// Reads one account name's footprint in every known database, one after
+// another, with a progress dialog that shows after a short delay and can
+// cancel: what was read so far is kept.
+#include "accounts/AccountFootprint.h"
+#include <QStringList>
+#include <vector>
+
+class QWidget;
+
+struct TFootprintReading {
+    std::vector<TAccountFootprint> Footprints;
+    bool Cancelled = false;
+    // Whether any database holds anything of the name, or it owns anything.
+    bool HoldsAnything() const;
+    // The databases that did not open, with the server's message.
+    QStringList Unopened() const;
+    // Per database that holds anything: its name and what it holds.
+    QStringList Lines() const;
+};
+
+class TFootprintReader {
+public:
+    static TFootprintReading Read(QWidget *owner, const QStringList &databases, const QStringList &params,
+                                  const QString &account, int delayMs = 500);
+};

@@ -1,0 +1,355 @@
+// An account's whole life across the databases Kandrell knows: the known
+// databases (settings and the server's databases.conf), one account's access
+// in all of them, deleting an account with everything it holds revoked, the
+// warning when a new account's name still holds records, and revoking all of
+// a leftover name. The oracle is isql-fb.
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
+#include "accounts/Unit_DostepKonta.h"
+#include "accounts/Unit_EdycjaUsera.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "privileges/KnownDatabases.h"
+#include "privileges/Unit_Uprawnienia.h"
+#include "ui/Application.h"
+#include "ui/StringGrid.h"
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace fbtest;
+
+namespace {
+
+const QString Ada = QStringLiteral("KL_ADA");
+
+void Type(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    TypeInto(edit, text);
+}
+
+// Runs `sql` as `user`, committed.
+void ExecAs(const QString &path, const QString &user, const QString &password, const QString &sql)
+{
+    TIBDatabase db;
+    db.DatabaseName = QStringLiteral("localhost:") + path;
+    db.SetParams({QStringLiteral("user_name=") + user, QStringLiteral("password=") + password});
+    db.Open();
+    TIBTransaction tr(&db);
+    TIBQuery q(&db, &tr);
+    q.SQL = QStringList{sql};
+    q.ExecSQL();
+    tr.Commit();
+}
+
+// Answers the next box named "Question" with the button whose text is
+// `button`, keeping its text; runs `meanwhile` first, as another program might.
+std::shared_ptr<bool> AnswerWith(const QString &button, QString *text, std::function<void()> meanwhile = {})
+{
+    return WhenModal([=](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box || box->objectName() != QLatin1String("Question"))
+            return false;
+        if (text)
+            *text = box->text();
+        if (meanwhile)
+            meanwhile();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == button)
+                QTimer::singleShot(0, b, [b] { b->click(); });
+        return true;
+    });
+}
+
+} // namespace
+
+class AccountLifeTest : public QObject {
+    Q_OBJECT
+    QString one, two, missing;
+    QStringList oneBefore, twoBefore;
+
+    // KL_ADA in two databases: privileges from two grantors, a column grant,
+    // a role with the admin option, RDB$ADMIN, a metadata privilege and
+    // EXECUTE; it owns a table and gave a grant to another account. A third
+    // known path no longer exists.
+    void MakeFixture()
+    {
+        CreateUser(Ada, QStringLiteral("a"));
+        one = CreateDatabase(QStringLiteral("life1.fdb"),
+                             {QStringLiteral("create table T (id int, c int)"), QStringLiteral("create table U (id int)"),
+                              QStringLiteral("create procedure P as begin end"), QStringLiteral("create role KL_ROLA"),
+                              QStringLiteral("grant select on T to user KL_ADA"),
+                              QStringLiteral("grant insert on T to user KL_ADA granted by KL_BOB"),
+                              QStringLiteral("grant update (c) on T to user KL_ADA"),
+                              QStringLiteral("grant KL_ROLA to user KL_ADA with admin option"),
+                              QStringLiteral("grant RDB$ADMIN to user KL_ADA"),
+                              QStringLiteral("grant create table to user KL_ADA"),
+                              QStringLiteral("grant execute on procedure P to user KL_ADA")});
+        ExecAs(one, Ada, QStringLiteral("a"), QStringLiteral("create table JT (id int)"));
+        ExecAs(one, Ada, QStringLiteral("a"), QStringLiteral("grant select on JT to user KL_INNY"));
+        two = CreateDatabase(QStringLiteral("life2.fdb"),
+                             {QStringLiteral("create table T (id int)"), QStringLiteral("create role KL_R2"),
+                              QStringLiteral("grant select on T to user KL_ADA granted by KL_BOB"),
+                              QStringLiteral("grant KL_R2 to user KL_ADA")});
+        missing = DatabaseDir() + QStringLiteral("/nie-ma-takiej.fdb");
+        for (const QString &path : {missing, two, one})
+            TKnownDatabases::Remember(path);
+        oneBefore = PrivilegeRecords(one, Ada);
+        twoBefore = PrivilegeRecords(two, Ada);
+        Form1->LoadUserList();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        StartAndLogIn();
+        Form1->FootprintDelayMs = 0;
+    }
+    void cleanupTestCase()
+    {
+        DropUserIfExists(Ada);
+    }
+
+    // The settings keep the databases opened, newest first, and forget one on
+    // request; databases.conf gives its aliases, leaves out the security
+    // database and says which line it skipped.
+    void theKnownDatabases()
+    {
+        for (const QString &old : TKnownDatabases::Recent())
+            TKnownDatabases::Forget(old);
+        TKnownDatabases::Remember(QStringLiteral("/a.fdb"));
+        TKnownDatabases::Remember(QStringLiteral("/b.fdb"));
+        TKnownDatabases::Remember(QStringLiteral("/a.fdb"));
+        QCOMPARE(TKnownDatabases::Recent(), (QStringList{"/a.fdb", "/b.fdb"}));
+        QVERIFY(QFile::exists(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/kandrell/kandrell.ini")));
+        TKnownDatabases::Forget(QStringLiteral("/a.fdb"));
+        QCOMPARE(TKnownDatabases::Recent(), QStringList{"/b.fdb"});
+
+        QStringList notes;
+        const auto aliases = TKnownDatabases::ParseAliases(
+            QStringLiteral("# comment\n"
+                           "security.db = $(dir_secDb)/security3.fdb\n{\n  RemoteAccess = false\n}\n"
+                           "kadry = /srv/kadry.fdb   # the staff\n"
+                           "this line is broken\n"
+                           "magazyn = /srv/magazyn.fdb {\n  DefaultDbCachePages = 50\n}\n"
+                           "= /no/alias.fdb\n"),
+            &notes);
+        QStringList got;
+        for (const TDatabaseAlias &a : aliases)
+            got << a.Alias + '=' + a.Path;
+        QCOMPARE(got, (QStringList{"kadry=/srv/kadry.fdb", "magazyn=/srv/magazyn.fdb"}));
+        QCOMPARE(notes.size(), 2);
+        QVERIFY2(notes[0].contains(QStringLiteral("wiersz 7")), qPrintable(notes[0]));
+
+        // The server's own file, where the client library finds it: an alias
+        // opens through the drop-down of "Wybór DB" in one choice.
+        const QString path = CreateDatabase(QStringLiteral("alias.fdb"), {QStringLiteral("create table ALIAST (id int)")});
+        const QString conf = QString::fromLocal8Bit(qgetenv("FIREBIRD")) + QStringLiteral("/databases.conf");
+        {
+            QFile file(conf);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("kl_alias = %1\nzepsuty wiersz\n").arg(path).toUtf8());
+        }
+        InPrivilegesWindow(QStringLiteral("SYSDBA"), [&] {
+            auto *f = Form_Uprawnienia;
+            QStringList entries;
+            f->popmenuBazy->popup(f->AdvGlowButton1->mapToGlobal(QPoint(0, f->AdvGlowButton1->height())));
+            QVERIFY(QTest::qWaitFor([f] { return f->popmenuBazy->isVisible(); }));
+            QAction *alias = nullptr;
+            for (QAction *a : f->popmenuBazy->actions()) {
+                entries << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" [off]"));
+                if (a->text().startsWith(QStringLiteral("kl_alias = ")))
+                    alias = a;
+            }
+            QVERIFY2(entries.first() == QStringLiteral("/b.fdb"), qPrintable(entries.join('|')));
+            QVERIFY2(alias, qPrintable(entries.join('|')));
+            QVERIFY2(entries.join('|').contains(QStringLiteral("wiersz 2") ) &&
+                         entries.join('|').contains(QStringLiteral("[off]")),
+                     qPrintable(entries.join('|')));
+            QTest::mouseClick(f->popmenuBazy, Qt::LeftButton, {}, f->popmenuBazy->actionGeometry(alias).center());
+            QVERIFY(QTest::qWaitFor([f] { return f->IBDatabase1.Connected(); }));
+            QCOMPARE(f->DatabaseFile, QStringLiteral("kl_alias"));
+            QVERIFY(MatrixRow(QStringLiteral("ALIAST")) > 0);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QFile::remove(conf);
+        // Opened, it is remembered, newest first.
+        QCOMPARE(TKnownDatabases::Recent().first(), QStringLiteral("kl_alias"));
+        TKnownDatabases::Forget(QStringLiteral("kl_alias"));
+        TKnownDatabases::Forget(QStringLiteral("/b.fdb"));
+    }
+
+    // "Dostęp konta…" from the account's context menu: every known database,
+    // what the account holds in each, the missing one with the server's
+    // message; a double click opens the privileges window there.
+    void oneAccountsAccessAcrossTheDatabases()
+    {
+        MakeFixture();
+        ActivateMainWindow();
+        QVERIFY(SelectAccount(Ada) > 0);
+        QStringList rows;
+        auto viewed = WhenModal([&](QWidget *w) {
+            auto *view = qobject_cast<TForm_DostepKonta *>(w);
+            if (!view)
+                return false;
+            for (int row = 1; row < view->SGK->RowCount(); ++row)
+                rows << view->SGK->Cells(0, row) + " | " + view->SGK->Cells(1, row) + " | " + view->SGK->Cells(2, row);
+            // Opens the privileges window on the first database, KL_ADA selected.
+            auto opened = WhenDialog(Form_Uprawnienia, [this] {
+                QVERIFY(QTest::qWaitFor([] { return Form_Uprawnienia->IBDatabase1.Connected(); }));
+                QCOMPARE(Form_Uprawnienia->DatabaseFile, one);
+                QCOMPARE(Form_Uprawnienia->SelectedUser, Ada);
+                QVERIFY2(MatrixRows().contains(QStringLiteral("T:000--")), qPrintable(MatrixRows().join(" ")));
+                QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
+                Form_Uprawnienia->close();
+            });
+            QTest::mouseDClick(view->SGK->viewport(), Qt::LeftButton, {}, view->SGK->CellRect(0, 1).center());
+            return true;
+        });
+        const QRect cell = Form1->SG1->CellRect(0, Form1->SG1->Row());
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, cell.center(), Form1->SG1->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(Form1->SG1->viewport(), &menu);
+        QVERIFY(QTest::qWaitFor([] { return Form1->popmenuSG1->isVisible(); }));
+        QTest::mouseClick(Form1->popmenuSG1, Qt::LeftButton, {},
+                          Form1->popmenuSG1->actionGeometry(Form1->aDostepKonta).center());
+        QVERIFY(WaitFor(viewed, 30000));
+        QCOMPARE(rows.size(), 3);
+        QVERIFY2(rows[0].startsWith(one + QStringLiteral(" | otwarto | ")), qPrintable(rows[0]));
+        for (const char *part : {"T: SELECT, INSERT (2); kolumny: UPDATE (C) (1)", "P: EXECUTE (1)",
+                                 "role: KL_ROLA (z opcją administratora), RDB$ADMIN", "metadanych: CREATE TABLE",
+                                 "właściciel: tabela JT", "nadał innym: 1 (KL_INNY)"})
+            QVERIFY2(rows[0].contains(QString::fromUtf8(part)), qPrintable(rows[0] + " / " + part));
+        QVERIFY2(rows[1].contains(QStringLiteral("role: KL_R2")), qPrintable(rows[1]));
+        QVERIFY2(rows[2].startsWith(missing + QStringLiteral(" | nie otwarto | ")) && rows[2].size() > missing.size() + 20,
+                 qPrintable(rows[2]));
+    }
+
+    // Deleted with its clean-up: no record of the name in any database, the
+    // account gone, the missing database named. What it owns keeps its name
+    // as owner; what it gave others goes with its grant option, as the
+    // server does it, and the question says so.
+    void deletingCleansUpEveryDatabase()
+    {
+        MakeFixture();
+        ActivateMainWindow();
+        QVERIFY(SelectAccount(Ada) > 0);
+        QString question, report;
+        auto asked = AnswerWith(QStringLiteral("Usuń konto i odbierz uprawnienia"), &question);
+        auto reported = AnswerBox(QStringLiteral("CleanupReport"), QMessageBox::Ok, &report);
+        QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
+        QVERIFY(WaitFor(asked, 30000));
+        QVERIFY(WaitFor(reported, 30000));
+        QVERIFY2(question.startsWith(QStringLiteral("Na pewno usunąć użytkownika: KL_ADA")), qPrintable(question));
+        QVERIFY2(question.contains(missing) && question.contains(QStringLiteral("właścicielem zostaje nazwa KL_ADA")),
+                 qPrintable(question));
+        QVERIFY(!ListUserNames().contains(Ada));
+        QCOMPARE(PrivilegeRecords(one, Ada), QStringList());
+        QCOMPARE(PrivilegeRecords(two, Ada), QStringList());
+        QCOMPARE(IsqlColumn(one, QStringLiteral("RDB$OWNER_NAME"), QStringLiteral("from RDB$RELATIONS where RDB$RELATION_NAME = 'JT'")),
+                 QStringList{Ada});
+        QVERIFY2(question.contains(QStringLiteral("zabiera też to, co konto nadało innym")), qPrintable(question));
+        QCOMPARE(PrivilegeRecords(one, QStringLiteral("KL_INNY")), QStringList());
+        QVERIFY2(report.contains(one + QStringLiteral(": odebrano wszystko")), qPrintable(report));
+        QVERIFY2(report.contains(missing + QStringLiteral(": nie otwarto")), qPrintable(report));
+    }
+
+    // The account removed by another program between the question and the
+    // delete: the server refuses, and every record stays where it was.
+    void aRefusedDeleteChangesNothing()
+    {
+        MakeFixture();
+        ActivateMainWindow();
+        QVERIFY(SelectAccount(Ada) > 0);
+        ErrorBoxes boxes;
+        auto asked = AnswerWith(QStringLiteral("Usuń konto i odbierz uprawnienia"), nullptr,
+                                [] { DropUserIfExists(Ada); });
+        QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
+        QVERIFY(WaitFor(asked, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !boxes.Texts.isEmpty(); }, 20000));
+        QVERIFY2(boxes.Texts[0].contains(QStringLiteral("U1.aUE.129")), qPrintable(boxes.Texts[0]));
+        QCOMPARE(PrivilegeRecords(one, Ada), oneBefore);
+        QCOMPARE(PrivilegeRecords(two, Ada), twoBefore);
+        QVERIFY(Form1->IBSecurityService1.Active());
+    }
+
+    // A new account whose name still holds records: warned before it is
+    // made; each answer does what it says.
+    void addingANameThatHoldsRecords_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<bool>("cleaned");
+        QTest::newRow("cancel") << "Anuluj" << false << false;
+        QTest::newRow("add anyway") << "Dodaj mimo to" << true << false;
+        QTest::newRow("revoke first") << "Najpierw odbierz wszystko" << true << true;
+    }
+    void addingANameThatHoldsRecords()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, created);
+        QFETCH(bool, cleaned);
+        MakeFixture();
+        DropUserIfExists(Ada);
+        Form1->LoadUserList();
+        auto done = WhenDialog(Form_EdycjaUsera, [] {
+            Type(Form_EdycjaUsera->AdvEdit1, QStringLiteral("kl_ada"));
+            Type(Form_EdycjaUsera->AdvEdit5, QStringLiteral("x"));
+            Type(Form_EdycjaUsera->AdvEdit6, QStringLiteral("x"));
+            QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+        });
+        QString warning;
+        auto asked = AnswerWith(answer, &warning);
+        auto reported = AnswerBox(QStringLiteral("CleanupReport"), QMessageBox::Ok);
+        ActivateMainWindow();
+        QTest::mouseClick(Form1->AdvGlowButton3, Qt::LeftButton);
+        QVERIFY(WaitFor(done));
+        QVERIFY(WaitFor(asked, 30000));
+        QVERIFY2(warning.startsWith(QStringLiteral("Konto o tej nazwie dostanie od razu: ")), qPrintable(warning));
+        QVERIFY2(warning.contains(one) && warning.contains(two), qPrintable(warning));
+        if (cleaned)
+            QVERIFY(WaitFor(reported, 30000));
+        QCOMPARE(ListUserNames().contains(Ada), created);
+        QCOMPARE(PrivilegeRecords(one, Ada), cleaned ? QStringList() : oneBefore);
+        QCOMPARE(PrivilegeRecords(two, Ada), cleaned ? QStringList() : twoBefore);
+        *reported = true;
+    }
+
+    // A name left without an account, in the privileges window: everything it
+    // holds revoked at once, pending and undoable like any change.
+    void aLeftoverNameLosesEverythingInOneStep()
+    {
+        MakeFixture();
+        DropUserIfExists(Ada);
+        Form1->LoadUserList();
+        InPrivilegesWindow(QStringLiteral("SYSDBA"), [this] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(one);
+            const int row = static_cast<int>(GridColumn(f->SG1, 0).indexOf(Ada)) + 1;
+            QVERIFY(row > 0);
+            QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, row).center());
+            QCOMPARE(f->SelectedUser, Ada);
+            QVERIFY(f->aOdbierzWszystko->isEnabled());
+            RunFromPopup(f->aOdbierzWszystko);
+            QCOMPARE(f->PendingStatements, QStringList{"REVOKE ALL ON ALL FROM USER \"KL_ADA\""});
+            QTest::mouseClick(f->AdvGlowButton7, Qt::LeftButton); // Cofnij
+            QCOMPARE(f->PendingStatements, QStringList());
+            const int again = static_cast<int>(GridColumn(f->SG1, 0).indexOf(Ada)) + 1;
+            QVERIFY(again > 0);
+            QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, again).center());
+            QCOMPARE(f->SelectedUser, Ada);
+            RunFromPopup(f->aOdbierzWszystko);
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            // Holding nothing now, the name has no row left.
+            QVERIFY(!GridColumn(f->SG1, 0).contains(Ada));
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QCOMPARE(PrivilegeRecords(one, Ada), QStringList());
+        QCOMPARE(PrivilegeRecords(two, Ada), twoBefore);
+    }
+};
+
+KANDRELL_GUI_TEST_MAIN(AccountLifeTest)
+#include "tst_accountlife.moc"
