@@ -308,3 +308,39 @@ void LeanExecute(LeanSession *s, const char *sql)
     isc_dsql_execute_immediate(status, &s->db, &s->tr, 0, sql, 3, NULL);
     Check(status);
 }
+
+/* What one account name holds in a database, as the program reads it for
+   "Dostęp konta": its records, the objects it owns, the grants it gave. */
+int LeanLoadFootprint(LeanSession *s, const char *account)
+{
+    Names names = {0};
+    Select(s,
+    "select RDB$RELATION_NAME, RDB$OBJECT_TYPE, RDB$PRIVILEGE, RDB$FIELD_NAME, RDB$GRANT_OPTION, RDB$GRANTOR "
+    "from RDB$USER_PRIVILEGES where RDB$USER = ? and RDB$USER_TYPE = 8 and RDB$GRANT_OPTION is not null",
+           account, KeepName, &names);
+    Select(s,
+    "select 'tabela', RDB$RELATION_NAME from RDB$RELATIONS where RDB$OWNER_NAME = ? and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null "
+    "union all select 'widok', RDB$RELATION_NAME from RDB$RELATIONS where RDB$OWNER_NAME = ? and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is not null "
+    "union all select 'procedura', RDB$PROCEDURE_NAME from RDB$PROCEDURES where RDB$OWNER_NAME = ? and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null "
+    "union all select 'funkcja', RDB$FUNCTION_NAME from RDB$FUNCTIONS where RDB$OWNER_NAME = ? and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null "
+    "union all select 'pakiet', RDB$PACKAGE_NAME from RDB$PACKAGES where RDB$OWNER_NAME = ? and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    "union all select 'sekwencja', RDB$GENERATOR_NAME from RDB$GENERATORS where RDB$OWNER_NAME = ? and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    "union all select 'wyjątek', RDB$EXCEPTION_NAME from RDB$EXCEPTIONS where RDB$OWNER_NAME = ? and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    "union all select 'rola', RDB$ROLE_NAME from RDB$ROLES where RDB$OWNER_NAME = ? and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+           account, KeepName, &names);
+    Select(s,
+    "select RDB$RELATION_NAME, RDB$OBJECT_TYPE, RDB$PRIVILEGE, RDB$FIELD_NAME, RDB$GRANT_OPTION, RDB$USER, "
+    "RDB$USER_TYPE from RDB$USER_PRIVILEGES where RDB$GRANTOR = ? and RDB$USER <> ?",
+           account, KeepName, &names);
+    const int count = names.count;
+    FreeNames(&names);
+    return count;
+}

@@ -29,6 +29,8 @@ int LeanLoadTables(LeanSession *s);
 int LeanLoadGrantees(LeanSession *s);
 // The privileges query for `account`: every row fetched and decoded.
 int LeanLoadPrivileges(LeanSession *s, const char *account);
+// An account name's records, owned objects and given grants: three queries.
+int LeanLoadFootprint(LeanSession *s, const char *account);
 // One statement without parameters, one round trip.
 void LeanExecute(LeanSession *s, const char *sql);
 

@@ -13,7 +13,7 @@ cmake --build build-release -j "$(nproc)"
 . scripts/session.sh
 start_private_server
 
-for b in bench_userlist bench_matrix bench_grants bench_filter; do
+for b in bench_userlist bench_matrix bench_grants bench_filter bench_footprint; do
     echo "== $b"
     QT_QPA_PLATFORM=offscreen "build-release/bench/$b"
 done

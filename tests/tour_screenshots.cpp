@@ -3,6 +3,7 @@
 // picture of each window, frame included, for the README.
 #include "ServerFixtures.h"
 #include "WidgetDrivers.h"
+#include "accounts/Unit_DostepKonta.h"
 #include "accounts/Unit_EdycjaUsera.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
@@ -10,6 +11,8 @@
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
+#include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 
 using namespace fbtest;
@@ -17,6 +20,18 @@ using namespace fbtest;
 namespace {
 
 const QStringList Accounts{"ANNA_NOWAK", "JAN_KOWALSKI", "MAGAZYN", "RAPORTY"};
+
+// The window and, where it shows, a menu of it, in one picture.
+void SaveWithMenu(QWidget *window, QMenu *menu, const QString &name)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    QTest::qWait(400);
+    const QRect area = window->frameGeometry().united(menu->geometry());
+    const QPixmap shot = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString path = qEnvironmentVariable("KANDRELL_SCREENSHOTS") + '/' + name;
+    QVERIFY2(!shot.isNull() && shot.save(path), qPrintable(path));
+}
 
 void Save(QWidget *window, const QString &name)
 {
@@ -39,7 +54,7 @@ void Save(QWidget *window, const QString &name)
 
 class Tour : public QObject {
     Q_OBJECT
-    QString dbPath;
+    QString dbPath, staffPath;
 
 private slots:
     void initTestCase()
@@ -80,6 +95,13 @@ private slots:
                                   "grant select on KLIENCI to RAPORTY granted by JAN_KOWALSKI",
                                   "grant RDB$ADMIN to ANNA_NOWAK"})
             c.Exec(QString::fromLatin1(grant));
+        // A second database the administrator knows, where the same account holds more.
+        staffPath = CreateDatabase(QStringLiteral("kadry.fdb"),
+                                   {QStringLiteral("create table PRACOWNICY (ID integer, PENSJA numeric(12, 2))"),
+                                    QStringLiteral("create role KADRY"),
+                                    QStringLiteral("grant select, update (PENSJA) on PRACOWNICY to RAPORTY"),
+                                    QStringLiteral("grant KADRY to RAPORTY with admin option"),
+                                    QStringLiteral("grant select on PRACOWNICY to JAN_KOWALSKI")});
     }
     void cleanupTestCase()
     {
@@ -126,7 +148,41 @@ private slots:
             f->aDostep->trigger();
             QVERIFY(WaitFor(viewed));
             QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
+            // The second database, so that both are known.
+            ChooseDatabase(staffPath);
+            QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
+            f->popmenuBazy->popup(f->AdvGlowButton1->mapToGlobal(QPoint(0, f->AdvGlowButton1->height())));
+            SaveWithMenu(f, f->popmenuBazy, QStringLiteral("known-databases.png"));
+            f->popmenuBazy->hide();
         });
+
+        // One account in every known database.
+        QVERIFY(SelectAccount(QStringLiteral("RAPORTY")) > 0);
+        auto listed = WhenModal([](QWidget *w) {
+            auto *view = qobject_cast<TForm_DostepKonta *>(w);
+            if (!view)
+                return false;
+            Save(view, QStringLiteral("account-access.png"));
+            QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+            return true;
+        });
+        Form1->aDostepKonta->trigger();
+        QVERIFY(WaitFor(listed, 30000));
+
+        // Deleting it: the question offers the clean-up; answered Anuluj here.
+        auto asked = WhenModal([](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || box->objectName() != QLatin1String("Question"))
+                return false;
+            Save(box, QStringLiteral("delete-cleanup.png"));
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QLatin1String("Anuluj"))
+                    QTimer::singleShot(0, b, [b] { b->click(); });
+            return true;
+        });
+        ActivateMainWindow();
+        QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
+        QVERIFY(WaitFor(asked, 30000));
     }
 };
 

@@ -14,7 +14,12 @@
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
+#include <QProcess>
+#include <grp.h>
+#include <unistd.h>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -64,6 +69,51 @@ std::shared_ptr<bool> AnswerWith(const QString &button, QString *text, std::func
     });
 }
 
+bool InChild()
+{
+    return qEnvironmentVariableIsSet("KANDRELL_CHILD_DATABASES");
+}
+
+// Runs this test binary again for `function`, as user nobody (when this
+// process is root), from copies it can read, with `databases` to work on.
+bool RunAsNobody(const QString &function, const QStringList &databases, QByteArray *output)
+{
+    QTemporaryDir client(QDir::tempPath() + QStringLiteral("/kandrell-life-XXXXXX"));
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                      QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(client.path(), open);
+    const QString root = QString::fromLocal8Bit(qgetenv("FIREBIRD"));
+    QFile::copy(root + QStringLiteral("/firebird.conf"), client.path() + QStringLiteral("/firebird.conf"));
+    QFile::setPermissions(client.path() + QStringLiteral("/firebird.conf"), open);
+    QFile::link(QFileInfo(root + QStringLiteral("/firebird.msg")).canonicalFilePath(),
+                client.path() + QStringLiteral("/firebird.msg"));
+    const QString program = client.path() + '/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QFile::copy(QCoreApplication::applicationFilePath(), program);
+    QFile::setPermissions(program, open);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), client.path());
+    env.insert(QStringLiteral("HOME"), QDir::tempPath());
+    env.insert(QStringLiteral("KANDRELL_CHILD_DATABASES"), databases.join('\n'));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("LSAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(client.path());
+    if (geteuid() == 0)
+        child.setChildProcessModifier([] {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(97);
+        });
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, {function});
+    if (!child.waitForFinished(120000))
+        child.kill();
+    *output = child.readAll();
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+           output->contains("PASS   : AccountLifeTest::" + function.toLatin1());
+}
+
 } // namespace
 
 class AccountLifeTest : public QObject {
@@ -105,12 +155,59 @@ class AccountLifeTest : public QObject {
 private slots:
     void initTestCase()
     {
+        if (InChild())
+            return;
         StartAndLogIn();
         Form1->FootprintDelayMs = 0;
     }
     void cleanupTestCase()
     {
-        DropUserIfExists(Ada);
+        if (!InChild())
+            DropUserIfExists(Ada);
+    }
+
+    // As a desktop user who is not root: the settings are the user's own,
+    // an unreadable databases.conf is a note and no failure, and the account
+    // is read in databases whose files the user cannot even see.
+    void asADesktopUserWhoIsNotRoot()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        MakeFixture();
+        QByteArray output;
+        QVERIFY2(RunAsNobody(QStringLiteral("childWithoutRoot"), {one, two, missing}, &output), output.constData());
+    }
+    void childWithoutRoot()
+    {
+        if (!InChild())
+            QSKIP("run by asADesktopUserWhoIsNotRoot");
+        const QStringList databases = qEnvironmentVariable("KANDRELL_CHILD_DATABASES").split('\n');
+        QVERIFY(geteuid() != 0 || getuid() != 0);
+        for (const QString &path : databases)
+            TKnownDatabases::Remember(path);
+        QCOMPARE(TKnownDatabases::Recent(), QStringList({databases[2], databases[1], databases[0]}));
+        // The folder FIREBIRD names holds a databases.conf the user cannot read.
+        QTemporaryDir config;
+        const QString conf = config.path() + QStringLiteral("/databases.conf");
+        {
+            QFile file(conf);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kl_alias = /srv/x.fdb\n");
+        }
+        QFile::setPermissions(conf, {});
+        const QByteArray folder = qgetenv("FIREBIRD");
+        qputenv("FIREBIRD", config.path().toLocal8Bit());
+        TKnownDatabases known;
+        known.Load();
+        qputenv("FIREBIRD", folder);
+        QCOMPARE(known.Targets(), (QStringList{databases[2], databases[1], databases[0]}));
+        QCOMPARE(known.Notes().size(), 1);
+        QVERIFY2(known.Notes()[0].startsWith(QStringLiteral("Nie można odczytać")), qPrintable(known.Notes()[0]));
+        // Read through the server, which opens the files itself.
+        const TAccountFootprint f = ReadAccountFootprint(databases[0], SysdbaParams(), Ada);
+        QVERIFY2(f.Opened, qPrintable(f.Error));
+        QVERIFY(f.Lines().join(' ').contains(QStringLiteral("role: KL_ROLA (z opcją administratora), RDB$ADMIN")));
+        QVERIFY(!ReadAccountFootprint(databases[2], SysdbaParams(), Ada).Opened);
     }
 
     // The settings keep the databases opened, newest first, and forget one on
@@ -118,6 +215,8 @@ private slots:
     // database and says which line it skipped.
     void theKnownDatabases()
     {
+        if (InChild())
+            QSKIP("the parent's part");
         for (const QString &old : TKnownDatabases::Recent())
             TKnownDatabases::Forget(old);
         TKnownDatabases::Remember(QStringLiteral("/a.fdb"));
@@ -187,6 +286,8 @@ private slots:
     // message; a double click opens the privileges window there.
     void oneAccountsAccessAcrossTheDatabases()
     {
+        if (InChild())
+            QSKIP("the parent's part");
         MakeFixture();
         ActivateMainWindow();
         QVERIFY(SelectAccount(Ada) > 0);
@@ -233,6 +334,8 @@ private slots:
     // server does it, and the question says so.
     void deletingCleansUpEveryDatabase()
     {
+        if (InChild())
+            QSKIP("the parent's part");
         MakeFixture();
         ActivateMainWindow();
         QVERIFY(SelectAccount(Ada) > 0);
@@ -260,6 +363,8 @@ private slots:
     // delete: the server refuses, and every record stays where it was.
     void aRefusedDeleteChangesNothing()
     {
+        if (InChild())
+            QSKIP("the parent's part");
         MakeFixture();
         ActivateMainWindow();
         QVERIFY(SelectAccount(Ada) > 0);
@@ -288,6 +393,8 @@ private slots:
     }
     void addingANameThatHoldsRecords()
     {
+        if (InChild())
+            QSKIP("the parent's part");
         QFETCH(QString, answer);
         QFETCH(bool, created);
         QFETCH(bool, cleaned);
@@ -321,6 +428,8 @@ private slots:
     // holds revoked at once, pending and undoable like any change.
     void aLeftoverNameLosesEverythingInOneStep()
     {
+        if (InChild())
+            QSKIP("the parent's part");
         MakeFixture();
         DropUserIfExists(Ada);
         Form1->LoadUserList();

@@ -1,5 +1,7 @@
 // The matrix's rules on their own: cell states, toggle statements, templates,
 // names, the record-to-row lookup and the script of an account's privileges.
+#include "accounts/AccountFootprint.h"
+#include "privileges/KnownDatabases.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/RoleRules.h"
 #include "privileges/NameFilter.h"
@@ -220,6 +222,47 @@ private slots:
                            "GRANT USAGE ON EXCEPTION \"E\" TO USER \"U\"\"1\" WITH GRANT OPTION;",
                            "GRANT USAGE ON SEQUENCE \"S\" TO USER \"U\"\"1\";"};
     }
+    // A login other than SYSDBA revokes a departing account's records one by
+    // one, each in its grantor's name: every kind of record, a column, a
+    // quote in a name, and the login's own records without GRANTED BY.
+    void revokeRecordStatements()
+    {
+        auto r = [](const char *object, const char *code, int type, const char *grantor, const char *field = "",
+                    const char *option = "0") {
+            return TPrivilegeRecord{QString::fromUtf8(object), code, option, "X\"Y", GranteeUser, grantor, field,
+                                    TRecordSource::Own, type};
+        };
+        const std::vector<TPrivilegeRecord> held{
+            r("T", "S", ObjectRelation, "ADMIN"), r("T", "I", ObjectRelation, "BOB"),
+            r("T", "U", ObjectRelation, "ADMIN", "Kolumna ż"), r("P", "X", ObjectProcedure, "BOB"),
+            r("S", "G", ObjectSequence, "ADMIN"), r("KADRY", "M", ObjectRole, "BOB", "", "2"),
+            r("SQL$TABLES", "C", 21, "ADMIN"), r("SQL$DATABASE", "L", ObjectDatabase, "BOB"),
+            r("D", "G", 9, "ADMIN"), r("T", "S", ObjectRelation, "ADMIN")};
+        QCOMPARE(RevokeRecordStatements(held, QStringLiteral("X\"Y"), QStringLiteral("ADMIN")),
+                 (QStringList{"REVOKE SELECT ON \"T\" FROM USER \"X\"\"Y\"",
+                              "REVOKE INSERT ON \"T\" FROM USER \"X\"\"Y\" GRANTED BY \"BOB\"",
+                              QString::fromUtf8("REVOKE UPDATE (\"Kolumna ż\") ON \"T\" FROM USER \"X\"\"Y\""),
+                              "REVOKE EXECUTE ON PROCEDURE \"P\" FROM USER \"X\"\"Y\" GRANTED BY \"BOB\"",
+                              "REVOKE USAGE ON SEQUENCE \"S\" FROM USER \"X\"\"Y\"",
+                              "REVOKE \"KADRY\" FROM USER \"X\"\"Y\" GRANTED BY \"BOB\"",
+                              "REVOKE CREATE TABLE FROM USER \"X\"\"Y\"",
+                              "REVOKE ALTER DATABASE FROM USER \"X\"\"Y\" GRANTED BY \"BOB\""}));
+    }
+
+    // The metadata privilege of a record, the database itself among them.
+    void metadataPrivileges()
+    {
+        const struct {
+            const char *code;
+            int type;
+            const char *words;
+        } cases[] = {{"C", 21, "CREATE TABLE"},     {"L", 23, "ALTER ANY PROCEDURE"}, {"O", 22, "DROP ANY VIEW"},
+                     {"L", 20, "ALTER DATABASE"},   {"O", 20, "DROP DATABASE"},       {"S", 20, ""},
+                     {"C", 32, "CREATE FILTER"},    {"C", 33, ""},                    {"S", 0, ""}};
+        for (const auto &c : cases)
+            QCOMPARE(MetadataPrivilege(QString::fromLatin1(c.code), c.type), QString::fromLatin1(c.words));
+    }
+
     void grantScript()
     {
         QFETCH(Records, records);
