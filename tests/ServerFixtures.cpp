@@ -425,6 +425,10 @@ void StartServerAgain()
     qint64 pid = 0;
     QProcess server;
     server.setProgram(QStringLiteral("/usr/sbin/firebird"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FIREBIRD"), ServerRoot());
+    environment.insert(QStringLiteral("FIREBIRD_LOCK"), ServerRoot() + QStringLiteral("/lock"));
+    server.setProcessEnvironment(environment);
     server.setStandardOutputFile(ServerRoot() + QStringLiteral("/server-again.log"));
     server.setStandardErrorFile(ServerRoot() + QStringLiteral("/server-again.log"), QIODevice::Append);
     if (!server.startDetached(&pid))
