@@ -55,6 +55,6 @@ int main(int argc, char **argv)
         [&] { RequireSameWork("records, owned objects and grants read", ours, theirs); });
     std::printf("rows read in %d databases: %ld by kandrell, %ld by the lean client\n", databases, ours, theirs);
     PrintPaired(QStringLiteral("one account across %1 databases of %2 tables").arg(databases).arg(tables),
-                QStringLiteral("lean C"), result, 1.05, 1.10);
+                QStringLiteral("lean C"), result, 1.05);
     return 0;
 }

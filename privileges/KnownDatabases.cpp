@@ -44,6 +44,9 @@ void TKnownDatabases::Remember(const QString &target)
     if (target.trimmed().isEmpty())
         return;
     QStringList list = Recent();
+    // Already the newest: the file is not written again on every connection.
+    if (!list.isEmpty() && list.first() == target)
+        return;
     list.removeAll(target);
     list.prepend(target);
     SaveRecent(list.mid(0, MaxRecent));

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressDialog>
 #include <grp.h>
 #include <unistd.h>
 #include <QPushButton>
@@ -326,6 +327,46 @@ private slots:
         QVERIFY2(rows[1].contains(QStringLiteral("role: KL_R2")), qPrintable(rows[1]));
         QVERIFY2(rows[2].startsWith(missing + QStringLiteral(" | nie otwarto | ")) && rows[2].size() > missing.size() + 20,
                  qPrintable(rows[2]));
+    }
+
+    // "Anuluj" in the progress while the databases are read: the view shows
+    // what was read so far, and says the reading was cut short.
+    void aCancelledReadingKeepsWhatWasRead()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        MakeFixture();
+        ActivateMainWindow();
+        QVERIFY(SelectAccount(Ada) > 0);
+        bool cancelled = false;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (!progress || !progress->isVisible() || cancelled ||
+                progress->objectName() != QLatin1String("FootprintProgress") || progress->value() < 1)
+                return;
+            cancelled = true;
+            progress->cancel();
+        });
+        poll.start();
+        int rows = -1;
+        QString info;
+        auto viewed = WhenModal([&](QWidget *w) {
+            auto *view = qobject_cast<TForm_DostepKonta *>(w);
+            if (!view)
+                return false;
+            rows = static_cast<int>(view->Reading().Footprints.size());
+            info = view->lblInfo->text();
+            QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+            return true;
+        });
+        Form1->aDostepKonta->trigger();
+        QVERIFY(WaitFor(viewed, 30000));
+        poll.stop();
+        QVERIFY(cancelled);
+        QVERIFY2(rows >= 1 && rows < 3, qPrintable(QString::number(rows)));
+        QVERIFY2(info.contains(QStringLiteral("przerwano")), qPrintable(info));
     }
 
     // Deleted with its clean-up: no record of the name in any database, the
