@@ -64,8 +64,7 @@ void TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, 
             attached.Transaction = std::make_unique<TIBTransaction>(attached.Database.get());
             attached.Transaction->StartTransaction();
             if (login == QLatin1String("SYSDBA")) {
-                Execute(*attached.Database, *attached.Transaction,
-                        QStringLiteral("REVOKE ALL ON ALL FROM USER ") + QuoteIdentifier(footprint.Account));
+                Execute(*attached.Database, *attached.Transaction, RevokeEverythingStatement(footprint.Account));
             } else {
                 // Each record in its grantor's name; one the server refuses stays, and is said.
                 for (const QString &statement : RevokeRecordStatements(footprint.Held, footprint.Account, login)) {

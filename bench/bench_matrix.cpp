@@ -102,9 +102,9 @@ int main(int argc, char **argv)
     std::printf("LoadPrivileges per privilege record (linear when it stays flat):\n");
     for (int share : {4, 2, 1}) {
         f->cbxDlaWTabel->setChecked(true);
-        f->ExecuteTemplate(QStringLiteral("REVOKE ALL ON <TABLENAME> FROM <USERNAME>"));
+        f->RunRowAct(TAccountAccess::TRowAct::RevokeAll, true);
         for (int row = 1; row <= tables / share; ++row)
-            f->ExecuteForRow(QStringLiteral("GRANT ALL ON <TABLENAME> TO <USERNAME>"), row);
+            f->RunStatements(f->Access.RowStatements(row, TAccountAccess::TRowAct::GrantAll), QStringLiteral("bench"));
         std::vector<double> times;
         for (int i = 0; i < 7; ++i) {
             QElapsedTimer clock;

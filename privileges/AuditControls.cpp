@@ -158,29 +158,10 @@ void TForm_Uprawnienia::ToggleAudit(const TObjectAudit &audit, int auditRow, int
     // object that way; they are changed where they are granted.
     if (row.Kind != TAuditRow::TKind::Grantee)
         return;
-    const TMatrixObject &object = audit.Object();
-    if (col > 0 && !object.Takes(col))
-        return;
-    // As in the matrix: the name cell judged by SELECT, or by the one privilege.
-    const int judged = col > 0 ? col : object.IsRelation() ? 1 : ExecuteColumn;
-    const int state = CellState(row.Access.Cell(1, judged).State);
-    const QString keyword = row.Access.Keyword(1, col, col > 0 && col <= PrivilegeColumnCount ? SG2->Cells(col, 0) : QString());
-    const QString statementTemplate = ToggleTemplate(keyword, col == 0, state, cbxWithGrantOption->isChecked());
-    const QString name = row.Grantee.Name;
-    const int type = row.Grantee.Type();
+    // As in the matrix: the rules give the statements, the one path runs them.
     RunChange(QStringLiteral("UU.W.419"), [&] {
         TBusyCursor busy;
-        if (!statementTemplate.startsWith(QLatin1String("REVOKE"))) {
-            RunStatement(FillTemplate(statementTemplate, object, name, type), QStringLiteral("UU.W.419"));
-            return;
-        }
-        for (const TRevokeStep &step : row.Access.RevokeSteps(1, col))
-            if (!RunStatement(FillTemplate(QStringLiteral("REVOKE ") + step.Privilege +
-                                               QStringLiteral(" ON <TABLENAME> FROM <USERNAME>"),
-                                           object, name, type) +
-                                  (step.Grantor.isEmpty() ? QString() : GrantedByClause(step.Grantor)),
-                              QStringLiteral("UU.W.419")))
-                break;
+        RunStatements(row.Access.ToggleStatements(1, col, cbxWithGrantOption->isChecked()), QStringLiteral("UU.W.419"));
     });
     UpdatePrivilegeActions();
 }

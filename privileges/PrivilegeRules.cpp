@@ -68,15 +68,9 @@ QString FillTemplate(const QString &statementTemplate, const TMatrixObject &obje
     return out;
 }
 
-QString ToggleTemplate(const QString &keyword, bool allPrivileges, int state, bool withGrantOption)
+QString RevokeEverythingStatement(const QString &userName)
 {
-    const QString privilege = allPrivileges ? QStringLiteral("ALL") : keyword.toLower();
-    if (state != -1)
-        return QStringLiteral("REVOKE ") + privilege + QStringLiteral(" ON <TABLENAME> FROM <USERNAME>");
-    QString statement = QStringLiteral("GRANT ") + privilege + QStringLiteral(" ON <TABLENAME> TO <USERNAME>");
-    if (withGrantOption)
-        statement += QStringLiteral(" WITH GRANT OPTION");
-    return statement;
+    return QStringLiteral("REVOKE ALL ON ALL FROM ") + GranteeClause(userName, GranteeUser);
 }
 
 QString WithoutPadding(const QString &text)
@@ -197,8 +191,10 @@ int TPrivilegeMatrix::FindRow(const QString &name, int objectType) const
 
 namespace {
 
-const QStringList PrivilegeKeywords{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
-                                    QStringLiteral("DELETE"), QStringLiteral("REFERENCES")};
+// Columns 1 to 5, spelled as every statement, script and report spells them.
+const QStringList PrivilegeKeywords{PrivilegeWord(QStringLiteral("S")), PrivilegeWord(QStringLiteral("I")),
+                                    PrivilegeWord(QStringLiteral("U")), PrivilegeWord(QStringLiteral("D")),
+                                    PrivilegeWord(QStringLiteral("R"))};
 
 // Only the grantee's own grants, of its own kind: a procedure, view, role
 // or account of the same name, PUBLIC and roles give it nothing of its own.
@@ -479,7 +475,7 @@ std::vector<TRevokeStep> TAccountAccess::RevokeSteps(int row, int col) const
             grantors << QString();
         const QString keyword = col == ExecuteColumn ? object.OwnPrivilege() : PrivilegeKeywords[col - 1];
         for (const QString &grantor : grantors)
-            steps.push_back({keyword.toLower(), grantor});
+            steps.push_back({keyword, grantor});
         return steps;
     }
     QStringList everyGrantor;
@@ -490,8 +486,52 @@ std::vector<TRevokeStep> TAccountAccess::RevokeSteps(int row, int col) const
         return {{QStringLiteral("ALL"), everyGrantor.value(0)}};
     for (int c = 1; c <= PrivilegeColumnCount; ++c)
         for (const QString &grantor : grantorsOf(c))
-            steps.push_back({PrivilegeKeywords[c - 1].toLower(), grantor});
+            steps.push_back({PrivilegeKeywords[c - 1], grantor});
     return steps;
+}
+
+QStringList TAccountAccess::RevokeStatements(int row, int col) const
+{
+    QStringList statements;
+    if (row < 1 || row > rows)
+        return statements;
+    for (const TRevokeStep &step : RevokeSteps(row, col))
+        // The grantor is quoted after the placeholders are filled, so its
+        // name is never taken for one.
+        statements << FillTemplate(QStringLiteral("REVOKE ") + step.Privilege + QStringLiteral(" ON <TABLENAME> FROM <USERNAME>"),
+                                   Object(row), account, granteeType) +
+                          (step.Grantor.isEmpty() ? QString() : GrantedByClause(step.Grantor));
+    return statements;
+}
+
+QStringList TAccountAccess::ToggleStatements(int row, int col, bool withGrantOption) const
+{
+    if (row < 1 || row > rows || col < 0 || col > MatrixColumnCount)
+        return {};
+    const TMatrixObject &object = Object(row);
+    // A privilege the object does not take: the cell does nothing.
+    if (col > 0 && !object.Takes(col))
+        return {};
+    const int judged = col > 0 ? col : object.IsRelation() ? 1 : ExecuteColumn;
+    if (CellState(Cell(row, judged).State) != -1)
+        return RevokeStatements(row, col);
+    const QString privilege = col == 0 ? QStringLiteral("ALL")
+                              : col == ExecuteColumn ? object.OwnPrivilege()
+                                                     : PrivilegeKeywords[col - 1];
+    return {FillTemplate(QStringLiteral("GRANT ") + privilege + QStringLiteral(" ON <TABLENAME> TO <USERNAME>") +
+                             (withGrantOption ? QStringLiteral(" WITH GRANT OPTION") : QString()),
+                         object, account, granteeType)};
+}
+
+QStringList TAccountAccess::RowStatements(int row, TRowAct act) const
+{
+    if (row < 1 || row > rows)
+        return {};
+    if (act == TRowAct::RevokeAll)
+        return RevokeStatements(row, 0);
+    return {FillTemplate(QStringLiteral("GRANT ALL ON <TABLENAME> TO <USERNAME>") +
+                             (act == TRowAct::GrantAllWithOption ? QStringLiteral(" WITH GRANT OPTION") : QString()),
+                         Object(row), account, granteeType)};
 }
 
 QString ObjectKindKeyword(int objectType)

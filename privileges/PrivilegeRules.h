@@ -35,11 +35,9 @@ inline constexpr int GranteeRole = 13;
 QString GranteeClause(const QString &name, int granteeType = GranteeUser);
 
 
-// The statement template that toggles a cell. `keyword` is the privilege's
-// column header; for the table-name column (`allPrivileges`) it is ALL and
-// `state` is that of the row's SELECT cell. Not held: a grant, with grant
-// option when asked; held: a revoke, whole, whatever the option says.
-QString ToggleTemplate(const QString &keyword, bool allPrivileges, int state, bool withGrantOption);
+// Every record of the name as a user, whoever granted it, revoked at once:
+// as SYSDBA, the one statement that leaves nothing of a departed account.
+QString RevokeEverythingStatement(const QString &userName);
 
 // A catalogue name without the blanks that pad its CHAR column; leading and
 // inner blanks belong to the name.
@@ -161,7 +159,7 @@ struct TCellAccess {
     QStringList Grantors() const;  // each grantor once, sorted
 };
 
-// One statement of a revoke: the privilege keyword (lower case, or ALL) and
+// One statement of a revoke: the privilege keyword (as PrivilegeWord spells it, or ALL) and
 // the grantor to name, empty for the login's own records.
 struct TRevokeStep {
     QString Privilege;
@@ -210,6 +208,19 @@ public:
     // Firebird refuses REVOKE ALL over records of several grantors. On an
     // object that takes one privilege, the row is that privilege's cell.
     std::vector<TRevokeStep> RevokeSteps(int row, int col) const;
+    // The statements each act on the matrix runs for this grantee, as the
+    // rules decide them; the window and the audit only run them.
+    // A toggle of cell (row, col), col 0 being the object's name cell: a
+    // grant of its privilege (ALL on a relation's name, the one privilege of
+    // other kinds), with the grant option when asked; or, when held (the name
+    // cell judged by SELECT, or by its one privilege), every revoke step.
+    QStringList ToggleStatements(int row, int col, bool withGrantOption) const;
+    // GRANT ALL (with the grant option), or REVOKE ALL as every grantor's
+    // steps, on the object of `row`.
+    enum class TRowAct { GrantAll, GrantAllWithOption, RevokeAll };
+    QStringList RowStatements(int row, TRowAct act) const;
+    // The revoke steps of cell (row, col) as statements.
+    QStringList RevokeStatements(int row, int col) const;
     // Every record read, the account's own and those it reaches through.
     size_t RecordCount() const { return records.size(); }
     // Roles granted to the account, sorted.

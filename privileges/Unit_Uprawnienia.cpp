@@ -35,9 +35,6 @@ namespace {
 const QColor SkyBlue(166, 202, 240);
 const QColor Silver(192, 192, 192);
 
-const char *const GrantAllTemplate = "GRANT ALL ON <TABLENAME> TO <USERNAME>";
-const char *const GrantAllWGOTemplate = "GRANT ALL ON <TABLENAME> TO <USERNAME> WITH GRANT OPTION";
-const char *const RevokeAllTemplate = "REVOKE ALL ON <TABLENAME> FROM <USERNAME>";
 
 } // namespace
 
@@ -544,7 +541,7 @@ void TForm_Uprawnienia::aOdbierzWszystkoExecute()
     const QString name = SelectedUser;
     RunChange(QStringLiteral("UU.W.419"), [&] {
         TBusyCursor busy;
-        RunStatement(QStringLiteral("REVOKE ALL ON ALL FROM USER ") + QuoteIdentifier(name), QStringLiteral("UU.W.419"));
+        RunStatement(RevokeEverythingStatement(name), QStringLiteral("UU.W.419"));
     });
     if (IBDatabase1.Connected())
         ReloadGrantees();
@@ -845,94 +842,56 @@ void TForm_Uprawnienia::aWykonajExecute()
 
 void TForm_Uprawnienia::aGranAllExecute()
 {
-    RunChange(QStringLiteral("UU.W.419"), [this] { ExecuteTemplate(QString::fromLatin1(GrantAllTemplate)); });
-    ReloadAfterStatement();
+    RunRowAct(TAccountAccess::TRowAct::GrantAll, cbxDlaWTabel->isChecked());
 }
 
 void TForm_Uprawnienia::aGranAllWGOExecute()
 {
-    RunChange(QStringLiteral("UU.W.419"), [this] { ExecuteTemplate(QString::fromLatin1(GrantAllWGOTemplate)); });
-    ReloadAfterStatement();
+    RunRowAct(TAccountAccess::TRowAct::GrantAllWithOption, cbxDlaWTabel->isChecked());
 }
 
 void TForm_Uprawnienia::aRevokeAllExecute()
 {
-    RunChange(QStringLiteral("UU.W.419"), [this] { ExecuteTemplate(QString::fromLatin1(RevokeAllTemplate)); });
+    RunRowAct(TAccountAccess::TRowAct::RevokeAll, cbxDlaWTabel->isChecked());
+}
+
+void TForm_Uprawnienia::RunRowAct(TAccountAccess::TRowAct act, bool allRows)
+{
+    if (!GranteeShown())
+        return;
+    RunChange(QStringLiteral("UU.W.419"), [&] {
+        // Busy for the whole run; a failing row's report shows the ordinary cursor.
+        TBusyCursor busy;
+        if (allRows) {
+            // The bulk run covers tables and views: a procedure, sequence and
+            // the like is granted on its own row. With a filter on, only the
+            // rows shown. A lost connection ends the run: every further row
+            // would fail the same way.
+            for (int row = 1; row < SG2->RowCount() && IBDatabase1.Connected(); ++row)
+                if (Matrix.Object(row).IsRelation() && SG2->RowShown(row))
+                    RunStatements(Access.RowStatements(row, act), QStringLiteral("UU.W.419"));
+        } else if (SG2->Row() >= 1 && SG2->RowShown(SG2->Row())) {
+            RunStatements(Access.RowStatements(SG2->Row(), act), QStringLiteral("UU.W.419"));
+        }
+    });
     ReloadAfterStatement();
 }
 
-void TForm_Uprawnienia::ExecuteTemplate(const QString &statementTemplate)
+bool TForm_Uprawnienia::RunStatements(const QStringList &statements, const QString &tag)
 {
-    ExecuteForRows(statementTemplate, cbxDlaWTabel->isChecked());
-}
-
-void TForm_Uprawnienia::ExecuteForRows(const QString &statementTemplate, bool allRows, int column)
-{
-    if (!GranteeShown())
-        return;
-    // Busy for the whole run; a failing row's report shows the ordinary cursor.
-    TBusyCursor busy;
-    if (allRows) {
-        // The bulk run covers tables and views: a procedure, sequence and the
-        // like is granted on its own row. A lost connection ends the run:
-        // every further row would fail the same way.
-        // With a filter on, only the rows shown.
-        for (int row = 1; row < SG2->RowCount() && IBDatabase1.Connected(); ++row)
-            if (Matrix.Object(row).IsRelation() && SG2->RowShown(row))
-                ExecuteForRowGrantors(statementTemplate, row, column);
-    } else if (SG2->Row() >= 1 && SG2->RowShown(SG2->Row())) {
-        // Without a data row there is no table to address.
-        ExecuteForRowGrantors(statementTemplate, SG2->Row(), column);
-    }
-}
-
-void TForm_Uprawnienia::ExecuteForRowGrantors(const QString &statementTemplate, int row, int column)
-{
-    // Only its grantor can revoke a record unless the statement names it:
-    // one statement for each grantor of what the cell (or row) holds.
-    if (!statementTemplate.startsWith(QLatin1String("REVOKE"))) {
-        ExecuteForRow(statementTemplate, row);
-        return;
-    }
-    for (const TRevokeStep &step : Access.RevokeSteps(row, column)) {
-        if (!IBDatabase1.Connected())
-            break;
-        ExecuteForRow(QStringLiteral("REVOKE ") + step.Privilege + QStringLiteral(" ON <TABLENAME> FROM <USERNAME>"),
-                      row, step.Grantor);
-    }
-}
-
-void TForm_Uprawnienia::ExecuteForRow(const QString &statementTemplate, int row, const QString &grantor)
-{
-    if (!GranteeShown())
-        return;
-    try {
-        sqlQuery1.Close();
-        // The grantor is quoted after the placeholders are filled, so that
-        // its name is never taken for one.
-        const QString statement = FillTemplate(statementTemplate, Matrix.Object(row), SelectedUser, SelectedType) +
-                                  (grantor.isEmpty() ? QString() : GrantedByClause(grantor));
-        sqlQuery1.SQL = QStringList{statement};
-        sqlQuery1.ExecSQL();
-        ChangesPending = true;
-        PendingStatements << statement;
-    } catch (const Exception &e) {
-        DropIfConnectionLost(e);
-        ShowErrorReport(QStringLiteral("UU.W.419"), ReportedText(e));
-    }
+    // A statement the server refused ends the list: the rest would build on it.
+    for (const QString &statement : statements)
+        if (!IBDatabase1.Connected() || !RunStatement(statement, tag))
+            return false;
+    return true;
 }
 
 void TForm_Uprawnienia::TogglePrivilege(int col, int row)
 {
-    // A privilege the object does not take: the cell does nothing.
-    const TMatrixObject &object = Matrix.Object(row);
-    if (col > 0 && !object.Takes(col))
+    if (!GranteeShown())
         return;
-    // The name column toggles everything, judged by the SELECT cell; on an
-    // object of one privilege, by that privilege's cell.
-    const int judged = col > 0 ? col : object.IsRelation() ? 1 : ExecuteColumn;
-    const int state = CellState(SG2->Cells(judged, row));
-    ExecuteForRows(ToggleTemplate(CellKeyword(row, col), col == 0, state, cbxWithGrantOption->isChecked()), false, col);
+    TBusyCursor busy;
+    RunStatements(Access.ToggleStatements(row, col, cbxWithGrantOption->isChecked()), QStringLiteral("UU.W.419"));
 }
 
 void TForm_Uprawnienia::SG2_OnDblClickCell(int row, int col)

@@ -135,12 +135,15 @@ public:
     // shows; the records no statement gives back are described in `unwritten`.
     QStringList PrivilegeScript(QStringList *unwritten = nullptr) const;
 
+    // Runs the statements the rules give for toggling cell (row, col) of the
+    // selected grantee, as one change.
     void TogglePrivilege(int col, int row);
-    void ExecuteTemplate(const QString &statementTemplate);
-    // `column` names the cell a revoke is about (0: the whole row), so that
-    // every grantor's record of it is revoked.
-    void ExecuteForRows(const QString &statementTemplate, bool allRows, int column = 0);
-    void ExecuteForRow(const QString &statementTemplate, int row, const QString &grantor = QString());
+    // GRANT ALL, GRANT ALL WITH GRANT OPTION or REVOKE ALL on the current row,
+    // or on every shown table and view: one undo step.
+    void RunRowAct(TAccountAccess::TRowAct act, bool allRows);
+    // Runs each statement through the one path (RunStatement), in the open
+    // transaction; stops at the first the server refuses. True when all ran.
+    bool RunStatements(const QStringList &statements, const QString &tag);
     // The rows after the accounts: the database's roles, then the names that
     // hold privileges here but have no account.
     std::vector<TGrantee> ExtraRows;
@@ -212,7 +215,6 @@ private:
     void ReloadAfterStatement();
     void FillPrivileges();
     void LoadGrantees();
-    void ExecuteForRowGrantors(const QString &statementTemplate, int row, int column);
     bool IsLeftoverRow(int row) const;
     QString GranteeHint(int row) const;
     void SG1_OnGetCellStyle(int row, QColor &colour, QFont &font);

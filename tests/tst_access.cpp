@@ -128,7 +128,7 @@ private slots:
             ErrorBoxes boxes;
             const int t = MatrixRow(QStringLiteral("T"));
             PressSpaceOn(2, t);
-            QCOMPARE(f->PendingStatements, QStringList{"GRANT insert ON \"T\" TO ROLE \"KX_SAME\""});
+            QCOMPARE(f->PendingStatements, QStringList{"GRANT INSERT ON \"T\" TO ROLE \"KX_SAME\""});
             QCOMPARE(f->PrivilegeScript(), (QStringList{"GRANT INSERT ON \"T\" TO ROLE \"KX_SAME\";",
                                                         "GRANT DELETE ON \"T\" TO ROLE \"KX_SAME\";",
                                                         "GRANT SELECT ON \"U\" TO ROLE \"KX_SAME\";"}));
@@ -264,7 +264,7 @@ private slots:
             ErrorBoxes boxes;
             PressSpaceOn(1, MatrixRow(QStringLiteral("M2")));
             QCOMPARE(boxes.Texts, QStringList());
-            QCOMPARE(f->PendingStatements, QStringList{"REVOKE select ON \"M2\" FROM USER \"KX_BOB\""});
+            QCOMPARE(f->PendingStatements, QStringList{"REVOKE SELECT ON \"M2\" FROM USER \"KX_BOB\""});
             QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
@@ -327,9 +327,9 @@ private slots:
                 QCOMPARE(boxes.Texts, QStringList());
             }
             QCOMPARE(f->PendingStatements,
-                     (QStringList{"REVOKE select ON \"T\" FROM USER \"KX_ALICE\" GRANTED BY \"KX_BOB\"",
-                                  "REVOKE update ON \"T\" FROM USER \"KX_ALICE\"",
-                                  "REVOKE update ON \"T\" FROM USER \"KX_ALICE\" GRANTED BY \"KX_BOB\""}));
+                     (QStringList{"REVOKE SELECT ON \"T\" FROM USER \"KX_ALICE\" GRANTED BY \"KX_BOB\"",
+                                  "REVOKE UPDATE ON \"T\" FROM USER \"KX_ALICE\"",
+                                  "REVOKE UPDATE ON \"T\" FROM USER \"KX_ALICE\" GRANTED BY \"KX_BOB\""}));
             QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^[TU]:"))), (QStringList{"T:----1", "U:-----"}));
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
             QCOMPARE(Privileges(dbPath, Alice),
@@ -340,7 +340,7 @@ private slots:
             RunFromPopup(f->aRevokeAll);
             QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^[TU]:"))), (QStringList{"T:-----", "U:-----"}));
             PressSpaceOn(2, t);
-            QCOMPARE(f->PendingStatements.last(), QStringLiteral("GRANT insert ON \"T\" TO USER \"KX_ALICE\""));
+            QCOMPARE(f->PendingStatements.last(), QStringLiteral("GRANT INSERT ON \"T\" TO USER \"KX_ALICE\""));
             QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });

@@ -177,7 +177,7 @@ private slots:
             QCOMPARE(boxes.Texts, QStringList());
             QVERIFY(seen);
             QCOMPARE(f->PendingStatements,
-                     (QStringList{"REVOKE delete ON \"SALARY\" FROM USER \"KA_GONE\"",
+                     (QStringList{"REVOKE DELETE ON \"SALARY\" FROM USER \"KA_GONE\"",
                                   "REVOKE ALL ON \"SALARY\" FROM USER \"KA_EWA\" GRANTED BY \"KA_BOSS\""}));
             // Back where it was.
             QCOMPARE(f->SG1->Row(), granteeRow);

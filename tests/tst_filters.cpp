@@ -127,7 +127,7 @@ private slots:
             QCOMPARE(f->SG1->Cells(0, f->SG1->Row()), QStringLiteral("KF_NOWA"));
             QCOMPARE(f->SelectedType, GranteeRole);
             PressSpaceOn(1, MatrixRow(QStringLiteral("KOT")));
-            QCOMPARE(f->PendingStatements.last(), QStringLiteral("GRANT select ON \"KOT\" TO ROLE \"KF_NOWA\""));
+            QCOMPARE(f->PendingStatements.last(), QStringLiteral("GRANT SELECT ON \"KOT\" TO ROLE \"KF_NOWA\""));
             QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^KOT:"))), QStringList{"KOT:0----"});
             QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);

@@ -342,7 +342,7 @@ private slots:
             release.join();
             QCOMPARE(boxes.Texts, QStringList());
             QVERIFY2(ms >= 500, qPrintable(QString::number(ms)));
-            QCOMPARE(f->PendingStatements, QStringList{"REVOKE select ON \"T_C\" FROM USER \"KG_USER\""});
+            QCOMPARE(f->PendingStatements, QStringList{"REVOKE SELECT ON \"T_C\" FROM USER \"KG_USER\""});
             QCOMPARE(f->SG2->Cells(1, row), QString());
             Commit();
         });

@@ -36,34 +36,79 @@ private slots:
             QCOMPARE(PrivilegeColumn(QString::fromLatin1(c.code)), c.column);
     }
 
-    void toggleTemplate_data()
+    // The statements each act on the matrix gives, as the rules decide them:
+    // a toggle of a cell or a name cell, and GRANT ALL (with the option) or
+    // REVOKE ALL on a row; several grantors, a column record, every kind of
+    // object, a role grantee. Every keyword spelled as the scripts spell it.
+    void actStatements_data()
     {
-        QTest::addColumn<QString>("keyword");
-        QTest::addColumn<bool>("all");
-        QTest::addColumn<int>("state");
-        QTest::addColumn<bool>("grantOption");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("grant") << "Select" << false << -1 << false << "GRANT select ON <TABLENAME> TO <USERNAME>";
-        QTest::newRow("grant with option")
-            << "References" << false << -1 << true << "GRANT references ON <TABLENAME> TO <USERNAME> WITH GRANT OPTION";
-        QTest::newRow("revoke held") << "Update" << false << 0 << true << "REVOKE update ON <TABLENAME> FROM <USERNAME>";
-        QTest::newRow("revoke held with option")
-            << "Delete" << false << 1 << false << "REVOKE delete ON <TABLENAME> FROM <USERNAME>";
-        QTest::newRow("table column grants all")
-            << "Tabela" << true << -1 << true << "GRANT ALL ON <TABLENAME> TO <USERNAME> WITH GRANT OPTION";
-        QTest::newRow("table column revokes all")
-            << "Tabela" << true << 0 << false << "REVOKE ALL ON <TABLENAME> FROM <USERNAME>";
-        QTest::newRow("a number other than 0 or 1 is held")
-            << "Insert" << false << 7 << false << "REVOKE insert ON <TABLENAME> FROM <USERNAME>";
+        QTest::addColumn<bool>("role");
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<int>("col");    // -1, -2, -3: GRANT ALL, with option, REVOKE ALL
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<QStringList>("statements");
+        const QString u = QStringLiteral(" USER \"U\"\"1\"");
+        QTest::newRow("held from two grantors: each revoked")
+            << false << "T" << 1 << false
+            << QStringList{"REVOKE SELECT ON \"T\" FROM" + u, "REVOKE SELECT ON \"T\" FROM" + u + " GRANTED BY \"BOB\""};
+        QTest::newRow("not held: granted, with the option asked")
+            << false << "T" << 4 << true << QStringList{"GRANT DELETE ON \"T\" TO" + u + " WITH GRANT OPTION"};
+        QTest::newRow("held on a column: its grantor's revoke")
+            << false << "T" << 3 << false << QStringList{"REVOKE UPDATE ON \"T\" FROM" + u + " GRANTED BY \"BOB\""};
+        QTest::newRow("name cell, several grantors: privilege by privilege")
+            << false << "T" << 0 << false
+            << QStringList{"REVOKE SELECT ON \"T\" FROM" + u, "REVOKE SELECT ON \"T\" FROM" + u + " GRANTED BY \"BOB\"",
+                           "REVOKE INSERT ON \"T\" FROM" + u, "REVOKE UPDATE ON \"T\" FROM" + u + " GRANTED BY \"BOB\""};
+        QTest::newRow("view, name cell not held: GRANT ALL")
+            << false << "V" << 0 << false << QStringList{"GRANT ALL ON \"V\" TO" + u};
+        QTest::newRow("procedure name cell held: its one privilege revoked")
+            << false << "P" << 0 << false
+            << QStringList{"REVOKE EXECUTE ON PROCEDURE \"P\" FROM" + u + " GRANTED BY \"BOB\""};
+        QTest::newRow("sequence usage") << false << "S" << ExecuteColumn << false
+                                        << QStringList{"GRANT USAGE ON SEQUENCE \"S\" TO" + u};
+        QTest::newRow("a privilege the kind does not take") << false << "S" << 1 << false << QStringList{};
+        QTest::newRow("GRANT ALL on a procedure") << false << "P" << -1 << false
+                                                  << QStringList{"GRANT EXECUTE ON PROCEDURE \"P\" TO" + u};
+        QTest::newRow("GRANT ALL with the option") << false << "T" << -2 << false
+                                                   << QStringList{"GRANT ALL ON \"T\" TO" + u + " WITH GRANT OPTION"};
+        QTest::newRow("REVOKE ALL of nothing held") << false << "V" << -3 << false
+                                                    << QStringList{"REVOKE ALL ON \"V\" FROM" + u};
+        QTest::newRow("a role, named as one") << true << "T" << 1 << false
+                                              << QStringList{"GRANT SELECT ON \"T\" TO ROLE \"R\""};
     }
-    void toggleTemplate()
+    void actStatements()
     {
-        QFETCH(QString, keyword);
-        QFETCH(bool, all);
-        QFETCH(int, state);
-        QFETCH(bool, grantOption);
-        QFETCH(QString, expected);
-        QCOMPARE(ToggleTemplate(keyword, all, state, grantOption), expected);
+        QFETCH(bool, role);
+        QFETCH(QString, object);
+        QFETCH(int, col);
+        QFETCH(bool, option);
+        QFETCH(QStringList, statements);
+        TPrivilegeMatrix matrix;
+        matrix.SetObjects({{"T", TObjectKind::Table},
+                           {"V", TObjectKind::View},
+                           {"P", TObjectKind::Procedure},
+                           {"S", TObjectKind::Sequence}});
+        auto record = [](const char *on, const char *code, const char *option, const char *grantor, int type,
+                         const char *field = "") {
+            return TPrivilegeRecord{on, code, option, "U\"1", GranteeUser, grantor, field, TRecordSource::Own, type};
+        };
+        TAccountAccess access;
+        if (role)
+            access.Load(matrix, "R", "SYSDBA", {}, GranteeRole);
+        else
+            access.Load(matrix, "U\"1", "SYSDBA",
+                        {record("T", "S", "0", "SYSDBA", ObjectRelation), record("T", "S", "0", "BOB", ObjectRelation),
+                         record("T", "I", "1", "SYSDBA", ObjectRelation),
+                         record("T", "U", "0", "BOB", ObjectRelation, "C"), record("P", "X", "0", "BOB", ObjectProcedure)});
+        int row = 0;
+        for (int r = 1; r <= matrix.RowCount(); ++r)
+            if (matrix.Object(r).Name == object)
+                row = r;
+        const QStringList got = col >= 0 ? access.ToggleStatements(row, col, option)
+                                         : access.RowStatements(row, col == -1   ? TAccountAccess::TRowAct::GrantAll
+                                                                     : col == -2 ? TAccountAccess::TRowAct::GrantAllWithOption
+                                                                                 : TAccountAccess::TRowAct::RevokeAll);
+        QCOMPARE(got, statements);
     }
 
     void fillTemplate_data()
@@ -286,42 +331,42 @@ private slots:
             return TPrivilegeRecord{"T", code, option, grantee, type, grantor, field, source, objectType};
         };
         QTest::newRow("plain") << Records{rec("S", "0", "SYSDBA", "")} << 1 << "0" << int(TCellLook::Held)
-                               << "Select: nadane" << QStringList{"select"};
+                               << "Select: nadane" << QStringList{"SELECT"};
         QTest::newRow("columns only: the option when every column has it; per column, per grantor")
             << Records{rec("U", "0", "SYSDBA", "Kolumna ż"), rec("U", "0", "SYSDBA", "C1"), rec("U", "1", "BOB", "C3")}
             << 3 << "0" << int(TCellLook::HeldOnColumns)
             << "Update: nadane tylko na kolumnach; kolumna C1: nadane; kolumna C3: nadane z opcją nadawania, nadał "
                "BOB; kolumna Kolumna ż: nadane"
-            << QStringList{"update", "update BOB"};
+            << QStringList{"UPDATE", "UPDATE BOB"};
         QTest::newRow("columns only, all with the option")
             << Records{rec("R", "1", "SYSDBA", "C1"), rec("R", "1", "BOB", "C1")} << 5 << "1"
             << int(TCellLook::HeldOnColumns)
             << "References: nadane z opcją nadawania tylko na kolumnach; kolumna C1: nadane z opcją nadawania, nadał "
                "BOB i nadane z opcją nadawania"
-            << QStringList{"references", "references BOB"};
+            << QStringList{"REFERENCES", "REFERENCES BOB"};
         // A column's grant option does not spread to the whole table.
         QTest::newRow("whole table without, a column with the option")
             << Records{rec("U", "0", "SYSDBA", ""), rec("U", "1", "SYSDBA", "C1")} << 3 << "0" << int(TCellLook::Held)
-            << "Update: nadane; kolumna C1: nadane z opcją nadawania" << QStringList{"update"};
+            << "Update: nadane; kolumna C1: nadane z opcją nadawania" << QStringList{"UPDATE"};
         QTest::newRow("two whole-table grantors, one with the option")
             << Records{rec("D", "0", "BOB", ""), rec("D", "1", "SYSDBA", "")} << 4 << "1" << int(TCellLook::Held)
-            << "Delete: nadane z opcją nadawania; nadał BOB bez opcji nadawania" << QStringList{"delete", "delete BOB"};
+            << "Delete: nadane z opcją nadawania; nadał BOB bez opcji nadawania" << QStringList{"DELETE", "DELETE BOB"};
         QTest::newRow("only another grantor")
             << Records{rec("S", "0", "BOB", "")} << 1 << "0" << int(TCellLook::Held) << "Select: nadane; nadał BOB"
-            << QStringList{"select BOB"};
+            << QStringList{"SELECT BOB"};
         QTest::newRow("through PUBLIC and a role")
             << Records{rec("S", "0", "SYSDBA", "", TRecordSource::Public, "PUBLIC"),
                        rec("S", "0", "SYSDBA", "", TRecordSource::Role, "KSIEGOWOSC", GranteeRole)}
             << 1 << "" << int(TCellLook::Inherited)
             << "Select: nie nadane; przez PUBLIC; przez rolę KSIEGOWOSC (działa, gdy konto połączy się z tą rolą)"
-            << QStringList{"select"};
+            << QStringList{"SELECT"};
         QTest::newRow("a procedure or a role of the same name holds nothing for the account")
             << Records{rec("S", "0", "SYSDBA", "", TRecordSource::Own, "ALICE", 5),
                        rec("S", "0", "SYSDBA", "", TRecordSource::Own, "ALICE", GranteeRole)}
-            << 1 << "" << int(TCellLook::None) << "Select: nie nadane" << QStringList{"select"};
+            << 1 << "" << int(TCellLook::None) << "Select: nie nadane" << QStringList{"SELECT"};
         QTest::newRow("EXECUTE on a procedure named like the table is not the table's")
             << Records{rec("S", "0", "SYSDBA", "", TRecordSource::Own, "ALICE", GranteeUser, ObjectProcedure)} << 1
-            << "" << int(TCellLook::None) << "Select: nie nadane" << QStringList{"select"};
+            << "" << int(TCellLook::None) << "Select: nie nadane" << QStringList{"SELECT"};
         QTest::newRow("whole row, one grantor: one REVOKE ALL")
             << Records{rec("S", "0", "BOB", ""), rec("D", "1", "BOB", "C1")} << 0 << "" << int(TCellLook::None)
             << QString() << QStringList{"ALL BOB"};
@@ -331,7 +376,7 @@ private slots:
             << Records{rec("S", "0", "BOB", ""), rec("I", "0", "SYSDBA", ""), rec("D", "1", "BOB", ""),
                        rec("S", "1", "SYSDBA", ""), rec("U", "0", "KX", "C1")}
             << 0 << "" << int(TCellLook::None) << QString()
-            << QStringList{"select", "select BOB", "insert", "update KX", "delete BOB"};
+            << QStringList{"SELECT", "SELECT BOB", "INSERT", "UPDATE KX", "DELETE BOB"};
     }
     void cellAccess()
     {
@@ -484,8 +529,8 @@ private slots:
         QCOMPARE(access.Keyword(5, ExecuteColumn, "Execute/Usage"), QStringLiteral("Usage"));
         QCOMPARE(access.Text(4, ExecuteColumn, "Execute"), QStringLiteral("Execute: nadane; nadał BOB"));
         // The name cell of a one-privilege row revokes that privilege from each grantor.
-        QCOMPARE(access.RevokeSteps(4, 0), (std::vector<TRevokeStep>{{"execute", ""}, {"execute", "BOB"}}));
-        QCOMPARE(access.RevokeSteps(5, ExecuteColumn), (std::vector<TRevokeStep>{{"usage", ""}}));
+        QCOMPARE(access.RevokeSteps(4, 0), (std::vector<TRevokeStep>{{"EXECUTE", ""}, {"EXECUTE", "BOB"}}));
+        QCOMPARE(access.RevokeSteps(5, ExecuteColumn), (std::vector<TRevokeStep>{{"USAGE", ""}}));
         QCOMPARE(access.RevokeSteps(1, 0), (std::vector<TRevokeStep>{{"ALL", ""}}));
     }
 

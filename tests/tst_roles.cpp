@@ -186,14 +186,14 @@ private slots:
 
             SetChecked(f->cbxWithGrantOption, true);
             PressSpaceOn(ExecuteColumn, row);
-            const QString grant = QStringLiteral("GRANT ") + keyword.toLower() + QStringLiteral(" ON ") + clause +
+            const QString grant = QStringLiteral("GRANT ") + keyword + QStringLiteral(" ON ") + clause +
                                   QStringLiteral(" TO ") + granteeClause + QStringLiteral(" WITH GRANT OPTION");
             QCOMPARE(f->PendingStatements, QStringList{grant});
             QCOMPARE(f->SG2->Cells(ExecuteColumn, row), QStringLiteral("1"));
             SetChecked(f->cbxWithGrantOption, false);
             // The name cell takes the one privilege back.
             DoubleClickMatrixCell(0, row);
-            QCOMPARE(f->PendingStatements.last(), QStringLiteral("REVOKE ") + keyword.toLower() + QStringLiteral(" ON ") +
+            QCOMPARE(f->PendingStatements.last(), QStringLiteral("REVOKE ") + keyword + QStringLiteral(" ON ") +
                                                       clause + QStringLiteral(" FROM ") + granteeClause);
             QCOMPARE(f->SG2->Cells(ExecuteColumn, row), QString());
             // GRANT ALL on the selected row names the privilege, not ALL.
@@ -385,7 +385,7 @@ private slots:
             PressSpaceOn(2, t);
             PressSpaceOn(5, t);
             QTest::keyClick(f->SG2, Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(f->PendingStatements, QStringList{"GRANT insert ON \"T\" TO USER \"KR_ANNA\""});
+            QCOMPARE(f->PendingStatements, QStringList{"GRANT INSERT ON \"T\" TO USER \"KR_ANNA\""});
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
             QVERIFY(!f->aCofnij->isEnabled());
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);

@@ -109,8 +109,8 @@ private slots:
             SetChecked(f->cbxWithGrantOption, false);
             DoubleClickMatrixCell(1, MatrixRow(QStringLiteral("T01")));
             DoubleClickMatrixCell(5, MatrixRow(QStringLiteral("Q\"uote")));
-            const QStringList two{QStringLiteral("GRANT select ON \"T01\" TO USER \"KT_USER\""),
-                                  QStringLiteral("GRANT references ON \"Q\"\"uote\" TO USER \"KT_USER\"")};
+            const QStringList two{QStringLiteral("GRANT SELECT ON \"T01\" TO USER \"KT_USER\""),
+                                  QStringLiteral("GRANT REFERENCES ON \"Q\"\"uote\" TO USER \"KT_USER\"")};
             QCOMPARE(f->PendingStatements, two);
             QCOMPARE(PendingTooltip(), two.join('\n'));
 
