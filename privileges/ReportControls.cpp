@@ -1,7 +1,7 @@
 // The privileges window's report: every privilege record of the database
 // written as CSV or as a restoring script, atomically, with a progress
 // dialog that can cancel it.
-#include "privileges/ReportRules.h"
+#include "privileges/ReportWriter.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "app/Unit1.h"
@@ -13,7 +13,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QSaveFile>
 
 namespace {
 
@@ -149,35 +148,18 @@ bool TForm_Uprawnienia::WriteReport(const QString &path, bool script)
     }
     sqlRaport.Close();
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
-    QStringList lines, unwritten;
-    if (script) {
-        // Names are UTF-8 whatever the locale of the isql that runs it.
-        lines << QStringLiteral("-- Uprawnienia kont, ról i PUBLIC w bazie %1").arg(DatabaseFile)
-              << QStringLiteral("-- Uruchom: isql-fb -user SYSDBA -i plik.sql localhost:ścieżka/bazy.fdb")
-              << QStringLiteral("SET NAMES UTF8;");
-        lines << ReportScript(records, Form1->LoginUser, &unwritten);
-        for (const QString &record : unwritten)
-            lines << QStringLiteral("-- nie do odtworzenia skryptem: ") + record;
-        lines << QStringLiteral("COMMIT;");
-    }
-    const int total = static_cast<int>(script ? lines.size() : records.size());
-    progress.Writing(total);
-    // A byte-order mark, so that a spreadsheet reads the Polish letters as UTF-8.
-    if (!script)
-        file.write("\xEF\xBB\xBF" + CsvHeader().toUtf8());
-    for (int i = 0; i < total; ++i) {
-        file.write(script ? (lines[i] + '\n').toUtf8() : CsvLine(records[static_cast<size_t>(i)]).toUtf8());
-        // Cancelled, nothing is written: neither a part nor over an older file.
-        if (i % 256 == 0 && !progress.Step(i)) {
-            file.cancelWriting();
-            return false;
-        }
-    }
-    if (!file.commit())
-        throw Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
+    QStringList unwritten;
+    bool writing = false;
+    const bool written = TReportWriter::Write(path, script, records, DatabaseFile, Form1->LoginUser,
+                                              [&](int done, int total) {
+                                                  if (!writing)
+                                                      progress.Writing(total);
+                                                  writing = true;
+                                                  return progress.Step(done);
+                                              },
+                                              &unwritten);
+    if (!written)
+        return false;
     if (!unwritten.isEmpty())
         ShowUnwritten(unwritten);
     return true;

@@ -6,6 +6,8 @@
 #include "privileges/RoleRules.h"
 #include "privileges/NameFilter.h"
 #include "privileges/ReportRules.h"
+#include "privileges/ReportWriter.h"
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Records = std::vector<TPrivilegeRecord>;
@@ -306,6 +308,44 @@ private slots:
                      {"C", 32, "CREATE FILTER"},    {"C", 33, ""},                    {"S", 0, ""}};
         for (const auto &c : cases)
             QCOMPARE(MetadataPrivilege(QString::fromLatin1(c.code), c.type), QString::fromLatin1(c.words));
+    }
+
+    // The report writer with no window: CSV and script written whole; a
+    // cancel from the progress callback writes nothing and leaves an older
+    // file as it was; a record no statement restores is said and commented.
+    void reportWriter()
+    {
+        QTemporaryDir folder;
+        const std::vector<TReportRecord> records{
+            {"ALICE", GranteeUser, "T", ObjectRelation, false, "S", "", "1", "SYSDBA"},
+            {"ALICE", GranteeUser, "D", 9, false, "G", "", "0", "SYSDBA"}};
+        const QString csv = folder.filePath(QStringLiteral("r.csv")), sql = folder.filePath(QStringLiteral("r.sql"));
+        int calls = 0;
+        QVERIFY(TReportWriter::Write(csv, false, records, "db.fdb", "SYSDBA",
+                                     [&](int, int total) { ++calls; return total == 2; }, nullptr));
+        QVERIFY(calls > 0);
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF") + CsvHeader().toUtf8() + CsvLine(records[0]).toUtf8() +
+                                     CsvLine(records[1]).toUtf8());
+        file.close();
+        QStringList unwritten;
+        QVERIFY(TReportWriter::Write(sql, true, records, "db.fdb", "SYSDBA", {}, &unwritten));
+        QCOMPARE(unwritten.size(), 1);
+        QFile script(sql);
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(script.readAll());
+        QVERIFY2(text.contains("SET NAMES UTF8;\nGRANT SELECT ON \"T\" TO USER \"ALICE\" WITH GRANT OPTION;\n") &&
+                     text.contains("-- nie do odtworzenia skryptem: USAGE na D") && text.endsWith("COMMIT;\n"),
+                 qPrintable(text));
+        // Cancelled: the older file stays whole, and no new one appears.
+        QVERIFY(!TReportWriter::Write(csv, false, records, "db.fdb", "SYSDBA", [](int, int) { return false; }, nullptr));
+        const QString fresh = folder.filePath(QStringLiteral("nowy.csv"));
+        QVERIFY(!TReportWriter::Write(fresh, false, records, "db.fdb", "SYSDBA", [](int, int) { return false; }, nullptr));
+        QVERIFY(!QFile::exists(fresh));
+        QFile older(csv);
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QVERIFY(older.readAll().endsWith(CsvLine(records[1]).toUtf8()));
     }
 
     void grantScript()
