@@ -95,10 +95,12 @@ private slots:
                 const int routeRow = static_cast<int>(names.indexOf(QStringLiteral("procedura GETS"))) + 1;
                 route = routeRow > 0 ? Accessible(view->SGD, 0, routeRow + 1) : QString();
                 // Rows of access through an object change nothing when toggled.
-                view->SGD->setFocus();
-                view->SGD->SetRow(routeRow);
-                view->SGD->SetCol(1);
-                QTest::keyClick(view->SGD, Qt::Key_Space);
+                if (routeRow > 0) {
+                    view->SGD->setFocus();
+                    view->SGD->SetRow(routeRow);
+                    view->SGD->SetCol(1);
+                    QTest::keyClick(view->SGD, Qt::Key_Space);
+                }
                 QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
                 return true;
             });
