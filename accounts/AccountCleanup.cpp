@@ -47,7 +47,6 @@ void TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, 
     RollbackAll();
     results.clear();
     for (const TAccountFootprint &footprint : footprints) {
-        account = footprint.Account;
         if (footprint.Opened && !footprint.HoldsAnything() && footprint.Owned.empty())
             continue;
         TResult result{footprint.Database, footprint.Error, {}, {}, footprint.OwnedWarning()};

@@ -47,5 +47,4 @@ private:
     };
     std::vector<TOpen> open;
     std::vector<TResult> results;
-    QString account;
 };

@@ -1,5 +1,6 @@
 #include "accounts/FootprintReader.h"
 #include "ui/BusyCursor.h"
+#include "ui/Dialogs.h"
 #include <QCoreApplication>
 #include <QProgressDialog>
 
@@ -40,13 +41,7 @@ TFootprintReading TFootprintReader::Read(QWidget *owner, const QStringList &data
     TBusyCursor busy;
     QProgressDialog progress(QStringLiteral("Czytanie uprawnień konta %1 w znanych bazach…").arg(account),
                              QStringLiteral("Anuluj"), 0, static_cast<int>(databases.size()), owner);
-    progress.setObjectName(QStringLiteral("FootprintProgress"));
-    progress.setWindowTitle(QStringLiteral("Dostęp konta"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(delayMs);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
+    PrepareProgress(progress, QStringLiteral("FootprintProgress"), QStringLiteral("Dostęp konta"), delayMs);
     for (int i = 0; i < databases.size(); ++i) {
         QCoreApplication::processEvents();
         if (progress.wasCanceled()) {

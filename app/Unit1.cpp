@@ -42,6 +42,25 @@ void ShowCleanupReport(const QString &caption, const QStringList &lines)
     box.exec();
 }
 
+// What to do with an account's leftover records: the box names "first"
+// (act on them too), "second" (the account alone) and Anuluj, the default.
+enum class TLeftoverAnswer { First, Second, Cancel };
+TLeftoverAnswer AskAboutLeftovers(QWidget *owner, QMessageBox::Icon icon, const QString &caption, const QString &text,
+                                  const QString &first, const QString &second)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, owner);
+    box.setObjectName(QStringLiteral("Question"));
+    QPushButton *firstButton = box.addButton(first, QMessageBox::AcceptRole);
+    QPushButton *secondButton = box.addButton(second, QMessageBox::YesRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == firstButton    ? TLeftoverAnswer::First
+           : box.clickedButton() == secondButton ? TLeftoverAnswer::Second
+                                                 : TLeftoverAnswer::Cancel;
+}
+
 } // namespace
 
 TForm1::TForm1()
@@ -368,20 +387,14 @@ void TForm1::aDodajExecute()
             if (reading.Cancelled)
                 return;
             if (reading.HoldsAnything()) {
-                QMessageBox box(QMessageBox::Warning, QStringLiteral("Dodanie użytkownika"),
-                                QStringLiteral("Konto o tej nazwie dostanie od razu: ") + '\n' +
-                                    (reading.Lines() + reading.Unopened()).join('\n'),
-                                QMessageBox::NoButton, this);
-                box.setObjectName(QStringLiteral("Question"));
-                QPushButton *revoke = box.addButton(QStringLiteral("Najpierw odbierz wszystko"), QMessageBox::AcceptRole);
-                QPushButton *anyway = box.addButton(QStringLiteral("Dodaj mimo to"), QMessageBox::YesRole);
-                QPushButton *cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
-                box.setDefaultButton(cancel);
-                box.setEscapeButton(cancel);
-                box.exec();
-                if (box.clickedButton() != revoke && box.clickedButton() != anyway)
+                const TLeftoverAnswer answer = AskAboutLeftovers(
+                    this, QMessageBox::Warning, QStringLiteral("Dodanie użytkownika"),
+                    QStringLiteral("Konto o tej nazwie dostanie od razu: ") + '\n' +
+                        (reading.Lines() + reading.Unopened()).join('\n'),
+                    QStringLiteral("Najpierw odbierz wszystko"), QStringLiteral("Dodaj mimo to"));
+                if (answer == TLeftoverAnswer::Cancel)
                     return;
-                clean = box.clickedButton() == revoke;
+                clean = answer == TLeftoverAnswer::First;
             }
             if (clean) {
                 TBusyCursor busy;
@@ -457,18 +470,11 @@ void TForm1::aUsunExecute()
         yes = AskQuestion(this, question, QStringLiteral("Usunięcie użytkownika"), QMessageBox::Yes | QMessageBox::No,
                           QMessageBox::No) == QMessageBox::Yes;
     } else {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Usunięcie użytkownika"), question, QMessageBox::NoButton,
-                        this);
-        box.setObjectName(QStringLiteral("Question"));
-        QPushButton *withCleanup =
-            box.addButton(QStringLiteral("Usuń konto i odbierz uprawnienia"), QMessageBox::AcceptRole);
-        QPushButton *only = box.addButton(QStringLiteral("Usuń tylko konto"), QMessageBox::YesRole);
-        QPushButton *cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        box.exec();
-        clean = box.clickedButton() == withCleanup;
-        yes = clean || box.clickedButton() == only;
+        const TLeftoverAnswer answer =
+            AskAboutLeftovers(this, QMessageBox::Question, QStringLiteral("Usunięcie użytkownika"), question,
+                              QStringLiteral("Usuń konto i odbierz uprawnienia"), QStringLiteral("Usuń tylko konto"));
+        clean = answer == TLeftoverAnswer::First;
+        yes = answer != TLeftoverAnswer::Cancel;
     }
     if (yes) {
         TAccountCleanup cleanup;

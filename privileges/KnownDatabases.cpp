@@ -7,10 +7,15 @@ namespace {
 
 const char *const RecentKey = "databases/recent";
 
+// The user's own settings file, in the XDG configuration folder.
+QSettings UserSettings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("kandrell"), QStringLiteral("kandrell"));
+}
+
 void SaveRecent(const QStringList &list)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("kandrell"),
-                       QStringLiteral("kandrell"));
+    QSettings settings = UserSettings();
     settings.setValue(QLatin1String(RecentKey), list);
     settings.sync();
 }
@@ -31,8 +36,7 @@ QString TKnownDatabase::Label() const
 
 QStringList TKnownDatabases::Recent()
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("kandrell"),
-                       QStringLiteral("kandrell"));
+    const QSettings settings = UserSettings();
     QStringList list = settings.value(QLatin1String(RecentKey)).toStringList();
     list.removeAll(QString());
     list.removeDuplicates();

@@ -77,13 +77,7 @@ public:
     TReportProgress(QWidget *owner, int delayMs)
         : dialog(QStringLiteral("Czytanie uprawnień z bazy…"), QStringLiteral("Anuluj"), 0, 0, owner)
     {
-        dialog.setObjectName(QStringLiteral("ReportProgress"));
-        dialog.setWindowTitle(QStringLiteral("Raport uprawnień"));
-        dialog.setWindowModality(Qt::WindowModal);
-        dialog.setMinimumDuration(delayMs);
-        dialog.setAutoClose(false);
-        dialog.setAutoReset(false);
-        dialog.setValue(0);
+        PrepareProgress(dialog, QStringLiteral("ReportProgress"), QStringLiteral("Raport uprawnień"), delayMs);
     }
     // While records are read their number is unknown: the count goes in the
     // label, and the events are run here, since the value never changes.

@@ -140,11 +140,18 @@ void TypeToFocus(const QString &text)
 
 } // namespace fbtest
 
+#include "accounts/Unit_EdycjaUsera.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "app/Unit1.h"
 #include "ui/StringGrid.h"
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <grp.h>
+#include <unistd.h>
 
 namespace fbtest {
 
@@ -245,6 +252,85 @@ int SelectAccount(const QString &name)
 #include <QMenu>
 
 namespace fbtest {
+
+namespace {
+
+// Copies `file` into `folder` for every user to read (and run, if `program`).
+QString ReadableCopy(const QString &file, const QString &folder, bool program = false)
+{
+    const QString copy = folder + '/' + QFileInfo(file).fileName();
+    QFile::copy(file, copy);
+    QFile::Permissions read = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (program)
+        read |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QFile::setPermissions(copy, read);
+    return copy;
+}
+
+} // namespace
+
+bool RunThisTestWithoutRoot(const QStringList &arguments, const QProcessEnvironment &extra, const QByteArray &passLine,
+                            QByteArray *output)
+{
+    // Everything the child needs where it may read it: the checkout (and the
+    // server's folder) may be closed to other users.
+    QTemporaryDir client(QDir::tempPath() + QStringLiteral("/kandrell-client-XXXXXX"));
+    QFile::setPermissions(client.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    const QString root = QString::fromLocal8Bit(qgetenv("FIREBIRD"));
+    ReadableCopy(root + QStringLiteral("/firebird.conf"), client.path());
+    QFile::link(QFileInfo(root + QStringLiteral("/firebird.msg")).canonicalFilePath(),
+                client.path() + QStringLiteral("/firebird.msg"));
+    const QString program = ReadableCopy(QCoreApplication::applicationFilePath(), client.path(), true);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(extra);
+    env.insert(QStringLiteral("FIREBIRD"), client.path());
+    env.insert(QStringLiteral("HOME"), QDir::tempPath());
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // The sanitizer's suppressions, if any, from a copy the child can read.
+    const QRegularExpression suppressions(QStringLiteral("suppressions=([^:]+)"));
+    const QRegularExpressionMatch match = suppressions.match(env.value(QStringLiteral("LSAN_OPTIONS")));
+    if (match.hasMatch())
+        env.insert(QStringLiteral("LSAN_OPTIONS"),
+                   env.value(QStringLiteral("LSAN_OPTIONS"))
+                       .replace(match.captured(1), ReadableCopy(match.captured(1), client.path())));
+
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(client.path());
+    if (geteuid() == 0)
+        child.setChildProcessModifier([] {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(97);
+        });
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, arguments);
+    if (!child.waitForFinished(120000))
+        child.kill();
+    *output = child.readAll();
+    const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && output->contains(passLine);
+    if (!passed)
+        qWarning("child: %s, exit %d\n%s", qPrintable(child.errorString()), child.exitCode(), output->constData());
+    return passed;
+}
+
+std::shared_ptr<bool> WhenEditorAdds(const QString &name, const QString &firstName)
+{
+    return WhenDialog(Form_EdycjaUsera, [name, firstName] {
+        auto typeOver = [](QLineEdit *edit, const QString &text) {
+            edit->setFocus();
+            edit->selectAll();
+            TypeInto(edit, text);
+        };
+        typeOver(Form_EdycjaUsera->AdvEdit1, name);
+        if (!firstName.isEmpty())
+            typeOver(Form_EdycjaUsera->AdvEdit2, firstName);
+        typeOver(Form_EdycjaUsera->AdvEdit5, QStringLiteral("x"));
+        typeOver(Form_EdycjaUsera->AdvEdit6, QStringLiteral("x"));
+        QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+    });
+}
 
 void InPrivilegesWindow(const QString &account, std::function<void()> body)
 {

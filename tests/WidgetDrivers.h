@@ -2,6 +2,7 @@
 #include "ServerFixtures.h"
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -101,6 +102,16 @@ int SelectAccount(const QString &name);
 } // namespace fbtest
 
 namespace fbtest {
+// Runs this test program again with `arguments`, as user nobody when this
+// process is root (else as itself), from copies every user can read: the
+// program, the client configuration FIREBIRD names, and the leak
+// suppressions. `extra` is added to the child's environment. True when the
+// child exited with 0 and printed `passLine`; what it printed goes to `output`.
+bool RunThisTestWithoutRoot(const QStringList &arguments, const QProcessEnvironment &extra, const QByteArray &passLine,
+                            QByteArray *output);
+// Fills the user editor, once it opens, with `name`, `firstName` when given,
+// and the password "x" twice, and presses OK; the flag turns true then.
+std::shared_ptr<bool> WhenEditorAdds(const QString &name, const QString &firstName = QString());
 // Picks `account` in the main window, opens the privileges window with its button,
 // runs `body` while it is open, then closes it if it is still open.
 void InPrivilegesWindow(const QString &account, std::function<void()> body);

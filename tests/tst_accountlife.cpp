@@ -30,13 +30,6 @@ namespace {
 
 const QString Ada = QStringLiteral("KL_ADA");
 
-void Type(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    TypeInto(edit, text);
-}
-
 // Runs `sql` as `user`, committed.
 void ExecAs(const QString &path, const QString &user, const QString &password, const QString &sql)
 {
@@ -73,46 +66,6 @@ std::shared_ptr<bool> AnswerWith(const QString &button, QString *text, std::func
 bool InChild()
 {
     return qEnvironmentVariableIsSet("KANDRELL_CHILD_DATABASES");
-}
-
-// Runs this test binary again for `function`, as user nobody (when this
-// process is root), from copies it can read, with `databases` to work on.
-bool RunAsNobody(const QString &function, const QStringList &databases, QByteArray *output)
-{
-    QTemporaryDir client(QDir::tempPath() + QStringLiteral("/kandrell-life-XXXXXX"));
-    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                      QFile::ReadOther | QFile::ExeOther;
-    QFile::setPermissions(client.path(), open);
-    const QString root = QString::fromLocal8Bit(qgetenv("FIREBIRD"));
-    QFile::copy(root + QStringLiteral("/firebird.conf"), client.path() + QStringLiteral("/firebird.conf"));
-    QFile::setPermissions(client.path() + QStringLiteral("/firebird.conf"), open);
-    QFile::link(QFileInfo(root + QStringLiteral("/firebird.msg")).canonicalFilePath(),
-                client.path() + QStringLiteral("/firebird.msg"));
-    const QString program = client.path() + '/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    QFile::copy(QCoreApplication::applicationFilePath(), program);
-    QFile::setPermissions(program, open);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FIREBIRD"), client.path());
-    env.insert(QStringLiteral("HOME"), QDir::tempPath());
-    env.insert(QStringLiteral("KANDRELL_CHILD_DATABASES"), databases.join('\n'));
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    env.remove(QStringLiteral("LSAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setWorkingDirectory(client.path());
-    if (geteuid() == 0)
-        child.setChildProcessModifier([] {
-            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-                _exit(97);
-        });
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(program, {function});
-    if (!child.waitForFinished(120000))
-        child.kill();
-    *output = child.readAll();
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-           output->contains("PASS   : AccountLifeTest::" + function.toLatin1());
 }
 
 } // namespace
@@ -175,8 +128,12 @@ private slots:
         if (InChild())
             QSKIP("the parent's part");
         MakeFixture();
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("KANDRELL_CHILD_DATABASES"), QStringList{one, two, missing}.join('\n'));
         QByteArray output;
-        QVERIFY2(RunAsNobody(QStringLiteral("childWithoutRoot"), {one, two, missing}, &output), output.constData());
+        QVERIFY2(RunThisTestWithoutRoot({QStringLiteral("childWithoutRoot")}, extra,
+                                        "PASS   : AccountLifeTest::childWithoutRoot", &output),
+                 output.constData());
     }
     void childWithoutRoot()
     {
@@ -442,12 +399,7 @@ private slots:
         MakeFixture();
         DropUserIfExists(Ada);
         Form1->LoadUserList();
-        auto done = WhenDialog(Form_EdycjaUsera, [] {
-            Type(Form_EdycjaUsera->AdvEdit1, QStringLiteral("kl_ada"));
-            Type(Form_EdycjaUsera->AdvEdit5, QStringLiteral("x"));
-            Type(Form_EdycjaUsera->AdvEdit6, QStringLiteral("x"));
-            QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
-        });
+        auto done = WhenEditorAdds(QStringLiteral("kl_ada"));
         QString warning;
         auto asked = AnswerWith(answer, &warning);
         auto reported = AnswerBox(QStringLiteral("CleanupReport"), QMessageBox::Ok);

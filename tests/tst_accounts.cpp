@@ -102,12 +102,7 @@ private slots:
         QFETCH(QString, name);
         const QStringList before = GridColumn(Form1->SG1, 0);
         const QStringList onServer = ListUserNames();
-        auto done = WhenDialog(Form_EdycjaUsera, [&] {
-            Type(Form_EdycjaUsera->AdvEdit1, name);
-            Type(Form_EdycjaUsera->AdvEdit5, QStringLiteral("x"));
-            Type(Form_EdycjaUsera->AdvEdit6, QStringLiteral("x"));
-            QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
-        });
+        auto done = WhenEditorAdds(name);
         QString text;
         auto shown = AnswerExceptionBox(&text);
         ActivateMainWindow();
@@ -458,16 +453,7 @@ private slots:
             return users;
         };
         const QStringList before = snapshot();
-        auto add = [](const QString &user, const QString &first) {
-            return WhenDialog(Form_EdycjaUsera, [user, first] {
-                Type(Form_EdycjaUsera->AdvEdit1, user);
-                Type(Form_EdycjaUsera->AdvEdit2, first);
-                Type(Form_EdycjaUsera->AdvEdit5, QStringLiteral("x"));
-                Type(Form_EdycjaUsera->AdvEdit6, QStringLiteral("x"));
-                QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
-            });
-        };
-        auto done = add(name, firstName);
+        auto done = WhenEditorAdds(name, firstName);
         QString text;
         auto shown = AnswerExceptionBox(&text);
         ActivateMainWindow();
@@ -483,7 +469,7 @@ private slots:
         QVERIFY(!Form1->aPolacz->isEnabled());
 
         // The next Dodaj works without a new login.
-        auto again = add(QStringLiteral("KA_NEW"), QStringLiteral("Nowy"));
+        auto again = WhenEditorAdds(QStringLiteral("KA_NEW"), QStringLiteral("Nowy"));
         ActivateMainWindow();
         QTest::mouseClick(Form1->AdvGlowButton3, Qt::LeftButton);
         QVERIFY(WaitFor(again));
@@ -500,12 +486,7 @@ private slots:
         Form1->LoadUserList();
         QVERIFY(Form1->IBSecurityService1.Active());
         StopServer();
-        auto done = WhenDialog(Form_EdycjaUsera, [] {
-            Type(Form_EdycjaUsera->AdvEdit1, QStringLiteral("KA_NEW"));
-            Type(Form_EdycjaUsera->AdvEdit5, QStringLiteral("x"));
-            Type(Form_EdycjaUsera->AdvEdit6, QStringLiteral("x"));
-            QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
-        });
+        auto done = WhenEditorAdds(QStringLiteral("KA_NEW"));
         QString text;
         auto shown = AnswerExceptionBox(&text);
         ActivateMainWindow();

@@ -105,64 +105,16 @@ void TypePathAsChild(const QString &path, bool exists)
     });
 }
 
-// Runs this test binary again for one test row, as user nobody when this
-// process is root (else as itself), with a client configuration it can read.
-// Copies `file` into `folder` for every user to read (and run, if `program`).
-QString ReadableCopy(const QString &file, const QString &folder, bool program = false)
-{
-    const QString copy = folder + '/' + QFileInfo(file).fileName();
-    QFile::copy(file, copy);
-    QFile::Permissions read = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (program)
-        read |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-    QFile::setPermissions(copy, read);
-    return copy;
-}
-
+// Runs this test binary again for one test row, without root.
 int RunAsChildWithoutRoot(const QString &dataTag, const QString &path)
 {
-    // Everything the child needs where it may read it: the checkout (and the
-    // server's folder) may be closed to other users.
-    QTemporaryDir client(QDir::tempPath() + QStringLiteral("/kandrell-client-XXXXXX"));
-    QFile::setPermissions(client.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                              QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
-    const QString root = QString::fromLocal8Bit(qgetenv("FIREBIRD"));
-    ReadableCopy(root + QStringLiteral("/firebird.conf"), client.path());
-    QFile::link(QFileInfo(root + QStringLiteral("/firebird.msg")).canonicalFilePath(),
-                client.path() + QStringLiteral("/firebird.msg"));
-    const QString program = ReadableCopy(QCoreApplication::applicationFilePath(), client.path(), true);
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FIREBIRD"), client.path());
-    env.insert(QStringLiteral("KANDRELL_HIDDEN_PATH"), path);
-    env.insert(QStringLiteral("HOME"), QDir::tempPath());
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    // The sanitizer's suppressions, if any, from a copy the child can read.
-    const QRegularExpression suppressions(QStringLiteral("suppressions=([^:]+)"));
-    const QRegularExpressionMatch match = suppressions.match(env.value(QStringLiteral("LSAN_OPTIONS")));
-    if (match.hasMatch())
-        env.insert(QStringLiteral("LSAN_OPTIONS"),
-                   env.value(QStringLiteral("LSAN_OPTIONS"))
-                       .replace(match.captured(1), ReadableCopy(match.captured(1), client.path())));
-
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setWorkingDirectory(client.path());
-    if (geteuid() == 0)
-        child.setChildProcessModifier([] {
-            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-                _exit(97);
-        });
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(program, {QStringLiteral("aTypedPathTheUserCannotSeeGoesToTheServer:") + dataTag});
-    if (!child.waitForFinished(120000))
-        child.kill();
-    const QByteArray out = child.readAll();
-    const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-                        out.contains("PASS   : DesktopTest::aTypedPathTheUserCannotSeeGoesToTheServer");
-    if (!passed)
-        qWarning("child: %s, exit %d\n%s", qPrintable(child.errorString()), child.exitCode(), out.constData());
-    return passed ? 0 : -1;
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("KANDRELL_HIDDEN_PATH"), path);
+    QByteArray output;
+    return RunThisTestWithoutRoot({QStringLiteral("aTypedPathTheUserCannotSeeGoesToTheServer:") + dataTag}, extra,
+                                  "PASS   : DesktopTest::aTypedPathTheUserCannotSeeGoesToTheServer", &output)
+               ? 0
+               : -1;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ui/Dialogs.h"
+#include <QProgressDialog>
 #include "ui/Application.h"
 #include "ui/BusyCursor.h"
 #include <QCoreApplication>
@@ -75,4 +76,15 @@ void TOpenDialog::accept()
         return;
     }
     QFileDialog::accept();
+}
+
+void PrepareProgress(QProgressDialog &dialog, const QString &objectName, const QString &title, int delayMs)
+{
+    dialog.setObjectName(objectName);
+    dialog.setWindowTitle(title);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(delayMs);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setValue(0);
 }

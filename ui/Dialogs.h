@@ -11,6 +11,13 @@ QMessageBox::StandardButton AskQuestion(QWidget *owner, const QString &text, con
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton);
 
+class QProgressDialog;
+
+// A progress dialog for a long run over `owner`: modal to its window, shown
+// only after `delayMs` so a quick run never flashes one, and left open to
+// the end, whatever the values say.
+void PrepareProgress(QProgressDialog &dialog, const QString &objectName, const QString &title, int delayMs);
+
 #include <QFileDialog>
 
 // The file-open dialog for database files. The server, not this program,
