@@ -130,6 +130,10 @@ private slots:
         MakeFixture();
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("KANDRELL_CHILD_DATABASES"), QStringList{one, two, missing}.join('\n'));
+        // The child is no longer dumpable once it changed its user, and the
+        // leak checker's tracer cannot stop its client threads: it would crash
+        // after every test passed. The parent's own run checks for leaks.
+        extra.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         QByteArray output;
         QVERIFY2(RunThisTestWithoutRoot({QStringLiteral("childWithoutRoot")}, extra,
                                         "PASS   : AccountLifeTest::childWithoutRoot", &output),
