@@ -45,7 +45,7 @@ void EndProgram()
     if (Form_Uprawnienia) {
         try {
             // Rolls back an open transaction, then detaches.
-            Form_Uprawnienia->IBDatabase1.Close();
+            Form_Uprawnienia->Session().Close();
         } catch (const Exception &) {
             // Ending anyway: a lost attachment has nothing left to roll back.
         }

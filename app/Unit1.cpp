@@ -530,7 +530,7 @@ void TForm1::OpenPrivilegesOn(const QString &database, const QString &account)
     for (int row = 1; row < SG1->RowCount(); ++row)
         if (SG1->Cells(0, row) == account)
             SG1->SetRow(row);
-    Form_Uprawnienia->StartDatabase = database;
+    Form_Uprawnienia->OpenAtShowing(database);
     Form_Uprawnienia->ShowModal();
 }
 

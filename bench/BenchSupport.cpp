@@ -2,7 +2,9 @@
 #include <cstdlib>
 #include <ctime>
 #include "ServerFixtures.h"
+#include "app/Unit1.h"
 #include "privileges/Unit_Uprawnienia.h"
+#include "ui/StringGrid.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
@@ -115,11 +117,18 @@ QString MakeTablesDatabase(const QString &fileName, int tables, const QString &g
     return path;
 }
 
-void PreparePrivilegesWindow(const QString &path, const QString &account)
+void PreparePrivilegesWindow(const QString &account)
 {
-    auto *f = Form_Uprawnienia;
-    f->IBDatabase1.SetParams(fbtest::SysdbaParams());
-    f->DatabaseFile = path;
-    f->IBDatabase1.DatabaseName = QStringLiteral("localhost:") + path;
-    f->SelectedUser = account;
+    Form_Uprawnienia->Session().IBDatabase1.SetParams(fbtest::SysdbaParams());
+    // The window selects the main window's current account when it shows.
+    TAdvStringGrid *accounts = Form1->SG1;
+    int row = 1;
+    while (row < accounts->RowCount() && accounts->Cells(0, row) != account)
+        ++row;
+    if (row == accounts->RowCount()) {
+        row = accounts->RowCount();
+        accounts->SetRowCount(row + 1);
+        accounts->SetCell(0, row, account);
+    }
+    accounts->SetRow(row);
 }

@@ -29,5 +29,6 @@ double ResidentMiB();
 // A database of `tables` tables named T0000...; when `grantee` is given, it
 // holds all five privileges on each. Returns its path.
 QString MakeTablesDatabase(const QString &fileName, int tables, const QString &grantee);
-// Sets the privileges window up for `path` and `account`, as a file choice would.
-void PreparePrivilegesWindow(const QString &path, const QString &account);
+// Logs the privileges window in as SYSDBA, with `account` the main window's
+// current row: the one the window selects when it shows.
+void PreparePrivilegesWindow(const QString &account);

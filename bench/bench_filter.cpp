@@ -77,14 +77,14 @@ int main(int argc, char **argv)
 
     const QString path = MakeTablesDatabase(QStringLiteral("bench_filter.fdb"), tables, QString());
     Form1->LoginUser = QStringLiteral("SYSDBA");
-    PreparePrivilegesWindow(path, QStringLiteral("SYSDBA"));
-    f->ConnectDatabase();
+    PreparePrivilegesWindow(QStringLiteral("SYSDBA"));
+    f->ChooseKnownDatabase(path);
     QStringList tableNames;
     for (int row = 1; row < f->SG2->RowCount(); ++row)
         tableNames << f->SG2->Cells(0, row);
     CompareKeystroke(QStringLiteral("one keystroke over %1 tables").arg(tables), f->edtFiltrObiektow, f->SG2,
                      tableNames, QStringLiteral("t1"), QStringLiteral("2"));
-    f->IBDatabase1.Close();
+    f->Session().IBDatabase1.Close();
     f->hide();
     DestroyForms();
     return 0;

@@ -22,9 +22,10 @@ int main(int argc, char **argv)
     const int tables = 2000;
     const QString account = QStringLiteral("KB_GRANTS");
     const QString path = MakeTablesDatabase(QStringLiteral("bench_grants.fdb"), tables, QString());
-    PreparePrivilegesWindow(path, account);
+    PreparePrivilegesWindow(account);
     auto *f = Form_Uprawnienia;
-    f->ConnectDatabase();
+    f->show();
+    f->ChooseKnownDatabase(path);
     f->cbxDlaWTabel->setChecked(true);
 
     const QByteArray database = (QStringLiteral("localhost:") + path).toUtf8();
@@ -41,10 +42,10 @@ int main(int argc, char **argv)
     const TPaired result = RunPaired(
         11,
         [&] {
-            f->aGranAllExecute();
+            f->aGranAll->trigger();
             ourHeld = 0;
-            ourStatements = static_cast<int>(f->PendingStatements.size());
-            ourRecords = static_cast<int>(f->Access.RecordCount());
+            ourStatements = static_cast<int>(f->Session().PendingStatements().size());
+            ourRecords = static_cast<int>(f->Access().RecordCount());
             for (int row = 1; row < f->SG2->RowCount(); ++row)
                 for (int col = 1; col <= 5; ++col)
                     ourHeld += f->SG2->Cells(col, row) == QLatin1String("0");
@@ -60,8 +61,8 @@ int main(int argc, char **argv)
             RequireSameWork("cells held", ourHeld, 5 * tables);
         },
         [&] {
-            if (f->ChangesPending)
-                f->RollbackChanges();
+            if (f->Session().ChangesPending())
+                f->Session().Rollback();
             LeanRollbackRetaining(&lean);
         });
     std::printf("cells held: %d in the matrix; privilege records read by the lean client: %d\n", ourHeld,
@@ -69,8 +70,8 @@ int main(int argc, char **argv)
     PrintPaired(QStringLiteral("GRANT ALL on %1 tables in one transaction, then one reload").arg(tables),
                 QStringLiteral("lean C"), result, 1.05);
     LeanClose(&lean);
-    f->RollbackChanges();
-    f->IBDatabase1.Close();
+    f->Session().Rollback();
+    f->Session().IBDatabase1.Close();
     DestroyForms();
     return 0;
 }

@@ -49,9 +49,9 @@ int main(int argc, char **argv)
     }
     // The window on screen, as the administrator has it: every fill reaches a live view.
     auto *f = Form_Uprawnienia;
-    f->show();
     Form1->LoginUser = QStringLiteral("SYSDBA");
-    PreparePrivilegesWindow(path, account);
+    PreparePrivilegesWindow(account);
+    f->show();
     const QByteArray database = (QStringLiteral("localhost:") + path).toUtf8();
     const QByteArray password = SysdbaPassword().toUtf8();
     const QByteArray grantee = account.toUtf8();
@@ -60,15 +60,15 @@ int main(int argc, char **argv)
     const TPaired result = RunPaired(
         21,
         [&] {
-            f->ConnectDatabase();
+            f->ChooseKnownDatabase(path);
             ourRows = f->SG2->RowCount() - 1;
-            ourRecords = static_cast<int>(f->Access.RecordCount());
-            ourGrantees = static_cast<int>(f->GranteeNames.size() + f->DatabaseRoles.size());
+            ourRecords = static_cast<int>(f->Access().RecordCount());
+            ourGrantees = static_cast<int>(f->GranteeNames().size() + f->DatabaseRoles().size());
             ourHeld = 0;
             for (int row = 1; row <= ourRows; ++row)
                 for (int col = 1; col <= MatrixColumnCount; ++col)
                     ourHeld += !f->SG2->Cells(col, row).isEmpty();
-            f->IBDatabase1.Close();
+            f->Session().IBDatabase1.Close();
         },
         [&] {
             LeanSession s;
@@ -98,13 +98,14 @@ int main(int argc, char **argv)
                 QStringLiteral("lean C"), result, 1.05, 1.10);
 
     // Refresh cost per record: grants on a quarter, half and all of the tables.
-    f->ConnectDatabase();
+    f->ChooseKnownDatabase(path);
     std::printf("LoadPrivileges per privilege record (linear when it stays flat):\n");
     for (int share : {4, 2, 1}) {
         f->cbxDlaWTabel->setChecked(true);
-        f->RunRowAct(TAccountAccess::TRowAct::RevokeAll, true);
+        f->aRevokeAll->trigger();
         for (int row = 1; row <= tables / share; ++row)
-            f->RunStatements(f->Access.RowStatements(row, TAccountAccess::TRowAct::GrantAll), QStringLiteral("bench"));
+            f->Session().RunChange({f->Access().RowStatements(row, TAccountAccess::TRowAct::GrantAll)},
+                                   [](const Exception &e) { std::fprintf(stderr, "%s\n", qPrintable(e.Message)); });
         std::vector<double> times;
         for (int i = 0; i < 7; ++i) {
             QElapsedTimer clock;
@@ -116,8 +117,8 @@ int main(int argc, char **argv)
         const int records = 5 * tables / share;
         std::printf("  %5d records: %.4f s, %.2f us a record\n", records, times[3], times[3] / records * 1e6);
     }
-    f->RollbackChanges();
-    f->IBDatabase1.Close();
+    f->Session().Rollback();
+    f->Session().IBDatabase1.Close();
     f->hide();
     DestroyForms();
     return 0;

@@ -72,18 +72,15 @@ int main(int argc, char **argv)
     Form1->IBSecurityService1.Params = SysdbaParams();
     Form1->IBSecurityService1.Attach();
     Form1->LoadUserList();
-    PreparePrivilegesWindow(tables, QStringLiteral("KB_00001"));
     // The window shows the main window's current account.
-    for (int row = 1; row < Form1->SG1->RowCount(); ++row)
-        if (Form1->SG1->Cells(0, row) == QLatin1String("KB_00001"))
-            Form1->SG1->SetRow(row);
+    PreparePrivilegesWindow(QStringLiteral("KB_00001"));
     Form_Uprawnienia->show();
-    Form_Uprawnienia->ConnectDatabase();
+    Form_Uprawnienia->ChooseKnownDatabase(tables);
     int held = 0;
     for (int row = 1; row < Form_Uprawnienia->SG2->RowCount(); ++row)
         for (int col = 1; col <= 5; ++col)
             held += !Form_Uprawnienia->SG2->Cells(col, row).isEmpty();
-    if (Form_Uprawnienia->SelectedUser != QLatin1String("KB_00001"))
+    if (Form_Uprawnienia->Selected().Name != QLatin1String("KB_00001"))
         RequireSameWork("matrix of KB_00001 shown", 0, 1);
     RequireSameWork("privileges held in the shown matrix", held, 5 * 2000);
     for (int i = 0; i < 20; ++i) {
@@ -96,7 +93,7 @@ int main(int argc, char **argv)
                 "MiB): %s\n",
                 Form1->SG1->RowCount() - 1, Form_Uprawnienia->SG2->RowCount() - 1, rss,
                 rss <= 60 ? "met" : "NOT met");
-    Form_Uprawnienia->IBDatabase1.Close();
+    Form_Uprawnienia->Session().IBDatabase1.Close();
     Form_Uprawnienia->hide();
     Form1->IBSecurityService1.Detach();
     DropAccounts(db, 5000);

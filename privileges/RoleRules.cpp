@@ -91,3 +91,13 @@ QString RoleNameProblem(const QString &name, const QStringList &roles, const QSt
             .arg(name);
     return QString();
 }
+
+QString CreateRoleStatement(const QString &role)
+{
+    return QStringLiteral("CREATE ROLE ") + QuoteIdentifier(role);
+}
+
+QString DropRoleStatement(const QString &role)
+{
+    return QStringLiteral("DROP ROLE ") + QuoteIdentifier(role);
+}

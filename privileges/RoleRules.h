@@ -39,3 +39,7 @@ QString RoleName(const QString &typed);
 // words the user is shown; empty when it can. A role named like a server
 // account is refused: every TO "X" would then be ambiguous.
 QString RoleNameProblem(const QString &name, const QStringList &roles, const QStringList &accounts);
+
+// The statements that make and drop a role, its name a delimited identifier.
+QString CreateRoleStatement(const QString &role);
+QString DropRoleStatement(const QString &role);

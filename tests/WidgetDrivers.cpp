@@ -339,7 +339,7 @@ void InPrivilegesWindow(const QString &account, std::function<void()> body)
     auto done = WhenDialog(Form_Uprawnienia, [body] {
         body();
         // After a failed check nothing may be left to ask about on closing.
-        if (Form_Uprawnienia->ChangesPending && Form_Uprawnienia->aOdrzuc->isEnabled())
+        if (Form_Uprawnienia->Session().ChangesPending() && Form_Uprawnienia->aOdrzuc->isEnabled())
             Form_Uprawnienia->aOdrzuc->trigger();
         if (Form_Uprawnienia->isVisible())
             Form_Uprawnienia->close();
@@ -368,7 +368,7 @@ QStringList MatrixRows()
     for (int row = 1; row < grid->RowCount(); ++row) {
         QString states;
         for (int col = 1; col < grid->ColCount(); ++col)
-            if (Form_Uprawnienia->Access.Applies(row, col) || !grid->Cells(col, row).isEmpty())
+            if (Form_Uprawnienia->Access().Applies(row, col) || !grid->Cells(col, row).isEmpty())
                 states += grid->Cells(col, row).isEmpty() ? QStringLiteral("-") : grid->Cells(col, row);
         rows << grid->Cells(0, row) + ':' + states;
     }

@@ -1,5 +1,7 @@
 #pragma once
 #include "ServerFixtures.h"
+#include "privileges/ReportExport.h"
+#include "privileges/RolePanel.h"
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcessEnvironment>

@@ -124,7 +124,7 @@ private slots:
 
         InPrivilegesWindow(QStringLiteral("JAN_KOWALSKI"), [this] {
             ChooseDatabase(dbPath);
-            QVERIFY(Form_Uprawnienia->IBDatabase1.Connected());
+            QVERIFY(Form_Uprawnienia->Session().IBDatabase1.Connected());
             // Widened, as an administrator does to see the Execute/Usage column too.
             Form_Uprawnienia->resize(880, 600);
             ClickMatrixCell(2, MatrixRow(QStringLiteral("KLIENCI")));

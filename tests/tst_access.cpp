@@ -33,11 +33,11 @@ QString Hint(TAdvStringGrid *grid, int col, int row)
 // Connects the open privileges window to `path`, choosing it first if need be.
 void ConnectTo(const QString &path)
 {
-    if (Form_Uprawnienia->DatabaseFile != path)
+    if (Form_Uprawnienia->DatabaseFile() != path)
         ChooseDatabase(path);
     else
         QTest::mouseClick(Form_Uprawnienia->AdvGlowButton2, Qt::LeftButton);
-    QVERIFY(Form_Uprawnienia->IBDatabase1.Connected());
+    QVERIFY(Form_Uprawnienia->Session().IBDatabase1.Connected());
 }
 
 } // namespace
@@ -120,15 +120,15 @@ private slots:
             QVERIFY(Accessible(f->SG1, 0, roleRow).contains(QStringLiteral("(rola")));
             QCOMPARE(Hint(f->SG1, 0, 1), QString());
             QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, roleRow).center());
-            QCOMPARE(f->SelectedUser, Same);
-            QCOMPARE(f->SelectedType, GranteeRole);
+            QCOMPARE(f->Selected().Name, Same);
+            QCOMPARE(f->Selected().Type(), GranteeRole);
             // The role's own records only: not the account's UPDATE on U.
             QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^[TU]:"))),
                      (QStringList{"T:---0-", "U:0----"}));
             ErrorBoxes boxes;
             const int t = MatrixRow(QStringLiteral("T"));
             PressSpaceOn(2, t);
-            QCOMPARE(f->PendingStatements, QStringList{"GRANT INSERT ON \"T\" TO ROLE \"KX_SAME\""});
+            QCOMPARE(f->Session().PendingStatements(), QStringList{"GRANT INSERT ON \"T\" TO ROLE \"KX_SAME\""});
             QCOMPARE(f->PrivilegeScript(), (QStringList{"GRANT INSERT ON \"T\" TO ROLE \"KX_SAME\";",
                                                         "GRANT DELETE ON \"T\" TO ROLE \"KX_SAME\";",
                                                         "GRANT SELECT ON \"U\" TO ROLE \"KX_SAME\";"}));
@@ -136,7 +136,7 @@ private slots:
             SetChecked(f->cbxDlaWTabel, false);
             ClickMatrixCell(0, t);
             RunFromPopup(f->aRevokeAll);
-            QCOMPARE(f->PendingStatements.last(), QStringLiteral("REVOKE ALL ON \"T\" FROM ROLE \"KX_SAME\""));
+            QCOMPARE(f->Session().PendingStatements().last(), QStringLiteral("REVOKE ALL ON \"T\" FROM ROLE \"KX_SAME\""));
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
             QCOMPARE(boxes.Texts, QStringList());
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
@@ -157,20 +157,20 @@ private slots:
             auto *f = Form_Uprawnienia;
             ConnectTo(dbPath);
             QVERIFY(!f->PrivilegeScript().isEmpty());
-            QCOMPARE(f->Access.Look(MatrixRow(QStringLiteral("U")), 1), TCellLook::Inherited);
-            f->SelectedUser = QString(300, QLatin1Char('X'));
-            bool failed = false;
-            try {
-                f->LoadPrivileges();
-            } catch (const Exception &) {
-                failed = true;
+            QCOMPARE(f->Access().Look(MatrixRow(QStringLiteral("U")), 1), TCellLook::Inherited);
+            // A grantee row whose name the server refuses, selected as a person would.
+            const int other = f->SG1->Row() == 1 ? 2 : 1;
+            f->SG1->SetCell(0, other, QString(300, QLatin1Char('X')));
+            {
+                ErrorBoxes boxes;
+                f->SG1->SetRow(other);
+                QTRY_COMPARE(boxes.Texts.size(), 1);
             }
-            QVERIFY(failed);
-            QVERIFY(f->IBDatabase1.Connected());
+            QVERIFY(f->Session().IBDatabase1.Connected());
             QCOMPARE(f->PrivilegeScript(), QStringList());
-            QCOMPARE(f->Access.Look(MatrixRow(QStringLiteral("U")), 1), TCellLook::None);
+            QCOMPARE(f->Access().Look(MatrixRow(QStringLiteral("U")), 1), TCellLook::None);
             QCOMPARE(Accessible(f->SG2, 1, MatrixRow(QStringLiteral("U"))), QStringLiteral("Select: nie nadane"));
-            QVERIFY(f->Memberships.empty());
+            QVERIFY(f->RolePanel->Memberships().empty());
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
     }
@@ -260,11 +260,11 @@ private slots:
             const int row = GridColumn(f->SG1, 0).indexOf(Bob) + 1;
             QVERIFY(row > 0);
             QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, row).center());
-            QCOMPARE(f->SelectedUser, Bob);
+            QCOMPARE(f->Selected().Name, Bob);
             ErrorBoxes boxes;
             PressSpaceOn(1, MatrixRow(QStringLiteral("M2")));
             QCOMPARE(boxes.Texts, QStringList());
-            QCOMPARE(f->PendingStatements, QStringList{"REVOKE SELECT ON \"M2\" FROM USER \"KX_BOB\""});
+            QCOMPARE(f->Session().PendingStatements(), QStringList{"REVOKE SELECT ON \"M2\" FROM USER \"KX_BOB\""});
             QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
@@ -301,13 +301,13 @@ private slots:
                 {4, u, TCellLook::None, "Delete: nie nadane"}, // the procedure's, not the account's
             };
             for (const auto &c : cells) {
-                QCOMPARE(f->Access.Look(c.row, c.col), c.look);
+                QCOMPARE(f->Access().Look(c.row, c.col), c.look);
                 QCOMPARE(Accessible(f->SG2, c.col, c.row), QString::fromUtf8(c.text));
                 QCOMPARE(Hint(f->SG2, c.col, c.row),
                          QString::fromUtf8(c.text).contains(';') ? QString::fromUtf8(c.text) : QString());
             }
-            const int held = static_cast<int>(GridColumn(f->SG3, 0).indexOf(QStringLiteral("KSIEGOWOSC"))) + 1;
-            QCOMPARE(Accessible(f->SG3, 1, held), QStringLiteral("KSIEGOWOSC: posiadana"));
+            const int held = static_cast<int>(GridColumn(f->RolePanel->SG3, 0).indexOf(QStringLiteral("KSIEGOWOSC"))) + 1;
+            QCOMPARE(Accessible(f->RolePanel->SG3, 1, held), QStringLiteral("KSIEGOWOSC: posiadana"));
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
     }
@@ -326,7 +326,7 @@ private slots:
                 PressSpaceOn(3, t); // SYSDBA's columns and KX_BOB's column
                 QCOMPARE(boxes.Texts, QStringList());
             }
-            QCOMPARE(f->PendingStatements,
+            QCOMPARE(f->Session().PendingStatements(),
                      (QStringList{"REVOKE SELECT ON \"T\" FROM USER \"KX_ALICE\" GRANTED BY \"KX_BOB\"",
                                   "REVOKE UPDATE ON \"T\" FROM USER \"KX_ALICE\"",
                                   "REVOKE UPDATE ON \"T\" FROM USER \"KX_ALICE\" GRANTED BY \"KX_BOB\""}));
@@ -340,7 +340,7 @@ private slots:
             RunFromPopup(f->aRevokeAll);
             QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^[TU]:"))), (QStringList{"T:-----", "U:-----"}));
             PressSpaceOn(2, t);
-            QCOMPARE(f->PendingStatements.last(), QStringLiteral("GRANT INSERT ON \"T\" TO USER \"KX_ALICE\""));
+            QCOMPARE(f->Session().PendingStatements().last(), QStringLiteral("GRANT INSERT ON \"T\" TO USER \"KX_ALICE\""));
             QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
@@ -363,7 +363,7 @@ private slots:
             QVERIFY(f->SG1->model()->index(row - 1, 0).data(Qt::FontRole).value<QFont>().italic());
             QCOMPARE(Hint(f->SG1, 0, 1), QString());
             QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, row).center());
-            QCOMPARE(f->SelectedUser, Zombie);
+            QCOMPARE(f->Selected().Name, Zombie);
             QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^[TU]:"))), (QStringList{"T:---0-", "U:-----"}));
             PressSpaceOn(4, MatrixRow(QStringLiteral("T")));
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);

@@ -231,8 +231,8 @@ private slots:
                          entries.join('|').contains(QStringLiteral("[off]")),
                      qPrintable(entries.join('|')));
             QTest::mouseClick(f->popmenuBazy, Qt::LeftButton, {}, f->popmenuBazy->actionGeometry(alias).center());
-            QVERIFY(QTest::qWaitFor([f] { return f->IBDatabase1.Connected(); }));
-            QCOMPARE(f->DatabaseFile, QStringLiteral("kl_alias"));
+            QVERIFY(QTest::qWaitFor([f] { return f->Session().IBDatabase1.Connected(); }));
+            QCOMPARE(f->DatabaseFile(), QStringLiteral("kl_alias"));
             QVERIFY(MatrixRow(QStringLiteral("ALIAST")) > 0);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
@@ -262,9 +262,9 @@ private slots:
                 rows << view->SGK->Cells(0, row) + " | " + view->SGK->Cells(1, row) + " | " + view->SGK->Cells(2, row);
             // Opens the privileges window on the first database, KL_ADA selected.
             auto opened = WhenDialog(Form_Uprawnienia, [this] {
-                QVERIFY(QTest::qWaitFor([] { return Form_Uprawnienia->IBDatabase1.Connected(); }));
-                QCOMPARE(Form_Uprawnienia->DatabaseFile, one);
-                QCOMPARE(Form_Uprawnienia->SelectedUser, Ada);
+                QVERIFY(QTest::qWaitFor([] { return Form_Uprawnienia->Session().IBDatabase1.Connected(); }));
+                QCOMPARE(Form_Uprawnienia->DatabaseFile(), one);
+                QCOMPARE(Form_Uprawnienia->Selected().Name, Ada);
                 QVERIFY2(MatrixRows().contains(QStringLiteral("T:000--")), qPrintable(MatrixRows().join(" ")));
                 QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
                 Form_Uprawnienia->close();
@@ -436,16 +436,16 @@ private slots:
             const int row = static_cast<int>(GridColumn(f->SG1, 0).indexOf(Ada)) + 1;
             QVERIFY(row > 0);
             QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, row).center());
-            QCOMPARE(f->SelectedUser, Ada);
+            QCOMPARE(f->Selected().Name, Ada);
             QVERIFY(f->aOdbierzWszystko->isEnabled());
             RunFromPopup(f->aOdbierzWszystko);
-            QCOMPARE(f->PendingStatements, QStringList{"REVOKE ALL ON ALL FROM USER \"KL_ADA\""});
+            QCOMPARE(f->Session().PendingStatements(), QStringList{"REVOKE ALL ON ALL FROM USER \"KL_ADA\""});
             QTest::mouseClick(f->AdvGlowButton7, Qt::LeftButton); // Cofnij
-            QCOMPARE(f->PendingStatements, QStringList());
+            QCOMPARE(f->Session().PendingStatements(), QStringList());
             const int again = static_cast<int>(GridColumn(f->SG1, 0).indexOf(Ada)) + 1;
             QVERIFY(again > 0);
             QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, again).center());
-            QCOMPARE(f->SelectedUser, Ada);
+            QCOMPARE(f->Selected().Name, Ada);
             RunFromPopup(f->aOdbierzWszystko);
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
             // Holding nothing now, the name has no row left.

@@ -31,6 +31,7 @@ class AuditTest : public QObject {
 private slots:
     void initTestCase()
     {
+        DropUserIfExists(QStringLiteral("KA_GONE")); // it must have no account
         CreateUser(Ewa, QStringLiteral("e"));
         CreateUser(Boss, QStringLiteral("b"));
         CreateUser(Bob, QStringLiteral("b"));
@@ -113,7 +114,7 @@ private slots:
                                          QStringLiteral("   ↳ ") + Bob, QStringLiteral("   ↳ SYSDBA")}).join('/'));
             QVERIFY2(publicSelect.contains(QStringLiteral("przez rolę KA_R1")), qPrintable(publicSelect));
             QVERIFY2(route.contains(QStringLiteral("procedura GETS (EXECUTE)")), qPrintable(route));
-            QCOMPARE(f->PendingStatements, QStringList());
+            QCOMPARE(f->Session().PendingStatements(), QStringList());
 
             // Dropping the role: PUBLIC is named, not counted as an account.
             const int role = static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("KA_R1"))) + 1;
@@ -121,7 +122,7 @@ private slots:
             QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, role).center());
             QString question;
             auto asked = AnswerBox(QStringLiteral("Question"), QMessageBox::No, &question);
-            QTest::mouseClick(f->btnUsunRole, Qt::LeftButton);
+            QTest::mouseClick(f->RolePanel->btnUsunRole, Qt::LeftButton);
             QVERIFY(WaitFor(asked));
             QVERIFY2(question.contains(QStringLiteral("Konta, które ją posiadają: 0.")), qPrintable(question));
             QVERIFY2(question.contains(QStringLiteral("PUBLIC")), qPrintable(question));
@@ -178,7 +179,7 @@ private slots:
             QVERIFY(WaitFor(viewed));
             QCOMPARE(boxes.Texts, QStringList());
             QVERIFY(seen);
-            QCOMPARE(f->PendingStatements,
+            QCOMPARE(f->Session().PendingStatements(),
                      (QStringList{"REVOKE DELETE ON \"SALARY\" FROM USER \"KA_GONE\"",
                                   "REVOKE ALL ON \"SALARY\" FROM USER \"KA_EWA\" GRANTED BY \"KA_BOSS\""}));
             // Back where it was.

@@ -87,9 +87,9 @@ void TypePathAsChild(const QString &path, bool exists)
         auto *f = Form_Uprawnienia;
         ErrorBoxes boxes;
         ChooseDatabase(path);
-        QCOMPARE(f->DatabaseFile, path);
+        QCOMPARE(f->DatabaseFile(), path);
         if (exists) {
-            QVERIFY(f->IBDatabase1.Connected());
+            QVERIFY(f->Session().IBDatabase1.Connected());
             QCOMPARE(boxes.Texts, QStringList());
             QCOMPARE(f->SG2->Cells(0, 1), QStringLiteral("UKRYTA"));
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
@@ -99,7 +99,7 @@ void TypePathAsChild(const QString &path, bool exists)
             QVERIFY2(boxes.Texts[0].startsWith(QStringLiteral("ErrorReport: Błąd 'UU.PDB.169':\n")),
                      qPrintable(boxes.Texts[0]));
             QVERIFY2(boxes.Texts[0].contains(QLatin1String("I/O error")), qPrintable(boxes.Texts[0]));
-            QVERIFY(!f->IBDatabase1.Connected());
+            QVERIFY(!f->Session().IBDatabase1.Connected());
             QVERIFY(f->aPolacz->isEnabled());
         }
     });
@@ -172,7 +172,7 @@ private slots:
             {
                 CursorWhileFilling connecting(f->SG2);
                 ChooseDatabase(dbPath);
-                QVERIFY(f->IBDatabase1.Connected());
+                QVERIFY(f->Session().IBDatabase1.Connected());
                 QVERIFY(!connecting.Shapes.isEmpty());
                 QCOMPARE(connecting.Shapes.count(Qt::WaitCursor), connecting.Shapes.size());
             }
@@ -180,14 +180,14 @@ private slots:
             {
                 CursorWhileFilling toggling(f->SG2);
                 DoubleClickMatrixCell(3, MatrixRow(QStringLiteral("T2")));
-                QVERIFY(f->ChangesPending);
+                QVERIFY(f->Session().ChangesPending());
                 QVERIFY(!toggling.Shapes.isEmpty());
                 QCOMPARE(toggling.Shapes.count(Qt::WaitCursor), toggling.Shapes.size());
             }
             {
                 CursorWhileFilling rolling(f->SG2);
                 QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
-                QVERIFY(!f->ChangesPending);
+                QVERIFY(!f->Session().ChangesPending());
                 QVERIFY(!rolling.Shapes.isEmpty());
                 QCOMPARE(rolling.Shapes.count(Qt::WaitCursor), rolling.Shapes.size());
             }
@@ -304,7 +304,7 @@ private slots:
             QVERIFY(stayedOpen);
             QVERIFY2(warning.startsWith(QStringLiteral("kandrell-brak.fdb\n")), qPrintable(warning));
             QCOMPARE(boxes.Texts, QStringList());
-            QVERIFY(!f->IBDatabase1.Connected());
+            QVERIFY(!f->Session().IBDatabase1.Connected());
         });
     }
 

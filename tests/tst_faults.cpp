@@ -30,8 +30,8 @@ const QString OtherUser = QStringLiteral("KF_OTHER");
 void VerifyDroppedCleanly()
 {
     auto *f = Form_Uprawnienia;
-    QVERIFY(!f->IBDatabase1.Connected());
-    QVERIFY(!f->ChangesPending);
+    QVERIFY(!f->Session().IBDatabase1.Connected());
+    QVERIFY(!f->Session().ChangesPending());
     QCOMPARE(f->SG2->RowCount(), 2);
     for (int col = 0; col < f->SG2->ColCount(); ++col)
         QCOMPARE(f->SG2->Cells(col, 1), QString());
@@ -132,7 +132,7 @@ private slots:
         InPrivilegesWindow(User, [this] {
             auto *f = Form_Uprawnienia;
             ChooseDatabase(dbPath);
-            QVERIFY(f->IBDatabase1.Connected());
+            QVERIFY(f->Session().IBDatabase1.Connected());
             const int lead = MatrixRow(QStringLiteral(" LEAD"));
             QVERIFY(lead > 0);
             QVERIFY(MatrixRow(QStringLiteral("LEAD")) > 0);
@@ -176,9 +176,9 @@ private slots:
         InPrivilegesWindow(User, [&] {
             auto *f = Form_Uprawnienia;
             ChooseDatabase(dbPath);
-            QVERIFY(f->IBDatabase1.Connected());
+            QVERIFY(f->Session().IBDatabase1.Connected());
             PressSpaceOn(1, MatrixRow(QStringLiteral("T3")));
-            QVERIFY(f->ChangesPending);
+            QVERIFY(f->Session().ChangesPending());
             CutOtherAttachments(dbPath);
 
             ErrorBoxes boxes;
@@ -236,7 +236,7 @@ private slots:
             });
             QTest::mouseClick(f->AdvGlowButton1, Qt::LeftButton);
             QVERIFY(WaitFor(chosen));
-            QVERIFY(f->IBDatabase1.Connected());
+            QVERIFY(f->Session().IBDatabase1.Connected());
             QCOMPARE(QApplication::activePopupWidget(), nullptr);
             for (QWidget *w : QApplication::topLevelWidgets())
                 QVERIFY2(!(w->isVisible() && (w->windowFlags() & Qt::Popup) == Qt::Popup),
@@ -244,7 +244,7 @@ private slots:
             // The first click acts: it selects the other account at once.
             const int other = static_cast<int>(GridColumn(f->SG1, 0).indexOf(OtherUser)) + 1;
             QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, other).center());
-            QCOMPARE(f->SelectedUser, OtherUser);
+            QCOMPARE(f->Selected().Name, OtherUser);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
     }

@@ -92,10 +92,10 @@ private slots:
             QTest::keyClick(f->SG1, Qt::Key_F, Qt::ControlModifier);
             QCOMPARE(QApplication::focusWidget(), f->edtFiltrKont);
             TypeInto(f->edtFiltrKont, QStringLiteral("kf_"));
-            QCOMPARE(f->SelectedUser, Kot);
+            QCOMPARE(f->Selected().Name, Kot);
             TypeInto(f->edtFiltrKont, QString::fromUtf8("ż"));
             QCOMPARE(ShownNames(f->SG1), (QStringList{Zaneta, QString::fromUtf8("KF_ŻÓŁTA")}));
-            QCOMPARE(f->SelectedUser, Zaneta);
+            QCOMPARE(f->Selected().Name, Zaneta);
             QTest::keyClick(f->edtFiltrKont, Qt::Key_Escape);
             QVERIFY(ShownNames(f->SG1).contains(QStringLiteral("SYSDBA")));
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
@@ -121,13 +121,13 @@ private slots:
                 QTest::keyClick(edit, Qt::Key_Return);
                 return true;
             });
-            QTest::mouseClick(f->btnNowaRola, Qt::LeftButton);
+            QTest::mouseClick(f->RolePanel->btnNowaRola, Qt::LeftButton);
             QVERIFY(WaitFor(typed));
             QCOMPARE(f->edtFiltrKont->text(), QString());
             QCOMPARE(f->SG1->Cells(0, f->SG1->Row()), QStringLiteral("KF_NOWA"));
-            QCOMPARE(f->SelectedType, GranteeRole);
+            QCOMPARE(f->Selected().Type(), GranteeRole);
             PressSpaceOn(1, MatrixRow(QStringLiteral("KOT")));
-            QCOMPARE(f->PendingStatements.last(), QStringLiteral("GRANT SELECT ON \"KOT\" TO ROLE \"KF_NOWA\""));
+            QCOMPARE(f->Session().PendingStatements().last(), QStringLiteral("GRANT SELECT ON \"KOT\" TO ROLE \"KF_NOWA\""));
             QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^KOT:"))), QStringList{"KOT:0----"});
             QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
@@ -144,7 +144,7 @@ private slots:
             TypeInto(f->edtFiltrObiektow, QStringLiteral("ab"));
             SetChecked(f->cbxDlaWTabel, true);
             RunFromPopup(f->aGranAll);
-            QCOMPARE(f->PendingStatements, QStringList{QString::fromUtf8("GRANT ALL ON \"ŻABA\" TO USER \"KF_KOT\"")});
+            QCOMPARE(f->Session().PendingStatements(), QStringList{QString::fromUtf8("GRANT ALL ON \"ŻABA\" TO USER \"KF_KOT\"")});
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
             f->edtFiltrObiektow->clear();
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
@@ -173,13 +173,13 @@ private slots:
             TypeInto(f->edtFiltrKont, QStringLiteral("ikogo-takiego"));
             QCOMPARE(ShownNames(f->SG1), QStringList());
             QVERIFY(f->lblBezOdbiorcy->isVisible());
-            QCOMPARE(f->SelectedUser, QString());
+            QCOMPARE(f->Selected().Name, QString());
             for (int row = 1; row < f->SG2->RowCount(); ++row)
                 for (int col = 1; col < f->SG2->ColCount(); ++col)
                     QCOMPARE(f->SG2->Cells(col, row), QString());
             for (QAction *action : {f->aWykonaj, f->aGranAll, f->aRevokeAll, f->aKopiujSQL, f->aUsunRole})
                 QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
-            QVERIFY(!f->SG3->isEnabled());
+            QVERIFY(!f->RolePanel->SG3->isEnabled());
             QVERIFY(!f->cbxDlaWTabel->isEnabled());
 
             // The keys and clicks a person would try all come to nothing.
@@ -189,17 +189,17 @@ private slots:
             QGuiApplication::clipboard()->setText(QStringLiteral("poprzednia treść"));
             f->aKopiujSQL->trigger();
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("poprzednia treść"));
-            f->SG3->setFocus();
-            QTest::keyClick(f->SG3, Qt::Key_Space);
-            QCOMPARE(f->PendingStatements, QStringList());
-            QVERIFY(!f->ChangesPending);
+            f->RolePanel->SG3->setFocus();
+            QTest::keyClick(f->RolePanel->SG3, Qt::Key_Space);
+            QCOMPARE(f->Session().PendingStatements(), QStringList());
+            QVERIFY(!f->Session().ChangesPending());
 
             // Escape shows everyone again, and a grantee is selected and loaded.
             QTest::mouseClick(f->edtFiltrKont, Qt::LeftButton);
             QTest::keyClick(f->edtFiltrKont, Qt::Key_Escape);
             QVERIFY(!f->lblBezOdbiorcy->isVisible());
-            QVERIFY(f->GranteeShown());
-            QCOMPARE(f->SelectedUser, f->SG1->Cells(0, f->SG1->Row()));
+            QVERIFY(f->SG1->RowShown(f->SG1->Row()));
+            QCOMPARE(f->Selected().Name, f->SG1->Cells(0, f->SG1->Row()));
             QVERIFY(f->aWykonaj->isEnabled());
 
             // Left on at closing: both filters.
@@ -213,7 +213,7 @@ private slots:
             QCOMPARE(f->edtFiltrKont->text(), QString());
             QCOMPARE(f->edtFiltrObiektow->text(), QString());
             QVERIFY(!f->lblBezOdbiorcy->isVisible());
-            QCOMPARE(f->SelectedUser, Kot);
+            QCOMPARE(f->Selected().Name, Kot);
             QCOMPARE(f->SG1->Cells(0, f->SG1->Row()), Kot);
         });
         QCOMPARE(AllGranteeRecords(dbPath), before);

@@ -58,7 +58,7 @@ private slots:
             PressSpaceOn(2, MatrixRow(QStringLiteral("U"))); // INSERT on U, pending
             QCOMPARE(RowOf(QStringLiteral("T")), QStringLiteral("T:-----"));
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton); // Zatwierdź
-            QVERIFY(!f->ChangesPending);
+            QVERIFY(!f->Session().ChangesPending());
             QCOMPARE(RowOf(QStringLiteral("T")), QStringLiteral("T:---0-"));
             QCOMPARE(RowOf(QStringLiteral("U")), QStringLiteral("U:-0---"));
 
@@ -95,7 +95,7 @@ private slots:
             QVERIFY2(boxes.Texts[0].contains(QStringLiteral("Inne połączenie zmienia te same uprawnienia")),
                      qPrintable(boxes.Texts[0]));
             QVERIFY2(boxes.Texts[0].contains(QStringLiteral("Serwer: ")), qPrintable(boxes.Texts[0]));
-            QVERIFY(f->IBDatabase1.Connected());
+            QVERIFY(f->Session().IBDatabase1.Connected());
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
     }

@@ -26,15 +26,15 @@ const QString PlaceholderUser = QStringLiteral("<TABLENAME>");
 
 void Connect()
 {
-    if (!Form_Uprawnienia->IBDatabase1.Connected())
+    if (!Form_Uprawnienia->Session().IBDatabase1.Connected())
         QTest::mouseClick(Form_Uprawnienia->AdvGlowButton2, Qt::LeftButton);
-    QVERIFY(Form_Uprawnienia->IBDatabase1.Connected());
+    QVERIFY(Form_Uprawnienia->Session().IBDatabase1.Connected());
 }
 
 void Commit()
 {
     QTest::mouseClick(Form_Uprawnienia->AdvGlowButton5, Qt::LeftButton);
-    QVERIFY(!Form_Uprawnienia->ChangesPending);
+    QVERIFY(!Form_Uprawnienia->Session().ChangesPending());
 }
 
 } // namespace
@@ -47,11 +47,11 @@ class GrantsTest : public QObject {
     void Window(const QString &account, std::function<void()> body)
     {
         InPrivilegesWindow(account, [this, body] {
-            if (Form_Uprawnienia->DatabaseFile != dbPath)
+            if (Form_Uprawnienia->DatabaseFile() != dbPath)
                 ChooseDatabase(dbPath);
             Connect();
             body();
-            if (Form_Uprawnienia->ChangesPending)
+            if (Form_Uprawnienia->Session().ChangesPending())
                 QTest::mouseClick(Form_Uprawnienia->AdvGlowButton6, Qt::LeftButton);
         });
     }
@@ -110,7 +110,7 @@ private slots:
             const int row = MatrixRow(QStringLiteral("T_A"));
             useSpace ? PressSpaceOn(col, row) : DoubleClickMatrixCell(col, row);
             QCOMPARE(f->SG2->Cells(col, row), grantOption ? QStringLiteral("1") : QStringLiteral("0"));
-            QVERIFY(f->ChangesPending);
+            QVERIFY(f->Session().ChangesPending());
             QVERIFY(f->aZatwierdz->isEnabled());
             Commit();
             QCOMPARE(Privileges(dbPath, User),
@@ -159,7 +159,7 @@ private slots:
             auto *f = Form_Uprawnienia;
             QHeaderView *header = f->SG2->horizontalHeader();
             QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 10, 10));
-            QVERIFY(!f->ChangesPending);
+            QVERIFY(!f->Session().ChangesPending());
             // Below the last row: the window at its first size leaves room there.
             f->resize(784, 561);
             f->SG2->scrollToTop();
@@ -167,16 +167,16 @@ private slots:
             const QRect last = f->SG2->CellRect(1, f->SG2->RowCount() - 1);
             QVERIFY2(last.bottom() + 15 < f->SG2->viewport()->height(), "no room below the last row");
             QTest::mouseDClick(f->SG2->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 10));
-            QVERIFY(!f->ChangesPending);
+            QVERIFY(!f->Session().ChangesPending());
 
             // While disconnected the matrix is empty and a space does nothing of ours.
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
-            QVERIFY(!f->IBDatabase1.Connected());
+            QVERIFY(!f->Session().IBDatabase1.Connected());
             ErrorBoxes boxes;
             f->SG2->setFocus();
             QTest::keyClick(f->SG2, Qt::Key_Space);
             DoubleClickMatrixCell(1, 1);
-            QVERIFY(!f->ChangesPending);
+            QVERIFY(!f->Session().ChangesPending());
             QCOMPARE(boxes.Texts, QStringList());
             QCOMPARE(Privileges(dbPath, User), QStringList());
             Connect();
@@ -186,9 +186,9 @@ private slots:
             SetChecked(f->cbxWithGrantOption, false);
             ClickMatrixCell(0, row);
             QTest::keyClick(f->SG2, Qt::Key_X);
-            QVERIFY(!f->ChangesPending);
+            QVERIFY(!f->Session().ChangesPending());
             QTest::keyClick(f->SG2, Qt::Key_Space);
-            QVERIFY(f->ChangesPending);
+            QVERIFY(f->Session().ChangesPending());
             QCOMPARE(MatrixRows().at(row - 1), QStringLiteral("T_A:00000"));
             QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
             QCOMPARE(boxes.Texts, QStringList());
@@ -249,7 +249,7 @@ private slots:
             delete timer;
             QCOMPARE(reports.size(), 1);
             QVERIFY2(reports[0].startsWith(QStringLiteral("Błąd 'UU.W.419':\n")), qPrintable(reports[0]));
-            QVERIFY(f->ChangesPending);
+            QVERIFY(f->Session().ChangesPending());
             QCOMPARE(f->SG2->Cells(1, MatrixRow(QStringLiteral("T_A"))), QString());
             QCOMPARE(f->SG2->Cells(1, MatrixRow(QStringLiteral("T_C"))), QString());
             Commit();
@@ -291,7 +291,7 @@ private slots:
                 QVERIFY2(boxes.Texts[0].startsWith(QStringLiteral("ErrorReport: Błąd 'UU.W.419':\n")),
                          qPrintable(boxes.Texts[0]));
                 QVERIFY2(boxes.Texts[0].contains(QLatin1String("concurrent transaction number")), qPrintable(boxes.Texts[0]));
-                QVERIFY(!f->ChangesPending);
+                QVERIFY(!f->Session().ChangesPending());
                 QCOMPARE(f->SG2->Cells(1, b), QStringLiteral("0"));
             }
             {
@@ -300,7 +300,7 @@ private slots:
                 RunFromPopup(f->aRevokeAll);
                 QTRY_COMPARE(boxes.Texts.size(), 1);
                 QVERIFY2(boxes.Texts[0].contains(QLatin1String("concurrent transaction number")), qPrintable(boxes.Texts[0]));
-                QVERIFY(f->ChangesPending);
+                QVERIFY(f->Session().ChangesPending());
                 QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^T_[ABC]:"))),
                          (QStringList{QStringLiteral("T_A:-----"), QStringLiteral("T_B:0----"),
                                       QStringLiteral("T_C:-----")}));
@@ -342,7 +342,7 @@ private slots:
             release.join();
             QCOMPARE(boxes.Texts, QStringList());
             QVERIFY2(ms >= 500, qPrintable(QString::number(ms)));
-            QCOMPARE(f->PendingStatements, QStringList{"REVOKE SELECT ON \"T_C\" FROM USER \"KG_USER\""});
+            QCOMPARE(f->Session().PendingStatements(), QStringList{"REVOKE SELECT ON \"T_C\" FROM USER \"KG_USER\""});
             QCOMPARE(f->SG2->Cells(1, row), QString());
             Commit();
         });
@@ -366,7 +366,7 @@ private slots:
         QFETCH(QString, table);
         Window(account, [&] {
             auto *f = Form_Uprawnienia;
-            QCOMPARE(f->SelectedUser, account);
+            QCOMPARE(f->Selected().Name, account);
             const int row = MatrixRow(table);
             QVERIFY2(row > 0, qPrintable(table));
             DoubleClickMatrixCell(1, row);

@@ -75,12 +75,12 @@ QRect PictureArea(const QPixmap &picture, const QColor &background)
 void FileChosenFor(const QString &path)
 {
     auto *f = Form_Uprawnienia;
-    if (f->DatabaseFile != path || f->IBDatabase1.Connected()) {
-        if (!f->IBDatabase1.Connected())
+    if (f->DatabaseFile() != path || f->Session().IBDatabase1.Connected()) {
+        if (!f->Session().IBDatabase1.Connected())
             ChooseDatabase(path);
         QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
     }
-    QCOMPARE(f->DatabaseFile, path);
+    QCOMPARE(f->DatabaseFile(), path);
     QVERIFY(Actions() == FileChosen);
 }
 
@@ -152,8 +152,8 @@ private slots:
             QCOMPARE(GridColumn(f->SG1, 0), GridColumn(Form1->SG1, 0));
             QCOMPARE(f->SG1->Cells(0, 0), QStringLiteral("User Name"));
             QCOMPARE(f->SG1->Row(), Form1->SG1->Row());
-            QCOMPARE(f->SelectedUser, QStringLiteral("KP_USER"));
-            QCOMPARE(f->IBDatabase1.Params(), Form1->IBSecurityService1.Params);
+            QCOMPARE(f->Selected().Name, QStringLiteral("KP_USER"));
+            QCOMPARE(f->Session().IBDatabase1.Params(), Form1->IBSecurityService1.Params);
 
             auto cancelled = WhenDialog(f->OpenDialog(), [f] {
                 QCOMPARE(f->OpenDialog()->nameFilters(),
@@ -184,7 +184,7 @@ private slots:
             QVERIFY(WaitFor(reported));
             QVERIFY2(report.startsWith(QStringLiteral("Błąd 'UU.PDB.169':\n")), qPrintable(report));
             QCOMPARE(Form_Uprawnienia->windowTitle(), QStringLiteral("Uprawnienia  -  [") + junk + ']');
-            QVERIFY(!Form_Uprawnienia->IBDatabase1.Connected());
+            QVERIFY(!Form_Uprawnienia->Session().IBDatabase1.Connected());
             QVERIFY(Actions() == FileChosen);
         });
     }
@@ -194,7 +194,7 @@ private slots:
         InPrivilegesWindow(QStringLiteral("KP_USER"), [this] {
             auto *f = Form_Uprawnienia;
             ChooseDatabase(dbPath);
-            QVERIFY(f->IBDatabase1.Connected());
+            QVERIFY(f->Session().IBDatabase1.Connected());
             QCOMPARE(f->windowTitle(), QStringLiteral("Uprawnienia  -  [") + dbPath + ']');
             QVERIFY(Actions() == Clean);
             QCOMPARE(MatrixRows(), FixtureMatrix);
@@ -224,7 +224,7 @@ private slots:
             // Another account, picked on the left, gets its own (empty) states.
             const int other = static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("KP_OTHER"))) + 1;
             f->SG1->SetRow(other);
-            QCOMPARE(f->SelectedUser, QStringLiteral("KP_OTHER"));
+            QCOMPARE(f->Selected().Name, QStringLiteral("KP_OTHER"));
             for (const QString &r : MatrixRows())
                 QVERIFY2(r.endsWith(QStringLiteral(":-----")) || r == QLatin1String("P1:-"), qPrintable(r));
         });
@@ -315,7 +315,7 @@ private slots:
             f->close();
             QVERIFY(WaitFor(cancel));
             QVERIFY(f->isVisible());
-            QVERIFY(f->IBDatabase1.Connected());
+            QVERIFY(f->Session().IBDatabase1.Connected());
             QVERIFY(Actions() == Pending);
 
             // Esc never closes it.
@@ -327,7 +327,7 @@ private slots:
             f->close();
             QVERIFY(WaitFor(no));
             QVERIFY(!f->isVisible());
-            QVERIFY(!f->IBDatabase1.Connected());
+            QVERIFY(!f->Session().IBDatabase1.Connected());
         });
         QCOMPARE(Privileges(dbPath, QStringLiteral("KP_OTHER")), QStringList());
         // The next showing starts disconnected with the file remembered.
@@ -360,8 +360,8 @@ private slots:
             QTest::qWait(20);
             *watcher = true;
             QVERIFY2(asked.isEmpty(), qPrintable(asked));
-            QCOMPARE(f->SelectedUser, QStringLiteral("KP_USER"));
-            QVERIFY(f->ChangesPending);
+            QCOMPARE(f->Selected().Name, QStringLiteral("KP_USER"));
+            QVERIFY(f->Session().ChangesPending());
             QCOMPARE(MatrixRows(), FixtureMatrix);
             DoubleClickMatrixCell(4, row); // grant DELETE to KP_USER
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);

@@ -114,7 +114,7 @@ QStringList CsvWords(const QStringList &f, const QStringList &views)
 void ReportTo(const QString &path)
 {
     auto *f = Form_Uprawnienia;
-    QFileDialog *dialog = f->ReportDialog();
+    QFileDialog *dialog = f->Report->Dialog();
     auto replace = WhenModal([dialog](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         if (!box || box->parentWidget() != dialog)
@@ -283,17 +283,17 @@ private slots:
             auto *f = Form_Uprawnienia;
             ChooseDatabase(dbPath);
             PressSpaceOn(1, MatrixRow(QStringLiteral("V")));
-            QVERIFY(f->ChangesPending);
+            QVERIFY(f->Session().ChangesPending());
             QString question;
             auto no = AnswerBox(QStringLiteral("Question"), QMessageBox::No, &question);
             ReportTo(without);
             QVERIFY(WaitFor(no));
             QVERIFY2(question.contains(QStringLiteral("niezatwierdzone")), qPrintable(question));
-            QVERIFY(f->ChangesPending); // left as it was
+            QVERIFY(f->Session().ChangesPending()); // left as it was
             auto yes = AnswerBox(QStringLiteral("Question"), QMessageBox::Yes);
             ReportTo(with);
             QVERIFY(WaitFor(yes));
-            QVERIFY(!f->ChangesPending);
+            QVERIFY(!f->Session().ChangesPending());
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
         QVERIFY(!lines(without).isEmpty());
@@ -322,7 +322,7 @@ private slots:
         InPrivilegesWindow(Ala, [&] {
             auto *f = Form_Uprawnienia;
             ChooseDatabase(dbPath);
-            f->ReportProgressDelayMs = 0;
+            f->Report->ProgressDelayMs = 0;
             // Cancelled while the records are read, and while the file is written.
             int run = 0;
             for (const QString &path : {older, fresh, older, fresh}) {
@@ -348,7 +348,7 @@ private slots:
                 QVERIFY2(stage.startsWith(whileReading ? QStringLiteral("Czytanie") : QStringLiteral("Zapisywanie")),
                          qPrintable(stage));
             }
-            f->ReportProgressDelayMs = 500;
+            f->Report->ProgressDelayMs = 500;
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
         QFile file(older);

@@ -38,13 +38,13 @@ void SelectGrantee(const QString &name, bool role = false)
     QVERIFY(row > 0);
     f->SG1->ScrollToCell(0, row);
     QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, row).center());
-    QCOMPARE(f->SelectedUser, name);
-    QCOMPARE(f->SelectedType, role ? GranteeRole : GranteeUser);
+    QCOMPARE(f->Selected().Name, name);
+    QCOMPARE(f->Selected().Type(), role ? GranteeRole : GranteeUser);
 }
 
 int RoleListRow(const QString &role)
 {
-    return static_cast<int>(GridColumn(Form_Uprawnienia->SG3, 0).indexOf(role)) + 1;
+    return static_cast<int>(GridColumn(Form_Uprawnienia->RolePanel->SG3, 0).indexOf(role)) + 1;
 }
 
 // Clicks a role in the membership list and presses the space bar on it.
@@ -53,9 +53,9 @@ void PressSpaceOnRole(const QString &role)
     auto *f = Form_Uprawnienia;
     const int row = RoleListRow(role);
     QVERIFY2(row > 0, qPrintable(role));
-    f->SG3->ScrollToCell(1, row);
-    QTest::mouseClick(f->SG3->viewport(), Qt::LeftButton, {}, f->SG3->CellRect(1, row).center());
-    QTest::keyClick(f->SG3, Qt::Key_Space);
+    f->RolePanel->SG3->ScrollToCell(1, row);
+    QTest::mouseClick(f->RolePanel->SG3->viewport(), Qt::LeftButton, {}, f->RolePanel->SG3->CellRect(1, row).center());
+    QTest::keyClick(f->RolePanel->SG3, Qt::Key_Space);
 }
 
 // "Nowa rola…" answered with `name`; returns the refusal's text, if any.
@@ -72,7 +72,7 @@ QString NewRoleNamed(const QString &name)
         return true;
     });
     auto answered = AnswerBox(QStringLiteral("RoleNameRefused"), QMessageBox::Ok, &refused);
-    QTest::mouseClick(Form_Uprawnienia->btnNowaRola, Qt::LeftButton);
+    QTest::mouseClick(Form_Uprawnienia->RolePanel->btnNowaRola, Qt::LeftButton);
     [&] { QVERIFY(WaitFor(typed)); }();
     QTest::qWait(50);
     *answered = true;
@@ -167,7 +167,7 @@ private slots:
         const QString type = QString::number(role ? 13 : 8), objectTypeText = QString::number(objectType);
         InPrivilegesWindow(Anna, [&] {
             auto *f = Form_Uprawnienia;
-            if (f->DatabaseFile != dbPath)
+            if (f->DatabaseFile() != dbPath)
                 ChooseDatabase(dbPath);
             else
                 QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
@@ -175,32 +175,32 @@ private slots:
             // The row of that kind: a function T is not the table T.
             int row = 0;
             for (int r = 1; r < f->SG2->RowCount(); ++r)
-                if (f->SG2->Cells(0, r) == object && f->Access.Object(r).ObjectType() == objectType)
+                if (f->SG2->Cells(0, r) == object && f->Access().Object(r).ObjectType() == objectType)
                     row = r;
             QVERIFY(row > 0);
             QVERIFY(Accessible(f->SG2, 0, row).endsWith(' ' + object));
             QCOMPARE(Accessible(f->SG2, 1, row), QStringLiteral("Select: nie dotyczy ") + kind);
             ErrorBoxes boxes;
             PressSpaceOn(1, row); // a table privilege: nothing happens
-            QCOMPARE(f->PendingStatements, QStringList());
+            QCOMPARE(f->Session().PendingStatements(), QStringList());
 
             SetChecked(f->cbxWithGrantOption, true);
             PressSpaceOn(ExecuteColumn, row);
             const QString grant = QStringLiteral("GRANT ") + keyword + QStringLiteral(" ON ") + clause +
                                   QStringLiteral(" TO ") + granteeClause + QStringLiteral(" WITH GRANT OPTION");
-            QCOMPARE(f->PendingStatements, QStringList{grant});
+            QCOMPARE(f->Session().PendingStatements(), QStringList{grant});
             QCOMPARE(f->SG2->Cells(ExecuteColumn, row), QStringLiteral("1"));
             SetChecked(f->cbxWithGrantOption, false);
             // The name cell takes the one privilege back.
             DoubleClickMatrixCell(0, row);
-            QCOMPARE(f->PendingStatements.last(), QStringLiteral("REVOKE ") + keyword + QStringLiteral(" ON ") +
+            QCOMPARE(f->Session().PendingStatements().last(), QStringLiteral("REVOKE ") + keyword + QStringLiteral(" ON ") +
                                                       clause + QStringLiteral(" FROM ") + granteeClause);
             QCOMPARE(f->SG2->Cells(ExecuteColumn, row), QString());
             // GRANT ALL on the selected row names the privilege, not ALL.
             SetChecked(f->cbxDlaWTabel, false);
             ClickMatrixCell(0, row);
             RunFromPopup(f->aGranAll);
-            QCOMPARE(f->PendingStatements.last(), QStringLiteral("GRANT ") + keyword + QStringLiteral(" ON ") + clause +
+            QCOMPARE(f->Session().PendingStatements().last(), QStringLiteral("GRANT ") + keyword + QStringLiteral(" ON ") + clause +
                                                       QStringLiteral(" TO ") + granteeClause);
             QCOMPARE(boxes.Texts, QStringList());
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
@@ -225,7 +225,7 @@ private slots:
             ChooseDatabase(dbPath);
             SetChecked(f->cbxDlaWTabel, true);
             RunFromPopup(f->aGranAll);
-            QCOMPARE(f->PendingStatements,
+            QCOMPARE(f->Session().PendingStatements(),
                      (QStringList{"GRANT ALL ON \"T\" TO USER \"KR_ANNA\"",
                                   QString::fromUtf8("GRANT ALL ON \"Tab ż\" TO USER \"KR_ANNA\"")}));
             QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
@@ -241,17 +241,17 @@ private slots:
         InPrivilegesWindow(Anna, [this] {
             auto *f = Form_Uprawnienia;
             ChooseDatabase(dbPath);
-            QCOMPARE(GridColumn(f->SG3, 0), (QStringList{"KR_KADRY", "RDB$ADMIN", Hostile}));
+            QCOMPARE(GridColumn(f->RolePanel->SG3, 0), (QStringList{"KR_KADRY", "RDB$ADMIN", Hostile}));
             ErrorBoxes boxes;
             PressSpaceOnRole(Hostile);
             SetChecked(f->cbxWithGrantOption, true);
             PressSpaceOnRole(QStringLiteral("RDB$ADMIN"));
             SetChecked(f->cbxWithGrantOption, false);
-            QCOMPARE(f->PendingStatements,
+            QCOMPARE(f->Session().PendingStatements(),
                      (QStringList{"GRANT " + Quoted(Hostile) + " TO USER \"KR_ANNA\"",
                                   "GRANT \"RDB$ADMIN\" TO USER \"KR_ANNA\" WITH ADMIN OPTION"}));
-            QCOMPARE(f->SG3->Cells(1, RoleListRow(Hostile)), QStringLiteral("0"));
-            QCOMPARE(Accessible(f->SG3, 1, RoleListRow(QStringLiteral("RDB$ADMIN"))),
+            QCOMPARE(f->RolePanel->SG3->Cells(1, RoleListRow(Hostile)), QStringLiteral("0"));
+            QCOMPARE(Accessible(f->RolePanel->SG3, 1, RoleListRow(QStringLiteral("RDB$ADMIN"))),
                      QStringLiteral("RDB$ADMIN: posiadana z opcją administratora"));
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
             QCOMPARE(RecordsOn(dbPath, Anna, Hostile), QStringList{"M|0|SYSDBA|8|13"});
@@ -259,17 +259,17 @@ private slots:
 
             // Two grantors gave KR_KADRY to KR_BOB: both records go.
             SelectGrantee(Bob);
-            QCOMPARE(Accessible(f->SG3, 1, RoleListRow(Kadry)),
+            QCOMPARE(Accessible(f->RolePanel->SG3, 1, RoleListRow(Kadry)),
                      QStringLiteral("KR_KADRY: posiadana z opcją administratora; nadał KR_ANNA z opcją "
                                     "administratora; nadał SYSDBA bez opcji administratora"));
             PressSpaceOnRole(Kadry);
-            QCOMPARE(f->PendingStatements, (QStringList{"REVOKE \"KR_KADRY\" FROM USER \"KR_BOB\"",
+            QCOMPARE(f->Session().PendingStatements(), (QStringList{"REVOKE \"KR_KADRY\" FROM USER \"KR_BOB\"",
                                                         "REVOKE \"KR_KADRY\" FROM USER \"KR_BOB\" GRANTED BY \"KR_ANNA\""}));
-            QCOMPARE(f->SG3->Cells(1, RoleListRow(Kadry)), QString());
+            QCOMPARE(f->RolePanel->SG3->Cells(1, RoleListRow(Kadry)), QString());
             // A role holds no roles: its list is inert.
             SelectGrantee(Kadry, true);
-            QVERIFY(!f->SG3->isEnabled());
-            QVERIFY(f->lblRole->text().contains(QStringLiteral("tylko kontom")));
+            QVERIFY(!f->RolePanel->SG3->isEnabled());
+            QVERIFY(f->RolePanel->lblRole->text().contains(QStringLiteral("tylko kontom")));
             QCOMPARE(boxes.Texts, QStringList());
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
@@ -299,12 +299,12 @@ private slots:
             };
             for (const auto &r : refused) {
                 QVERIFY2(NewRoleNamed(r.name).startsWith(r.refusal), qPrintable(r.name));
-                QCOMPARE(f->PendingStatements, QStringList());
+                QCOMPARE(f->Session().PendingStatements(), QStringList());
             }
             QCOMPARE(NewRoleNamed(fresh), QString());
-            QCOMPARE(f->PendingStatements, QStringList{"CREATE ROLE " + Quoted(fresh)});
-            QCOMPARE(f->SelectedUser, fresh);
-            QCOMPARE(f->SelectedType, GranteeRole);
+            QCOMPARE(f->Session().PendingStatements(), QStringList{"CREATE ROLE " + Quoted(fresh)});
+            QCOMPARE(f->Selected().Name, fresh);
+            QCOMPARE(f->Selected().Type(), GranteeRole);
             PressSpaceOn(1, MatrixRow(QStringLiteral("T")));
             SelectGrantee(Anna);
             PressSpaceOnRole(fresh);
@@ -318,12 +318,12 @@ private slots:
             SelectGrantee(fresh, true);
             QString question;
             auto asked = AnswerBox(QStringLiteral("Question"), QMessageBox::Yes, &question);
-            QTest::mouseClick(f->btnUsunRole, Qt::LeftButton);
+            QTest::mouseClick(f->RolePanel->btnUsunRole, Qt::LeftButton);
             QVERIFY(WaitFor(asked));
             QVERIFY2(question.contains(QStringLiteral("Konta, które ją posiadają: 1.")) &&
                          question.contains(QStringLiteral("Uprawnienia roli: 1.")),
                      qPrintable(question));
-            QCOMPARE(f->PendingStatements, QStringList{"DROP ROLE " + Quoted(fresh)});
+            QCOMPARE(f->Session().PendingStatements(), QStringList{"DROP ROLE " + Quoted(fresh)});
             QCOMPARE(GranteeRow(fresh, true), 0);
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
@@ -349,43 +349,44 @@ private slots:
             const int t = MatrixRow(QStringLiteral("T"));
             QList<qsizetype> after; // pending statements after each step
             PressSpaceOn(1, t); // 1: SELECT on T
-            after << f->PendingStatements.size();
+            after << f->Session().PendingStatements().size();
             SetChecked(f->cbxDlaWTabel, true);
             RunFromPopup(f->aRevokeAll); // 2: everything on every table, two grantors on T
-            after << f->PendingStatements.size();
+            after << f->Session().PendingStatements().size();
             PressSpaceOnRole(Kadry); // 3: a membership
-            after << f->PendingStatements.size();
+            after << f->Session().PendingStatements().size();
             QCOMPARE(NewRoleNamed(QStringLiteral("KR_TYMCZASOWA")), QString()); // 4: a role
-            after << f->PendingStatements.size();
-            const QStringList all = f->PendingStatements;
+            after << f->Session().PendingStatements().size();
+            const QStringList all = f->Session().PendingStatements();
             QCOMPARE(after, (QList<qsizetype>{1, 4, 5, 6}));
             SelectGrantee(Anna);
             QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^T:"))).first(), QStringLiteral("T:-----"));
 
             f->SG2->setFocus();
-            const QString undone = f->UndoSteps.back().Savepoint;
+            const QString undone = f->Session().UndoSteps().back().Savepoint;
             QTest::keyClick(f->SG2, Qt::Key_Z, Qt::ControlModifier); // undoes 4
-            QCOMPARE(f->PendingStatements, all.mid(0, after[2]));
+            QCOMPARE(f->Session().PendingStatements(), all.mid(0, after[2]));
             // Undo needs it no more, so the server no longer keeps it.
-            f->sqlQuery1.Close();
-            f->sqlQuery1.SQL = QStringList{QStringLiteral("RELEASE SAVEPOINT ") + undone + QStringLiteral(" ONLY")};
-            QVERIFY_THROWS_EXCEPTION(EIBError, f->sqlQuery1.ExecSQL());
+            QStringList refused;
+            f->Session().RunChange({{QStringLiteral("RELEASE SAVEPOINT ") + undone + QStringLiteral(" ONLY")}},
+                                   [&refused](const Exception &e) { refused << e.Message; });
+            QCOMPARE(refused.size(), 1);
             QCOMPARE(GranteeRow(QStringLiteral("KR_TYMCZASOWA"), true), 0);
             QTest::mouseClick(f->AdvGlowButton7, Qt::LeftButton); // undoes 3
-            QCOMPARE(f->PendingStatements, all.mid(0, after[1]));
-            QCOMPARE(f->SG3->Cells(1, RoleListRow(Kadry)), QString());
+            QCOMPARE(f->Session().PendingStatements(), all.mid(0, after[1]));
+            QCOMPARE(f->RolePanel->SG3->Cells(1, RoleListRow(Kadry)), QString());
             QTest::keyClick(f->SG2, Qt::Key_Z, Qt::ControlModifier); // undoes 2
-            QCOMPARE(f->PendingStatements, all.mid(0, after[0]));
+            QCOMPARE(f->Session().PendingStatements(), all.mid(0, after[0]));
             QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^T:"))).first(), QStringLiteral("T:0--0-"));
             QTest::keyClick(f->SG2, Qt::Key_Z, Qt::ControlModifier); // undoes 1
-            QCOMPARE(f->PendingStatements, QStringList());
+            QCOMPARE(f->Session().PendingStatements(), QStringList());
             QVERIFY(!f->aCofnij->isEnabled());
             QCOMPARE(MatrixRows().filter(QRegularExpression(QStringLiteral("^T:"))).first(), QStringLiteral("T:---0-"));
             // Two steps made again and one undone: the commit holds the first only.
             PressSpaceOn(2, t);
             PressSpaceOn(5, t);
             QTest::keyClick(f->SG2, Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(f->PendingStatements, QStringList{"GRANT INSERT ON \"T\" TO USER \"KR_ANNA\""});
+            QCOMPARE(f->Session().PendingStatements(), QStringList{"GRANT INSERT ON \"T\" TO USER \"KR_ANNA\""});
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
             QVERIFY(!f->aCofnij->isEnabled());
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);

@@ -103,7 +103,7 @@ private slots:
         InPrivilegesWindow(User, [this] {
             auto *f = Form_Uprawnienia;
             ChooseDatabase(dbPath);
-            QVERIFY(f->IBDatabase1.Connected());
+            QVERIFY(f->Session().IBDatabase1.Connected());
             QCOMPARE(PendingTooltip(), QString());
 
             SetChecked(f->cbxWithGrantOption, false);
@@ -111,12 +111,12 @@ private slots:
             DoubleClickMatrixCell(5, MatrixRow(QStringLiteral("Q\"uote")));
             const QStringList two{QStringLiteral("GRANT SELECT ON \"T01\" TO USER \"KT_USER\""),
                                   QStringLiteral("GRANT REFERENCES ON \"Q\"\"uote\" TO USER \"KT_USER\"")};
-            QCOMPARE(f->PendingStatements, two);
+            QCOMPARE(f->Session().PendingStatements(), two);
             QCOMPARE(PendingTooltip(), two.join('\n'));
 
             // Roll back: the list empties and the hint goes.
             QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
-            QCOMPARE(f->PendingStatements, QStringList());
+            QCOMPARE(f->Session().PendingStatements(), QStringList());
             QCOMPARE(PendingTooltip(), QString());
 
             // A run over every row with one failing row: only accepted statements
@@ -130,25 +130,25 @@ private slots:
             QCOMPARE(boxes.Texts.size(), 1);
             // The bulk run covers the tables and views, which come first.
             int tables = 0;
-            while (tables + 1 < f->SG2->RowCount() && f->Access.Object(tables + 1).IsRelation())
+            while (tables + 1 < f->SG2->RowCount() && f->Access().Object(tables + 1).IsRelation())
                 ++tables;
-            QCOMPARE(f->PendingStatements.size(), tables - 1);
-            QVERIFY(f->PendingStatements.filter(QStringLiteral("COLLIDE")).isEmpty());
+            QCOMPARE(f->Session().PendingStatements().size(), tables - 1);
+            QVERIFY(f->Session().PendingStatements().filter(QStringLiteral("COLLIDE")).isEmpty());
             for (int row = 1, listed = 0; row <= tables; ++row) {
                 if (f->SG2->Cells(0, row) == QLatin1String("COLLIDE"))
                     continue;
-                QCOMPARE(f->PendingStatements.at(listed++),
+                QCOMPARE(f->Session().PendingStatements().at(listed++),
                          QStringLiteral("REVOKE ALL ON \"%1\" FROM USER \"KT_USER\"")
                              .arg(QString(f->SG2->Cells(0, row)).replace('"', QStringLiteral("\"\""))));
             }
-            const QString expected = f->PendingStatements.mid(0, 20).join('\n') +
-                                     QStringLiteral("\n… i %1 więcej").arg(f->PendingStatements.size() - 20);
+            const QString expected = f->Session().PendingStatements().mid(0, 20).join('\n') +
+                                     QStringLiteral("\n… i %1 więcej").arg(f->Session().PendingStatements().size() - 20);
             QCOMPARE(PendingTooltip(), expected);
 
             // Commit: empty again.
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
-            QVERIFY(!f->ChangesPending);
-            QCOMPARE(f->PendingStatements, QStringList());
+            QVERIFY(!f->Session().ChangesPending());
+            QCOMPARE(f->Session().PendingStatements(), QStringList());
             QCOMPARE(PendingTooltip(), QString());
             QCOMPARE(Privileges(dbPath, User), QStringList());
         });
@@ -214,11 +214,11 @@ private slots:
         QString script;
         InPrivilegesWindow(account, [&] {
             auto *f = Form_Uprawnienia;
-            if (f->DatabaseFile != dbPath)
+            if (f->DatabaseFile() != dbPath)
                 ChooseDatabase(dbPath);
             else
                 QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
-            QVERIFY(f->IBDatabase1.Connected());
+            QVERIFY(f->Session().IBDatabase1.Connected());
             QGuiApplication::clipboard()->clear();
             CopyScriptByRightClick();
             script = QGuiApplication::clipboard()->text();
@@ -247,11 +247,11 @@ private slots:
         QString script, unwritten;
         InPrivilegesWindow(QStringLiteral("SYSDBA"), [&] {
             auto *f = Form_Uprawnienia;
-            if (f->DatabaseFile != dbPath)
+            if (f->DatabaseFile() != dbPath)
                 ChooseDatabase(dbPath);
             else
                 QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
-            QCOMPARE(f->SelectedUser, QStringLiteral("SYSDBA"));
+            QCOMPARE(f->Selected().Name, QStringLiteral("SYSDBA"));
             QGuiApplication::clipboard()->clear();
             auto told = AnswerBox(QStringLiteral("UnwrittenRecords"), QMessageBox::Ok, &unwritten);
             CopyScriptByRightClick();

@@ -46,13 +46,9 @@ int RunProgram(int argc, char **argv, const QString &stage, const QString &db)
             Form1->SG1->SetRow(static_cast<int>(GridColumn(Form1->SG1, 0).indexOf(User)) + 1);
             QTimer::singleShot(0, [db] {
                 auto *f = Form_Uprawnienia;
-                f->DatabaseFile = db;
-                f->IBDatabase1.DatabaseName = QStringLiteral("localhost:") + db;
-                f->aPolaczExecute();
-                f->SG2->SetRow(1);
-                f->TogglePrivilege(1, 1);
-                f->LoadPrivileges();
-                if (f->ChangesPending)
+                f->ChooseKnownDatabase(db);
+                PressSpaceOn(1, 1);
+                if (f->Session().ChangesPending())
                     Ready();
             });
             Form1->aUpraw->trigger();

@@ -1,0 +1,454 @@
+#include "privileges/PrivilegeSession.h"
+#include "server/Errors.h"
+#include "ui/Exception.h"
+#include <algorithm>
+
+namespace {
+
+// Every value of a one-column query, without padding.
+QStringList ReadNames(TIBQuery &query)
+{
+    query.Open();
+    QStringList names;
+    const TIBField name = query.Fields(0);
+    while (!query.Eof()) {
+        names << WithoutPadding(name.AsString());
+        query.Next();
+    }
+    query.Close();
+    return names;
+}
+
+// Where each kind keeps its owner: fixed names, never the user's.
+std::pair<const char *, const char *> OwnerSource(TObjectKind kind)
+{
+    switch (kind) {
+    case TObjectKind::Procedure: return {"RDB$PROCEDURES", "RDB$PROCEDURE_NAME"};
+    case TObjectKind::Function: return {"RDB$FUNCTIONS", "RDB$FUNCTION_NAME"};
+    case TObjectKind::Package: return {"RDB$PACKAGES", "RDB$PACKAGE_NAME"};
+    case TObjectKind::Sequence: return {"RDB$GENERATORS", "RDB$GENERATOR_NAME"};
+    case TObjectKind::Exception: return {"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME"};
+    default: return {"RDB$RELATIONS", "RDB$RELATION_NAME"};
+    }
+}
+
+// Ends a transaction whatever happens.
+struct TRolledBack {
+    TIBTransaction &transaction;
+    ~TRolledBack()
+    {
+        try {
+            transaction.Rollback();
+        } catch (...) {
+            // A lost attachment is reported by the read itself.
+        }
+    }
+};
+
+} // namespace
+
+TPrivilegeSession::TPrivilegeSession()
+    : IBTransaction1(&IBDatabase1), IBTransactionRaport(&IBDatabase1), sqlTabele(&IBDatabase1, &IBTransaction1),
+      sqlUprawnienia(&IBDatabase1, &IBTransaction1), sqlQuery1(&IBDatabase1, &IBTransaction1),
+      sqlGrantees(&IBDatabase1, &IBTransaction1), sqlRole(&IBDatabase1, &IBTransaction1),
+      sqlRoleCounts(&IBDatabase1, &IBTransaction1), sqlRaport(&IBDatabase1, &IBTransactionRaport),
+      sqlDostep(&IBDatabase1, &IBTransaction1), sqlCzlonkowie(&IBDatabase1, &IBTransaction1),
+      sqlWlasciciel(&IBDatabase1, &IBTransaction1), sqlDrogi(&IBDatabase1, &IBTransaction1)
+{
+    // Tables and views by name, then the database's own procedures,
+    // functions, packages, sequences and exceptions, each kind by name; the
+    // letter says the kind. Packaged routines are granted through their package.
+    sqlTabele.SQL = QStringList{
+        QStringLiteral("select TABELA, RODZAJ from ("),
+        QStringLiteral("  select RDB$RELATION_NAME as TABELA, iif(RDB$VIEW_BLR is null, 'T', 'V') as RODZAJ, 0 as GRUPA"),
+        QStringLiteral("  from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0"),
+        QStringLiteral("  union all select RDB$PROCEDURE_NAME, 'P', 1 from RDB$PROCEDURES"),
+        QStringLiteral("  where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null"),
+        QStringLiteral("  union all select RDB$FUNCTION_NAME, 'F', 2 from RDB$FUNCTIONS"),
+        QStringLiteral("  where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null"),
+        QStringLiteral("  union all select RDB$PACKAGE_NAME, 'K', 3 from RDB$PACKAGES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral("  union all select RDB$GENERATOR_NAME, 'S', 4 from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral("  union all select RDB$EXCEPTION_NAME, 'E', 5 from RDB$EXCEPTIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral(") order by GRUPA, TABELA")};
+    sqlUprawnienia.SQL = QStringList{
+        QStringLiteral("select"), QStringLiteral("  RDB$RELATION_NAME as TABELA,"),
+        QStringLiteral("  RDB$PRIVILEGE as UPRAW,"), QStringLiteral("  RDB$GRANT_OPTION as WART,"),
+        // Who holds it, as what, granted by whom, on which column and kind of
+        // object, and why the account has it: its own grant, PUBLIC's, or a
+        // role's it holds.
+        QStringLiteral("  RDB$USER as GRANTEE, RDB$USER_TYPE as TYP, RDB$GRANTOR as NADAL,"),
+        QStringLiteral("  RDB$FIELD_NAME as POLE, 'O' as ZRODLO, RDB$OBJECT_TYPE as OBIEKT"),
+        QStringLiteral("from"), QStringLiteral("  RDB$USER_PRIVILEGES"), QStringLiteral("where"),
+        // The database's own records, not the system's (one rule with the report).
+        QStringLiteral("  RDB$USER = :UserName and ") + DatabaseRecordsCondition(QString()),
+        QStringLiteral("union all"),
+        QStringLiteral("select p.RDB$RELATION_NAME, p.RDB$PRIVILEGE, p.RDB$GRANT_OPTION, p.RDB$USER, p.RDB$USER_TYPE,"),
+        QStringLiteral("  p.RDB$GRANTOR, p.RDB$FIELD_NAME, 'P', p.RDB$OBJECT_TYPE"),
+        QStringLiteral("from RDB$USER_PRIVILEGES p"),
+        QStringLiteral("where p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8 and ") +
+            DatabaseRecordsCondition(QStringLiteral("p")),
+        // The privileges of the roles the account holds, and of those every
+        // account holds because PUBLIC does: each counts when the account
+        // connects with that role.
+        QStringLiteral("union all"),
+        QStringLiteral("select p.RDB$RELATION_NAME, p.RDB$PRIVILEGE, p.RDB$GRANT_OPTION, p.RDB$USER, p.RDB$USER_TYPE,"),
+        QStringLiteral("  p.RDB$GRANTOR, p.RDB$FIELD_NAME, iif(m.RDB$USER = 'PUBLIC', 'Q', 'R'), p.RDB$OBJECT_TYPE"),
+        QStringLiteral("from RDB$USER_PRIVILEGES m join RDB$USER_PRIVILEGES p"),
+        QStringLiteral("  on p.RDB$USER = m.RDB$RELATION_NAME and p.RDB$USER_TYPE = 13"),
+        QStringLiteral("where m.RDB$USER in (:UserName, 'PUBLIC') and m.RDB$USER_TYPE = 8 and m.RDB$PRIVILEGE = 'M'"),
+        QStringLiteral("  and ") + DatabaseRecordsCondition(QStringLiteral("p")),
+        QStringLiteral("order by"), QStringLiteral("  1")};
+    // Names that hold privileges as users, to find those without an account.
+    sqlGrantees.SQL = QStringList{
+        QStringLiteral("select distinct RDB$USER from RDB$USER_PRIVILEGES where RDB$USER_TYPE = 8")};
+    // Every role of the database, RDB$ADMIN included: any of them can be
+    // given to an account.
+    sqlRole.SQL = QStringList{QStringLiteral("select RDB$ROLE_NAME from RDB$ROLES order by 1")};
+    sqlRole.TrimPadding = true;
+    // What dropping a role takes with it: the accounts that hold it and its privileges.
+    sqlRoleCounts.SQL = QStringList{
+        QStringLiteral("select"),
+        // PUBLIC is no account but everyone: said apart.
+        QStringLiteral("  (select count(distinct RDB$USER) from RDB$USER_PRIVILEGES"),
+        QStringLiteral("   where RDB$RELATION_NAME = :ROLA1 and RDB$PRIVILEGE = 'M' and RDB$USER_TYPE = 8"),
+        QStringLiteral("   and RDB$USER <> 'PUBLIC') as KONTA,"),
+        QStringLiteral("  (select count(*) from RDB$USER_PRIVILEGES"),
+        QStringLiteral("   where RDB$RELATION_NAME = :ROLA1 and RDB$PRIVILEGE = 'M' and RDB$USER_TYPE = 8"),
+        QStringLiteral("   and RDB$USER = 'PUBLIC') as PUBLICZNA,"),
+        QStringLiteral("  (select count(*) from RDB$USER_PRIVILEGES"),
+        QStringLiteral("   where RDB$USER = :ROLA2 and RDB$USER_TYPE = 13) as UPRAWNIENIA"),
+        QStringLiteral("from RDB$DATABASE")};
+
+    // Every record of a user, role or PUBLIC grantee, on every kind of
+    // object; whether a relation is a view, for the report's object kind.
+    sqlRaport.SQL = QStringList{
+        QStringLiteral("select p.RDB$USER, p.RDB$USER_TYPE, p.RDB$RELATION_NAME, p.RDB$OBJECT_TYPE,"),
+        QStringLiteral("  iif(r.RDB$VIEW_BLR is null, 0, 1), p.RDB$PRIVILEGE, p.RDB$FIELD_NAME, p.RDB$GRANT_OPTION,"),
+        QStringLiteral("  p.RDB$GRANTOR"),
+        QStringLiteral("from RDB$USER_PRIVILEGES p"),
+        QStringLiteral("left join RDB$RELATIONS r on p.RDB$OBJECT_TYPE = 0 and r.RDB$RELATION_NAME = p.RDB$RELATION_NAME"),
+        // The database's own records, not the system's (one rule with the matrix).
+        QStringLiteral("where p.RDB$USER_TYPE in (8, 13) and ") + DatabaseRecordsCondition(QStringLiteral("p")),
+        QStringLiteral("order by p.RDB$USER_TYPE, p.RDB$USER, p.RDB$OBJECT_TYPE, p.RDB$RELATION_NAME,"),
+        QStringLiteral("  p.RDB$PRIVILEGE, p.RDB$FIELD_NAME, p.RDB$GRANTOR")};
+    // Every user and role record on one object, and every role membership.
+    sqlDostep.SQL = QStringList{
+        QStringLiteral("select RDB$USER, RDB$USER_TYPE, RDB$PRIVILEGE, RDB$GRANT_OPTION, RDB$GRANTOR, RDB$FIELD_NAME"),
+        QStringLiteral("from RDB$USER_PRIVILEGES"),
+        QStringLiteral("where RDB$RELATION_NAME = :OBIEKT and RDB$OBJECT_TYPE = :TYP"),
+        QStringLiteral("  and RDB$USER_TYPE in (8, 13, 1, 2, 5, 15, 18)"),
+        QStringLiteral("  and RDB$GRANT_OPTION is not null")};
+    sqlCzlonkowie.SQL = QStringList{QStringLiteral(
+        "select RDB$USER, RDB$RELATION_NAME from RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M' and RDB$USER_TYPE = 8")};
+    sqlTabele.TrimPadding = sqlUprawnienia.TrimPadding = sqlGrantees.TrimPadding = true;
+    // Another administrator's uncommitted change to the same privilege must
+    // not freeze the window: the statement fails after this and is reported.
+    IBTransaction1.LockTimeout = LockTimeoutSeconds;
+    IBTransactionRaport.ReadOnly = true;
+}
+
+void TPrivilegeSession::Open()
+{
+    IBDatabase1.Open();
+}
+
+void TPrivilegeSession::Close()
+{
+    IBDatabase1.Close();
+    Forget();
+}
+
+bool TPrivilegeSession::DropIfLost(const Exception &e)
+{
+    const auto *ib = dynamic_cast<const EIBError *>(&e);
+    if (!ib || !ib->ConnectionLost)
+        return false;
+    // The server has already discarded the uncommitted work of a lost
+    // attachment: nothing is pending any more and nothing is left to close.
+    IBDatabase1.Abandon();
+    Forget();
+    return true;
+}
+
+void TPrivilegeSession::Forget()
+{
+    pending.clear();
+    // Savepoints belong to the transaction just ended.
+    undoSteps.clear();
+}
+
+// --- Reads ---
+
+std::vector<TMatrixObject> TPrivilegeSession::ReadObjects()
+{
+    sqlTabele.Open();
+    sqlTabele.FetchAll();
+    std::vector<TMatrixObject> objects;
+    objects.reserve(static_cast<size_t>(sqlTabele.RecordCount()));
+    const TIBField name = sqlTabele.Fields(0);
+    const TIBField kind = sqlTabele.Fields(1);
+    while (!sqlTabele.Eof()) {
+        objects.push_back({WithoutPadding(name.AsString()), TMatrixObject::KindFromCode(kind.AsString())});
+        sqlTabele.Next();
+    }
+    sqlTabele.Close();
+    return objects;
+}
+
+QStringList TPrivilegeSession::ReadGranteeNames()
+{
+    return ReadNames(sqlGrantees);
+}
+
+QStringList TPrivilegeSession::ReadRoles()
+{
+    return ReadNames(sqlRole);
+}
+
+std::vector<TPrivilegeRecord> TPrivilegeSession::ReadRecords(const QString &grantee)
+{
+    sqlUprawnienia.Close();
+    sqlUprawnienia.ParamByName(QStringLiteral("username")).SetAsString(grantee);
+    sqlUprawnienia.Open();
+    // The columns in the order the query names them.
+    const TIBField table = sqlUprawnienia.Fields(0), code = sqlUprawnienia.Fields(1), value = sqlUprawnienia.Fields(2),
+                   holder = sqlUprawnienia.Fields(3), type = sqlUprawnienia.Fields(4), grantor = sqlUprawnienia.Fields(5),
+                   column = sqlUprawnienia.Fields(6), source = sqlUprawnienia.Fields(7),
+                   objectType = sqlUprawnienia.Fields(8);
+    std::vector<TPrivilegeRecord> records;
+    while (!sqlUprawnienia.Eof()) {
+        const QString from = source.AsString();
+        records.push_back({WithoutPadding(table.AsString()), WithoutPadding(code.AsString()), value.AsString(),
+                           WithoutPadding(holder.AsString()), type.AsString().toInt(), WithoutPadding(grantor.AsString()),
+                           WithoutPadding(column.AsString()),
+                           from.isEmpty() ? TRecordSource::Own : static_cast<TRecordSource>(from.at(0).toLatin1()),
+                           objectType.AsString().toInt()});
+        sqlUprawnienia.Next();
+    }
+    sqlUprawnienia.Close();
+    return records;
+}
+
+TRoleCounts TPrivilegeSession::ReadRoleCounts(const QString &role)
+{
+    sqlRoleCounts.Close();
+    sqlRoleCounts.ParamByName(QStringLiteral("ROLA1")).SetAsString(role);
+    sqlRoleCounts.ParamByName(QStringLiteral("ROLA2")).SetAsString(role);
+    sqlRoleCounts.Open();
+    TRoleCounts counts{sqlRoleCounts.FieldByName(QStringLiteral("KONTA")).AsString(),
+                       sqlRoleCounts.FieldByName(QStringLiteral("UPRAWNIENIA")).AsString(),
+                       sqlRoleCounts.FieldByName(QStringLiteral("PUBLICZNA")).AsString() != QLatin1String("0")};
+    sqlRoleCounts.Close();
+    return counts;
+}
+
+TObjectAudit TPrivilegeSession::ReadAudit(const TMatrixObject &object, const QString &login, const QStringList &accounts)
+{
+    sqlDostep.Close();
+    sqlDostep.ParamByName(QStringLiteral("OBIEKT")).SetAsString(object.Name);
+    sqlDostep.ParamByName(QStringLiteral("TYP")).SetAsString(QString::number(object.ObjectType()));
+    sqlDostep.Open();
+    // Users, roles and PUBLIC hold privileges; procedures, views, triggers and
+    // the like hold them too, and pass them on to whoever may use them.
+    std::vector<TPrivilegeRecord> records, routeRecords;
+    while (!sqlDostep.Eof()) {
+        TPrivilegeRecord record{object.Name, sqlDostep.Fields(2).AsString().trimmed(), sqlDostep.Fields(3).AsString(),
+                                WithoutPadding(sqlDostep.Fields(0).AsString()), sqlDostep.Fields(1).AsString().toInt(),
+                                WithoutPadding(sqlDostep.Fields(4).AsString()),
+                                WithoutPadding(sqlDostep.Fields(5).AsString()), TRecordSource::Own,
+                                object.ObjectType()};
+        (IsRouteType(record.GranteeType) ? routeRecords : records).push_back(std::move(record));
+        sqlDostep.Next();
+    }
+    sqlDostep.Close();
+    // A view reads the tables it selects from with its owner's rights, with
+    // no record of its own: it is a route all the same.
+    if (object.IsRelation()) {
+        sqlDrogi.Close();
+        sqlDrogi.SQL = QStringList{QStringLiteral("select distinct RDB$VIEW_NAME from RDB$VIEW_RELATIONS "
+                                                  "where RDB$RELATION_NAME = :NAZWA")};
+        sqlDrogi.ParamByName(QStringLiteral("NAZWA")).SetAsString(object.Name);
+        sqlDrogi.Open();
+        while (!sqlDrogi.Eof()) {
+            const QString view = WithoutPadding(sqlDrogi.Fields(0).AsString());
+            const bool granted = std::any_of(routeRecords.begin(), routeRecords.end(), [&](const TPrivilegeRecord &r) {
+                return r.GranteeType == GranteeView && r.Grantee == view;
+            });
+            if (!granted)
+                routeRecords.push_back({object.Name, QStringLiteral("S"), QStringLiteral("0"), view, GranteeView,
+                                        login, QString(), TRecordSource::Own, object.ObjectType()});
+            sqlDrogi.Next();
+        }
+        sqlDrogi.Close();
+    }
+    std::vector<TRouteReach> reaches;
+    std::vector<std::pair<int, QString>> routes;
+    for (const TPrivilegeRecord &r : routeRecords)
+        if (std::find(routes.begin(), routes.end(), std::make_pair(r.GranteeType, r.Grantee)) == routes.end())
+            routes.emplace_back(r.GranteeType, r.Grantee);
+    for (const auto &[type, name] : routes)
+        ReadRouteReaches(type, name, reaches);
+    std::vector<std::pair<QString, QString>> memberships;
+    sqlCzlonkowie.Open();
+    while (!sqlCzlonkowie.Eof()) {
+        memberships.emplace_back(WithoutPadding(sqlCzlonkowie.Fields(0).AsString()),
+                                 WithoutPadding(sqlCzlonkowie.Fields(1).AsString()));
+        sqlCzlonkowie.Next();
+    }
+    sqlCzlonkowie.Close();
+    const QString owner = ReadOwner(object.Kind, object.Name);
+    sqlWlasciciel.Close();
+    sqlWlasciciel.SQL = QStringList{QStringLiteral("select MON$OWNER from MON$DATABASE")};
+    sqlWlasciciel.Open();
+    const QString databaseOwner = sqlWlasciciel.Eof() ? QString() : WithoutPadding(sqlWlasciciel.Fields(0).AsString());
+    sqlWlasciciel.Close();
+    TObjectAudit audit;
+    audit.Load(object, owner, login, records, memberships, accounts);
+    audit.AddRoutes(routeRecords, reaches, memberships);
+    audit.SetDatabaseOwner(databaseOwner);
+    return audit;
+}
+
+QString TPrivilegeSession::ReadOwner(TObjectKind kind, const QString &name)
+{
+    const auto [table, column] = OwnerSource(kind);
+    sqlWlasciciel.Close();
+    sqlWlasciciel.SQL = QStringList{QStringLiteral("select RDB$OWNER_NAME from %1 where %2 = :NAZWA")
+                                        .arg(QLatin1String(table), QLatin1String(column))};
+    sqlWlasciciel.ParamByName(QStringLiteral("NAZWA")).SetAsString(name);
+    sqlWlasciciel.Open();
+    const QString owner = sqlWlasciciel.Eof() ? QString() : WithoutPadding(sqlWlasciciel.Fields(0).AsString());
+    sqlWlasciciel.Close();
+    return owner;
+}
+
+void TPrivilegeSession::ReadRouteReaches(int routeType, const QString &route, std::vector<TRouteReach> &reaches)
+{
+    // Fixed texts, chosen by kind: a routine is used through EXECUTE, a view
+    // by reading or changing it, a trigger by changing its table.
+    QString where;
+    if (routeType == GranteeView)
+        where = QStringLiteral("RDB$RELATION_NAME = :NAZWA and RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE in ('S', 'I', 'U', 'D')");
+    else if (routeType == GranteeTrigger)
+        where = QStringLiteral("RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE in ('I', 'U', 'D') and RDB$RELATION_NAME = "
+                               "(select t.RDB$RELATION_NAME from RDB$TRIGGERS t where t.RDB$TRIGGER_NAME = :NAZWA)");
+    else
+        where = QStringLiteral("RDB$RELATION_NAME = :NAZWA and RDB$OBJECT_TYPE = %1 and RDB$PRIVILEGE = 'X'")
+                    .arg(routeType);
+    sqlDrogi.Close();
+    sqlDrogi.SQL = QStringList{
+        QStringLiteral("select distinct RDB$USER, RDB$USER_TYPE, RDB$PRIVILEGE from RDB$USER_PRIVILEGES"),
+        QStringLiteral("where RDB$USER_TYPE in (8, 13) and RDB$GRANT_OPTION is not null and ") + where};
+    sqlDrogi.ParamByName(QStringLiteral("NAZWA")).SetAsString(route);
+    sqlDrogi.Open();
+    while (!sqlDrogi.Eof()) {
+        reaches.push_back({route, routeType, WithoutPadding(sqlDrogi.Fields(0).AsString()),
+                           sqlDrogi.Fields(1).AsString().toInt(), sqlDrogi.Fields(2).AsString().trimmed()});
+        sqlDrogi.Next();
+    }
+    sqlDrogi.Close();
+}
+
+bool TPrivilegeSession::ReadReport(std::vector<TReportRecord> &records, const std::function<bool(int)> &progress)
+{
+    // Its own read-only transaction, ended whatever happens.
+    const TRolledBack ended{IBTransactionRaport};
+    sqlRaport.Close();
+    sqlRaport.Open();
+    const TIBField grantee = sqlRaport.Fields(0), granteeType = sqlRaport.Fields(1), object = sqlRaport.Fields(2),
+                   objectType = sqlRaport.Fields(3), view = sqlRaport.Fields(4), privilege = sqlRaport.Fields(5),
+                   field = sqlRaport.Fields(6), option = sqlRaport.Fields(7), grantor = sqlRaport.Fields(8);
+    while (!sqlRaport.Eof()) {
+        records.push_back({WithoutPadding(grantee.AsString()), granteeType.AsString().toInt(),
+                           WithoutPadding(object.AsString()), objectType.AsString().toInt(),
+                           view.AsString() == QLatin1String("1"), WithoutPadding(privilege.AsString()),
+                           WithoutPadding(field.AsString()), option.AsString(), WithoutPadding(grantor.AsString())});
+        sqlRaport.Next();
+        if (records.size() % 256 == 0 && !progress(static_cast<int>(records.size()))) {
+            sqlRaport.Close();
+            return false;
+        }
+    }
+    sqlRaport.Close();
+    return true;
+}
+
+// --- Changes ---
+
+void TPrivilegeSession::Execute(const QString &statement)
+{
+    sqlQuery1.Close();
+    sqlQuery1.SQL = QStringList{statement};
+    sqlQuery1.ExecSQL();
+}
+
+int TPrivilegeSession::RunChange(const std::vector<QStringList> &groups, const TFailure &failed)
+{
+    if (!Connected())
+        return 0;
+    const QString savepoint = QStringLiteral("KANDRELL_UNDO_%1").arg(++savepointSerial);
+    try {
+        Execute(QStringLiteral("SAVEPOINT ") + savepoint);
+    } catch (const Exception &e) {
+        DropIfLost(e);
+        failed(e);
+        return 0;
+    }
+    const qsizetype before = pending.size();
+    for (const QStringList &group : groups) {
+        for (const QString &statement : group) {
+            if (!Connected())
+                return 0; // a lost attachment took every step with it
+            try {
+                Execute(statement);
+                pending << statement;
+            } catch (const Exception &e) {
+                DropIfLost(e);
+                failed(e);
+                break;
+            }
+        }
+    }
+    if (!Connected())
+        return 0;
+    const int taken = static_cast<int>(pending.size() - before);
+    if (taken > 0)
+        undoSteps.push_back({savepoint, before});
+    else
+        Execute(QStringLiteral("RELEASE SAVEPOINT ") + savepoint + QStringLiteral(" ONLY")); // nothing to undo
+    return taken;
+}
+
+void TPrivilegeSession::Undo()
+{
+    if (!Connected() || undoSteps.empty())
+        return;
+    const TUndoStep step = undoSteps.back();
+    Execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + step.Savepoint);
+    // Rolled back to, it stays on the server until released; undo is done with it.
+    Execute(QStringLiteral("RELEASE SAVEPOINT ") + step.Savepoint + QStringLiteral(" ONLY"));
+    undoSteps.pop_back();
+    pending.resize(step.Pending);
+}
+
+void TPrivilegeSession::Commit()
+{
+    try {
+        // Ended for real: the next read starts a new transaction and shows
+        // what other attachments committed meanwhile.
+        IBTransaction1.Commit();
+    } catch (const EIBError &e) {
+        if (!e.Conflict)
+            throw;
+        EIBError explained(ConflictText(e.Message, true), e.SQLCode);
+        explained.Conflict = true;
+        throw explained;
+    }
+    Forget();
+}
+
+void TPrivilegeSession::Rollback()
+{
+    IBTransaction1.Rollback();
+    Forget();
+}

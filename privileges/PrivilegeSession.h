@@ -1,0 +1,101 @@
+#pragma once
+#include "privileges/AuditRules.h"
+#include "privileges/PrivilegeRules.h"
+#include "privileges/ReportRules.h"
+#include "server/TIBDatabase.h"
+#include "server/TIBQuery.h"
+#include <functional>
+#include <vector>
+
+class Exception;
+
+// What dropping a role takes with it.
+struct TRoleCounts {
+    QString Accounts;   // accounts that hold it, PUBLIC left out
+    QString Privileges; // the role's own records
+    bool Public = false; // PUBLIC holds it: every account does
+};
+
+// One database's privileges, with no widget: the attachment and its one
+// transaction, the reads the privileges window draws from, and changes run
+// as undo steps between savepoints. Every statement runs through RunChange.
+class TPrivilegeSession {
+public:
+    TPrivilegeSession();
+    TPrivilegeSession(const TPrivilegeSession &) = delete;
+    TPrivilegeSession &operator=(const TPrivilegeSession &) = delete;
+
+    TIBDatabase IBDatabase1;
+    TIBTransaction IBTransaction1;
+    // The report reads what the server holds, never the pending changes.
+    TIBTransaction IBTransactionRaport;
+    // How long a statement waits for a record another attachment holds.
+    static constexpr int LockTimeoutSeconds = 5;
+
+    bool Connected() const { return IBDatabase1.Connected(); }
+    void Open();
+    // Ends the attachment; anything uncommitted goes with it.
+    void Close();
+    // When `e` says the attachment is gone, lets it go with everything
+    // pending (the server has discarded it already). True when it did.
+    bool DropIfLost(const Exception &e);
+
+    // --- Reads, in the open transaction ---
+    // Tables and views, then procedures, functions, packages, sequences and
+    // exceptions, each kind by name.
+    std::vector<TMatrixObject> ReadObjects();
+    // Every name that holds privileges as a user.
+    QStringList ReadGranteeNames();
+    // Every role, RDB$ADMIN included.
+    QStringList ReadRoles();
+    // A grantee's own records, PUBLIC's, and those of the roles it (or
+    // PUBLIC) holds, each with its source.
+    std::vector<TPrivilegeRecord> ReadRecords(const QString &grantee);
+    TRoleCounts ReadRoleCounts(const QString &role);
+    // Who holds or reaches `object`, directly, through a role or a route.
+    TObjectAudit ReadAudit(const TMatrixObject &object, const QString &login, const QStringList &accounts);
+    // Every record of the database, in a read-only snapshot of its own: what
+    // the server holds, never the pending changes. `progress` hears the count
+    // now and then; false from it stops the reading, and so does the result.
+    bool ReadReport(std::vector<TReportRecord> &records, const std::function<bool(int)> &progress);
+
+    // --- Changes ---
+    // Told of each statement or savepoint the server refused, as it happens.
+    using TFailure = std::function<void(const Exception &)>;
+    // Runs the groups as one change, after a savepoint: a group stops at its
+    // first refused statement (the rest build on it), the next group still
+    // runs; a lost attachment ends it all. When the server took any
+    // statement the change is one undo step. Returns how many it took.
+    int RunChange(const std::vector<QStringList> &groups, const TFailure &failed);
+    // Takes the last change back to its savepoint.
+    void Undo();
+    // Ends the transaction for real: the next read sees what others committed.
+    // A clash with another attachment is explained.
+    void Commit();
+    void Rollback();
+
+    // The statements the server took since the last commit, roll-back or
+    // connection, in order.
+    const QStringList &PendingStatements() const { return pending; }
+    bool ChangesPending() const { return !pending.isEmpty(); }
+
+    // One step of undo: the savepoint set before a change, and how many
+    // statements were pending then.
+    struct TUndoStep {
+        QString Savepoint;
+        qsizetype Pending = 0;
+    };
+    const std::vector<TUndoStep> &UndoSteps() const { return undoSteps; }
+
+private:
+    void Execute(const QString &statement);
+    void ReadRouteReaches(int routeType, const QString &route, std::vector<TRouteReach> &reaches);
+    QString ReadOwner(TObjectKind kind, const QString &name);
+    void Forget();
+
+    TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole, sqlRoleCounts, sqlRaport, sqlDostep,
+        sqlCzlonkowie, sqlWlasciciel, sqlDrogi;
+    QStringList pending;
+    std::vector<TUndoStep> undoSteps;
+    int savepointSerial = 0;
+};
