@@ -119,6 +119,8 @@ QString MakeTablesDatabase(const QString &fileName, int tables, const QString &g
 
 void PreparePrivilegesWindow(const QString &account)
 {
+    // The window takes the main window's login when it shows.
+    Form1->IBSecurityService1.Params = fbtest::SysdbaParams();
     Form_Uprawnienia->Session().IBDatabase1.SetParams(fbtest::SysdbaParams());
     // The window selects the main window's current account when it shows.
     TAdvStringGrid *accounts = Form1->SG1;

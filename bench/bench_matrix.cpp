@@ -95,7 +95,7 @@ int main(int argc, char **argv)
                     .arg(tables)
                     .arg(procedures)
                     .arg(roles),
-                QStringLiteral("lean C"), result, 1.05, 1.10);
+                QStringLiteral("lean C"), result, 1.02, 1.10);
 
     // Refresh cost per record: grants on a quarter, half and all of the tables.
     f->ChooseKnownDatabase(path);

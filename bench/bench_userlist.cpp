@@ -49,7 +49,7 @@ void CompareListing(int accounts)
         [&] { RequireSameWork("accounts listed", ourRows, theirRows); });
     std::printf("accounts: %d listed into the grid, %d by the lean client\n", ourRows, theirRows);
     PrintPaired(QStringLiteral("attach, list %1 accounts, detach").arg(accounts), QStringLiteral("lean C"), result,
-                1.05);
+                1.02, 1.10);
 }
 
 } // namespace

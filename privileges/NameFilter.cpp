@@ -2,10 +2,19 @@
 
 void TNameFilter::SetNames(const QStringList &list)
 {
-    names.clear();
-    names.reserve(list.size());
-    for (const QString &name : list)
-        names << name.toCaseFolded();
+    names = list;
+    foldedNames.clear();
+    namesFolded = false;
+}
+
+void TNameFilter::Fold() const
+{
+    if (namesFolded)
+        return;
+    foldedNames.reserve(names.size());
+    for (const QString &name : names)
+        foldedNames << name.toCaseFolded();
+    namesFolded = true;
 }
 
 void TNameFilter::SetText(const QString &typed)
@@ -18,5 +27,8 @@ bool TNameFilter::Shows(int index) const
 {
     if (index < 0 || index >= names.size())
         return false;
-    return folded.isEmpty() || names[index].contains(folded);
+    if (folded.isEmpty())
+        return true;
+    Fold();
+    return foldedNames[index].contains(folded);
 }

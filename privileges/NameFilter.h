@@ -17,6 +17,10 @@ public:
     int Count() const { return static_cast<int>(names.size()); }
 
 private:
+    // Folded only once a text asks for it: most lists are never filtered.
+    void Fold() const;
     QStringList names;
+    mutable QStringList foldedNames;
+    mutable bool namesFolded = false;
     QString text, folded;
 };

@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 
 int CellState(const QString &text)
 {
@@ -13,9 +14,10 @@ int CellState(const QString &text)
 int PrivilegeColumn(const QString &code)
 {
     // Codes are single letters; anything longer names no column.
-    if (code.size() != 1)
+    if (code.size() != 1 || code.at(0).unicode() > 0x7f)
         return 0;
-    return static_cast<int>(QString::fromLatin1(PrivilegeLetters).indexOf(code)) + 1;
+    const char *found = std::strchr(PrivilegeLetters, code.at(0).toLatin1());
+    return found && *found ? static_cast<int>(found - PrivilegeLetters) + 1 : 0;
 }
 
 QString QuoteIdentifier(const QString &name)
@@ -139,9 +141,9 @@ QString TMatrixObject::KindPlural() const
 
 namespace {
 
-QString LookupKey(int objectType, const QString &name)
+std::pair<int, QString> LookupKey(int objectType, const QString &name)
 {
-    return QString::number(objectType) + ':' + name;
+    return {objectType, name};
 }
 
 } // namespace
@@ -205,14 +207,24 @@ bool IsOwn(const TPrivilegeRecord &record, int granteeType = GranteeUser)
 
 // The matrix column a record fills: 1 to 5 for a relation's, 6 for
 // EXECUTE and USAGE on the other kinds; 0 for any other record.
+bool IsCode(const TPrivilegeRecord &record, char16_t code)
+{
+    return record.Code.size() == 1 && record.Code.front() == code;
+}
+
+bool IsOption(const QString &grantOption)
+{
+    return grantOption.size() == 1 && grantOption.front() == u'1';
+}
+
 int RecordColumn(const TPrivilegeRecord &record)
 {
     if (record.ObjectType == ObjectRelation)
         return PrivilegeColumn(record.Code);
-    const bool execute = record.Code == QLatin1String("X") &&
+    const bool execute = IsCode(record, 'X') &&
                          (record.ObjectType == ObjectProcedure || record.ObjectType == ObjectFunction ||
                           record.ObjectType == ObjectPackage);
-    const bool usage = record.Code == QLatin1String("G") &&
+    const bool usage = IsCode(record, 'G') &&
                        (record.ObjectType == ObjectSequence || record.ObjectType == ObjectException);
     return execute || usage ? ExecuteColumn : 0;
 }
@@ -305,22 +317,32 @@ void TAccountAccess::Load(const TPrivilegeMatrix &matrix, const QString &forAcco
     for (int row = 1; row <= rows; ++row)
         objects.push_back(matrix.Object(row));
     cells.assign(static_cast<size_t>(rows) * MatrixColumnCount, TCellAccess{});
+    // The records come by object name: a run of one object's records looks it up once.
+    const QString *lastTable = nullptr;
+    int lastType = -1, lastRow = 0;
     for (const TPrivilegeRecord &record : records) {
         const bool own = IsOwn(record, granteeType);
         // Access through PUBLIC and roles is an account's, never a role's.
         if (!own && granteeType == GranteeRole)
             continue;
-        if (own && record.Code == QLatin1String("M"))
+        if (own && IsCode(record, 'M'))
             AddOnce(roles, record.Table);
         // A record lands on the row of its own object type: a procedure of a
         // table's name is another object.
         const int col = RecordColumn(record);
-        const int row = col < 1 ? 0 : matrix.FindRow(record.Table, record.ObjectType);
+        if (col < 1)
+            continue;
+        if (!lastTable || record.ObjectType != lastType || record.Table != *lastTable) {
+            lastTable = &record.Table;
+            lastType = record.ObjectType;
+            lastRow = matrix.FindRow(record.Table, record.ObjectType);
+        }
+        const int row = lastRow;
         if (row < 1 || !matrix.Object(row).Takes(col))
             continue;
         TCellAccess &cell = cells[static_cast<size_t>(row - 1) * MatrixColumnCount + static_cast<size_t>(col - 1)];
         if (own)
-            cell.Grants.push_back({record.Field, record.Grantor, record.GrantOption == QLatin1String("1")});
+            cell.Grants.push_back({record.Field, record.Grantor, IsOption(record.GrantOption)});
         else if (record.Source == TRecordSource::Public)
             AddOnce(cell.Through, QStringLiteral("PUBLIC"));
         else if (record.Source == TRecordSource::Role)
@@ -346,7 +368,7 @@ std::vector<TPrivilegeRecord> TAccountAccess::OwnMemberships() const
 {
     std::vector<TPrivilegeRecord> own;
     for (const TPrivilegeRecord &record : records)
-        if (record.Code == QLatin1String("M") && IsOwn(record, granteeType))
+        if (IsCode(record, 'M') && IsOwn(record, granteeType))
             own.push_back(record);
     return own;
 }

@@ -118,7 +118,7 @@ public:
 
 private:
     std::vector<TMatrixObject> objects;
-    QHash<QString, int> rowByName;
+    QHash<std::pair<int, QString>, int> rowByName;
 };
 
 // Replaces <TABLENAME> and <USERNAME> in one pass, so text inserted for one

@@ -188,7 +188,7 @@ std::vector<TMatrixObject> TPrivilegeSession::ReadObjects()
     const TIBField name = sqlTabele.Fields(0);
     const TIBField kind = sqlTabele.Fields(1);
     while (!sqlTabele.Eof()) {
-        objects.push_back({WithoutPadding(name.AsString()), TMatrixObject::KindFromCode(kind.AsString())});
+        objects.push_back({name.Text(), TMatrixObject::KindFromCode(kind.Text())});
         sqlTabele.Next();
     }
     sqlTabele.Close();
@@ -205,24 +205,50 @@ QStringList TPrivilegeSession::ReadRoles()
     return ReadNames(sqlRole);
 }
 
+namespace {
+
+// A small number column read as text: the same text as the row before
+// (catalogue rows repeat their types) is not parsed again.
+class TNumberColumn {
+public:
+    explicit TNumberColumn(const TIBField &field) : field(field) {}
+    int Value()
+    {
+        const QString &text = field.Text();
+        if (text != last) {
+            last = text;
+            value = text.toInt();
+        }
+        return value;
+    }
+
+private:
+    TIBField field;
+    QString last;
+    int value = 0;
+};
+
+} // namespace
+
 std::vector<TPrivilegeRecord> TPrivilegeSession::ReadRecords(const QString &grantee)
 {
     sqlUprawnienia.Close();
     sqlUprawnienia.ParamByName(QStringLiteral("username")).SetAsString(grantee);
     sqlUprawnienia.Open();
-    // The columns in the order the query names them.
+    // The columns in the order the query names them; the query drops the
+    // padding of fixed-length text as it reads.
     const TIBField table = sqlUprawnienia.Fields(0), code = sqlUprawnienia.Fields(1), value = sqlUprawnienia.Fields(2),
-                   holder = sqlUprawnienia.Fields(3), type = sqlUprawnienia.Fields(4), grantor = sqlUprawnienia.Fields(5),
-                   column = sqlUprawnienia.Fields(6), source = sqlUprawnienia.Fields(7),
-                   objectType = sqlUprawnienia.Fields(8);
+                   holder = sqlUprawnienia.Fields(3), grantor = sqlUprawnienia.Fields(5),
+                   column = sqlUprawnienia.Fields(6), source = sqlUprawnienia.Fields(7);
+    TNumberColumn type(sqlUprawnienia.Fields(4)), objectType(sqlUprawnienia.Fields(8));
     std::vector<TPrivilegeRecord> records;
+    records.reserve(256);
     while (!sqlUprawnienia.Eof()) {
-        const QString from = source.AsString();
-        records.push_back({WithoutPadding(table.AsString()), WithoutPadding(code.AsString()), value.AsString(),
-                           WithoutPadding(holder.AsString()), type.AsString().toInt(), WithoutPadding(grantor.AsString()),
-                           WithoutPadding(column.AsString()),
+        const QString &from = source.Text();
+        records.push_back({table.Text(), code.Text(), value.Text(), holder.Text(), type.Value(), grantor.Text(),
+                           column.Text(),
                            from.isEmpty() ? TRecordSource::Own : static_cast<TRecordSource>(from.at(0).toLatin1()),
-                           objectType.AsString().toInt()});
+                           objectType.Value()});
         sqlUprawnienia.Next();
     }
     sqlUprawnienia.Close();

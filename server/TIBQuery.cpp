@@ -103,6 +103,13 @@ QString TIBField::AsString() const
     return value ? *value : QString();
 }
 
+const QString &TIBField::Text() const
+{
+    static const QString none;
+    const auto &value = query->Value(index);
+    return value ? *value : none;
+}
+
 bool TIBField::IsNull() const
 {
     return !query->Value(index).has_value();

@@ -25,6 +25,8 @@ class TIBField {
 public:
     TIBField(const TIBQuery *query, int index) : query(query), index(index) {}
     QString AsString() const;
+    // The same text without a copy, valid until the next record; empty for NULL.
+    const QString &Text() const;
     bool IsNull() const;
 
 private:

@@ -614,6 +614,10 @@ private slots:
                      c.typed);
         }
         QCOMPARE(RoleName(" a b  "), QStringLiteral(" a b"));
+        // The statements name the role as a delimited identifier, quotes doubled.
+        const QString hostile = QString::fromUtf8(" Nowa \"rola\" ż");
+        QCOMPARE(CreateRoleStatement(hostile), QString::fromUtf8("CREATE ROLE \" Nowa \"\"rola\"\" ż\""));
+        QCOMPARE(DropRoleStatement(hostile), QString::fromUtf8("DROP ROLE \" Nowa \"\"rola\"\" ż\""));
     }
 
     // Part of a name, letter case ignored in every alphabet.
@@ -634,6 +638,10 @@ private slots:
             QCOMPARE(filter.Active(), *c.text != 0);
         }
         QVERIFY(!filter.Shows(-1) && !filter.Shows(4));
+        // New names under a text already typed are matched, not the old ones.
+        filter.SetText(QString::fromUtf8("ż"));
+        filter.SetNames({QStringLiteral("KOT"), QString::fromUtf8("Żaba")});
+        QVERIFY(!filter.Shows(0) && filter.Shows(1) && !filter.Shows(2));
     }
 
     // RFC 4180 quoting, and text a spreadsheet would run kept as text.
