@@ -329,6 +329,27 @@ void TForm1::ClearUserGrid()
     SG1->SetRowCount(2);
 }
 
+namespace {
+
+// A number as text, the last one made kept for the next that is the same.
+class TNumberText {
+public:
+    const QString &Text(int value)
+    {
+        if (text.isNull() || value != number) {
+            number = value;
+            text = QString::number(value);
+        }
+        return text;
+    }
+
+private:
+    int number = 0;
+    QString text;
+};
+
+} // namespace
+
 void TForm1::LoadUserList()
 {
     ClearUserGrid();
@@ -339,6 +360,8 @@ void TForm1::LoadUserList()
         IBSecurityService1.DisplayUsers();
         const int n = IBSecurityService1.UserInfoCount();
         SG1->SetRowCount(n > 0 ? n + 1 : 2);
+        // Most accounts share their IDs (0): each number is written once.
+        TNumberText ids;
         for (int i = 0; i < n; ++i) {
             const TUserInfo &user = IBSecurityService1.UserInfo(i);
             const int row = i + 1;
@@ -346,8 +369,8 @@ void TForm1::LoadUserList()
             SG1->SetCell(1, row, user.FirstName);
             SG1->SetCell(2, row, user.MiddleName);
             SG1->SetCell(3, row, user.LastName);
-            SG1->SetCell(4, row, QString::number(user.UserID));
-            SG1->SetCell(5, row, QString::number(user.GroupID));
+            SG1->SetCell(4, row, ids.Text(user.UserID));
+            SG1->SetCell(5, row, ids.Text(user.GroupID));
             SG1->SetAlignment(4, row, Qt::AlignHCenter);
             SG1->SetAlignment(5, row, Qt::AlignHCenter);
         }

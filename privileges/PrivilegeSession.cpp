@@ -242,7 +242,7 @@ std::vector<TPrivilegeRecord> TPrivilegeSession::ReadRecords(const QString &gran
                    column = sqlUprawnienia.Fields(6), source = sqlUprawnienia.Fields(7);
     TNumberColumn type(sqlUprawnienia.Fields(4)), objectType(sqlUprawnienia.Fields(8));
     std::vector<TPrivilegeRecord> records;
-    records.reserve(256);
+    records.reserve(lastRecordCount);
     while (!sqlUprawnienia.Eof()) {
         const QString &from = source.Text();
         records.push_back({table.Text(), code.Text(), value.Text(), holder.Text(), type.Value(), grantor.Text(),
@@ -252,6 +252,7 @@ std::vector<TPrivilegeRecord> TPrivilegeSession::ReadRecords(const QString &gran
         sqlUprawnienia.Next();
     }
     sqlUprawnienia.Close();
+    lastRecordCount = std::max<size_t>(records.size(), 16);
     return records;
 }
 

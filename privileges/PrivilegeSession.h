@@ -98,4 +98,6 @@ private:
     QStringList pending;
     std::vector<TUndoStep> undoSteps;
     int savepointSerial = 0;
+    // How many records the last grantee had: room made for as many the next time.
+    size_t lastRecordCount = 256;
 };

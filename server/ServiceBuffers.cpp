@@ -115,7 +115,8 @@ std::vector<TUserInfo> ParseUserListing(const QByteArray &listing)
             pos += 2;
             if (size - pos < length)
                 Malformed("tekst dłuższy niż odpowiedź");
-            const QString text = QString::fromUtf8(p + pos, static_cast<qsizetype>(length));
+            // Most accounts leave some names empty: nothing to convert.
+            const QString text = length ? QString::fromUtf8(p + pos, static_cast<qsizetype>(length)) : QString();
             pos += length;
             if (tag == isc_spb_sec_username) {
                 users.emplace_back();

@@ -103,13 +103,6 @@ QString TIBField::AsString() const
     return value ? *value : QString();
 }
 
-const QString &TIBField::Text() const
-{
-    static const QString none;
-    const auto &value = query->Value(index);
-    return value ? *value : none;
-}
-
 bool TIBField::IsNull() const
 {
     return !query->Value(index).has_value();
@@ -318,7 +311,9 @@ bool TIBQuery::FetchRow(bool reuse)
         // Catalogue results repeat the same grantor, grantee or code row after
         // row: the same bytes share the text already made for them.
         if (col.lastText && std::equal(col.data.begin(), col.data.end(), col.lastData.begin())) {
-            row[i] = col.lastText;
+            // A reused slot may hold that very text already.
+            if (!row[i] || !row[i]->isSharedWith(*col.lastText))
+                row[i] = col.lastText;
             continue;
         }
         switch (col.type) {
@@ -453,13 +448,11 @@ void TIBQuery::Next()
     }
 }
 
-const std::optional<QString> &TIBQuery::Value(int column) const
+void TIBQuery::NoValue(int column) const
 {
     if (!active || rows.empty())
         throw EIBError(QStringLiteral("Brak bieżącego rekordu"));
-    if (column < 0 || column >= static_cast<int>(columns.size()))
-        throw EIBError(QStringLiteral("Kolumna %1 nie istnieje").arg(column));
-    return rows[static_cast<size_t>(current)][static_cast<size_t>(column)];
+    throw EIBError(QStringLiteral("Kolumna %1 nie istnieje").arg(column));
 }
 
 TIBField TIBQuery::Fields(int index) const

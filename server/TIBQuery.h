@@ -93,7 +93,14 @@ private:
     // Fetches the next record into a new slot, or with `reuse` into the last one.
     bool FetchRow(bool reuse);
     void ReleaseStatement();
-    const std::optional<QString> &Value(int column) const;
+    // Read for every field of every record: the checks inline, the failure not.
+    const std::optional<QString> &Value(int column) const
+    {
+        if (!active || rows.empty() || column < 0 || column >= static_cast<int>(columns.size()))
+            NoValue(column);
+        return rows[static_cast<size_t>(current)][static_cast<size_t>(column)];
+    }
+    [[noreturn]] void NoValue(int column) const;
 
     TIBDatabase *database = nullptr;
     TIBTransaction *transaction = nullptr;
@@ -112,6 +119,13 @@ private:
     bool keepRows = false; // FetchAll keeps every record
     bool active = false, eof = true, cursorOpen = false, allFetched = false, parsed = false;
 };
+
+inline const QString &TIBField::Text() const
+{
+    static const QString none;
+    const auto &value = query->Value(index);
+    return value ? *value : none;
+}
 
 // Replaces each ":name" outside strings, quoted names and comments by '?'.
 // Returns the converted text and, for each '?', the parameter name in order.
