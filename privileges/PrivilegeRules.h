@@ -4,6 +4,7 @@
 // turning the catalogue's privilege records into cell states.
 #include <QHash>
 #include <QString>
+#include <QVarLengthArray>
 #include <QStringList>
 #include <vector>
 
@@ -153,7 +154,9 @@ struct TCellAccess {
     // option only when every column record has it.
     QString State;
     bool WholeTable = false;       // some own record covers the whole table
-    std::vector<TCellGrant> Grants; // the own records, by field then grantor
+    // The own records, by field then grantor; most cells hold one, kept
+    // inside the cell rather than in an allocation of its own.
+    QVarLengthArray<TCellGrant, 1> Grants;
     QStringList Through;           // "PUBLIC" and the names of roles that give it
     QStringList ThroughPublicRoles; // roles PUBLIC holds that give it
     QStringList Grantors() const;  // each grantor once, sorted

@@ -181,10 +181,10 @@ void TPrivilegeSession::Forget()
 
 std::vector<TMatrixObject> TPrivilegeSession::ReadObjects()
 {
+    // Read row by row into one slot: keeping every row only to count them
+    // first would cost an allocation a row.
     sqlTabele.Open();
-    sqlTabele.FetchAll();
     std::vector<TMatrixObject> objects;
-    objects.reserve(static_cast<size_t>(sqlTabele.RecordCount()));
     const TIBField name = sqlTabele.Fields(0);
     const TIBField kind = sqlTabele.Fields(1);
     while (!sqlTabele.Eof()) {
