@@ -20,9 +20,6 @@ const char *const LeftoverRoleText =
     "Tej nazwy nie ma wśród kont serwera: jej role można tylko odebrać. Uprawnienia roli działają, gdy konto "
     "połączy się z tą rolą.";
 
-const QColor SkyBlue(166, 202, 240);
-const QColor Silver(192, 192, 192);
-
 // A button that is enabled exactly when its action is.
 QPushButton *ButtonFor(QAction *action, QWidget *owner)
 {
@@ -148,5 +145,5 @@ void TRolePanel::FocusChanged()
 {
     // The window's focus widget, not the application's: a message box or a
     // popup deactivating the window does not take the keyboard off the grid.
-    SG3->SetSelectionColor(window()->focusWidget() == SG3 ? SkyBlue : Silver);
+    SG3->ShowFocused(window()->focusWidget() == SG3);
 }

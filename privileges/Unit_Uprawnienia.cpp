@@ -35,13 +35,6 @@
 
 TForm_Uprawnienia *Form_Uprawnienia = nullptr;
 
-namespace {
-
-const QColor SkyBlue(166, 202, 240);
-const QColor Silver(192, 192, 192);
-
-} // namespace
-
 TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     : TForm(owner), ImageListSG2(MakeImageListSG2())
 {
@@ -225,7 +218,7 @@ void TForm_Uprawnienia::BuildGrids()
     SG1->SetCell(0, 0, QStringLiteral("User Name"));
     SG1->horizontalHeader()->setStretchLastSection(true);
     SG2 = new TAdvStringGrid(MatrixColumnCount + 1, this);
-    SG2->SetSelectionColor(Silver);
+    SG2->ShowFocused(false);
     const char *headers[] = {"Tabela", "Select", "Insert", "Update", "Delete", "References", "Execute/Usage"};
     const int widths[] = {159, 80, 80, 80, 80, 80, 96};
     for (int col = 0; col <= MatrixColumnCount; ++col) {
@@ -698,7 +691,7 @@ void TForm_Uprawnienia::SGX_OnEnterExit(TAdvStringGrid *grid)
         lastGrid = grid;
     // The window's focus widget, not the application's: a message box or a
     // popup deactivating the window does not take the keyboard off the grid.
-    grid->SetSelectionColor(focusWidget() == grid ? SkyBlue : Silver);
+    grid->ShowFocused(focusWidget() == grid);
 }
 
 // --- The matrix ---

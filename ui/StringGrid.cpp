@@ -160,7 +160,7 @@ TAdvStringGrid::TAdvStringGrid(int colCount, QWidget *parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    SetSelectionColor(QColor(166, 202, 240));
+    ShowFocused(true);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &) {
                 if (current.isValid())
@@ -366,6 +366,11 @@ void TAdvStringGrid::SetCol(int col)
     const int row = currentIndex().isValid() ? currentIndex().row() : 0;
     if (rowCount > 1)
         setCurrentIndex(gridModel->index(row, col));
+}
+
+void TAdvStringGrid::ShowFocused(bool focused)
+{
+    SetSelectionColor(focused ? QColor(166, 202, 240) : QColor(192, 192, 192));
 }
 
 void TAdvStringGrid::SetSelectionColor(const QColor &colour)

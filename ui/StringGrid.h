@@ -54,6 +54,8 @@ public:
     void SetCol(int col);
 
     void SetSelectionColor(const QColor &colour);
+    // Sky blue while the grid has the keyboard, silver otherwise.
+    void ShowFocused(bool focused);
     QColor SelectionColor() const;
 
     // Events, each optional.
