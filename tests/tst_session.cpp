@@ -2,10 +2,12 @@
 // isql-fb reads, a change is one undo step between savepoints, a refusal is
 // told and the change goes on, and a lost attachment is told apart.
 #include "ServerFixtures.h"
+#include "WidgetDrivers.h"
 #include "privileges/PrivilegeSession.h"
 #include "server/Errors.h"
 #include "ui/Exception.h"
 #include <QtTest>
+#include <unistd.h>
 
 using namespace fbtest;
 
@@ -32,6 +34,12 @@ QStringList OwnLines(const std::vector<TPrivilegeRecord> &records, TRecordSource
     return lines;
 }
 
+// The run as a desktop user who is not root, started by the root run.
+bool InChild()
+{
+    return qEnvironmentVariableIsSet("KANDRELL_CHILD_DATABASE");
+}
+
 } // namespace
 
 class SessionTest : public QObject {
@@ -49,11 +57,17 @@ class SessionTest : public QObject {
 private slots:
     void initTestCase()
     {
+        if (InChild())
+            return;
         CreateUser(Ada, QStringLiteral("a"));
         CreateUser(Boss, QStringLiteral("b"));
     }
     void init()
     {
+        if (InChild()) {
+            dbPath = qEnvironmentVariable("KANDRELL_CHILD_DATABASE");
+            return;
+        }
         // Several grantors, a column grant, a role, PUBLIC, a procedure that
         // holds a privilege, and a role named like the account.
         dbPath = CreateDatabase(
@@ -75,12 +89,46 @@ private slots:
     }
     void cleanupTestCase()
     {
+        if (InChild())
+            return;
         DropUserIfExists(Ada);
         DropUserIfExists(Boss);
     }
 
+    // A desktop user who is not root, on a file it cannot even see: the
+    // session reads, changes and commits, and isql finds what it committed.
+    void asADesktopUserWhoIsNotRoot()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("KANDRELL_CHILD_DATABASE"), dbPath);
+        // The tracer of the leak checker cannot stop a process that changed its user.
+        extra.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        QByteArray output;
+        QVERIFY2(RunThisTestWithoutRoot({QStringLiteral("childWithoutRoot")}, extra,
+                                        "PASS   : SessionTest::childWithoutRoot", &output),
+                 output.constData());
+        QVERIFY(PrivilegeRecords(dbPath, Boss).contains(QStringLiteral("V|S|0|<null>|SYSDBA|8|0")));
+    }
+    void childWithoutRoot()
+    {
+        if (!InChild())
+            QSKIP("run by asADesktopUserWhoIsNotRoot");
+        QVERIFY(geteuid() != 0 || getuid() != 0);
+        Open();
+        QVERIFY(OwnLines(session.ReadRecords(Ada)).contains(QStringLiteral("T|S|0|<null>|SYSDBA|8|0")));
+        QCOMPARE(session.RunChange({{QStringLiteral("GRANT SELECT ON \"V\" TO USER \"KS_BOSS\"")}},
+                                   [](const Exception &e) { qWarning("%s", qPrintable(e.Message)); }),
+                 1);
+        session.Commit();
+        QVERIFY(!session.ChangesPending());
+    }
+
     void readsWhatTheServerHolds()
     {
+        if (InChild())
+            QSKIP("the root run's");
         Open();
         QStringList objects;
         for (const TMatrixObject &o : session.ReadObjects())
@@ -136,6 +184,8 @@ private slots:
     // ends the transaction and isql sees what was kept.
     void aChangeIsOneUndoStepAndARefusalIsTold()
     {
+        if (InChild())
+            QSKIP("the root run's");
         Open();
         const QStringList before = PrivilegeRecords(dbPath, Boss);
         QStringList refused;
@@ -176,6 +226,8 @@ private slots:
     // another attachment committed meanwhile.
     void aRollbackEndsTheTransaction()
     {
+        if (InChild())
+            QSKIP("the root run's");
         Open();
         QCOMPARE(session.RunChange({{QStringLiteral("GRANT SELECT ON \"V\" TO USER \"KS_ADA\"")}},
                                    [](const Exception &) {}),
@@ -192,6 +244,8 @@ private slots:
     // change ends, nothing stays pending and the session is detached.
     void aLostAttachmentIsToldApartFromARefusal()
     {
+        if (InChild())
+            QSKIP("the root run's");
         Open();
         QCOMPARE(session.RunChange({{QStringLiteral("GRANT SELECT ON \"V\" TO USER \"KS_ADA\"")}},
                                    [](const Exception &) {}),
@@ -215,6 +269,8 @@ private slots:
     // The report's reading stops when its progress says so.
     void aCancelledReportReadStops()
     {
+        if (InChild())
+            QSKIP("the root run's");
         Connection c(dbPath);
         c.Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < 300) do begin "
                               "execute statement 'grant select on T to user KS_U' || i; i = i + 1; end end"));
