@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 
 TForm_EdycjaUsera *Form_EdycjaUsera = nullptr;
 
@@ -21,6 +22,17 @@ TForm_EdycjaUsera::TForm_EdycjaUsera(QWidget *owner) : TForm(owner)
     AdvEdit3->Place(128, 80, 169, 21);
     AdvEdit4 = new TAdvEdit(QStringLiteral("Last Name:"), this);
     AdvEdit4->Place(128, 112, 169, 21);
+    // The server keeps each name in 32 bytes and refuses a longer one.
+    const QString limit = QStringLiteral("Imię, drugie imię, nazwisko: najwyżej %1 bajty (ą, ż… zajmują po 2)")
+                              .arg(TIBSecurityService::NamePartBytes);
+    for (TAdvEdit *edit : {AdvEdit2, AdvEdit3, AdvEdit4}) {
+        edit->SetMaxUtf8Bytes(TIBSecurityService::NamePartBytes);
+        edit->setToolTip(limit);
+    }
+    lblLimit = new QLabel(limit, this);
+    lblLimit->setObjectName(QStringLiteral("lblLimit"));
+    lblLimit->setGeometry(16, 135, 345, 15);
+    lblLimit->setEnabled(false);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Zmiana hasła"), this);
     GroupBox1->setGeometry(16, 152, 345, 97);

@@ -3,6 +3,7 @@
 
 class QGroupBox;
 class QCheckBox;
+class QLabel;
 
 // Adds or edits one server account; talks to no server itself.
 class TForm_EdycjaUsera : public TForm {
@@ -11,6 +12,8 @@ public:
     explicit TForm_EdycjaUsera(QWidget *owner);
 
     TAdvEdit *AdvEdit1, *AdvEdit2, *AdvEdit3, *AdvEdit4;
+    // Says how much of the three names the server keeps.
+    QLabel *lblLimit;
     QGroupBox *GroupBox1;
     TAdvEdit *AdvEdit5, *AdvEdit6;
     QCheckBox *cbxPokazHaslo;

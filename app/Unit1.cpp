@@ -251,7 +251,8 @@ void TForm1::UpdateMainActions()
     aRozlacz->setEnabled(attached);
     aDodaj->setEnabled(attached);
     aEdytuj->setEnabled(attached);
-    aUsun->setEnabled(attached && name != QLatin1String("SYSDBA") && name != LoginUser);
+    // The empty row of an empty list names no account to delete.
+    aUsun->setEnabled(attached && !name.isEmpty() && name != QLatin1String("SYSDBA") && name != LoginUser);
     aUpraw->setEnabled(attached);
     aDostepKonta->setEnabled(attached && !SG1->Cells(0, SG1->Row()).isEmpty());
 }
@@ -400,6 +401,8 @@ void TForm1::aDodajExecute()
     Form_EdycjaUsera->LastName.clear();
     Form_EdycjaUsera->ShowEditor(true);
     if (Form_EdycjaUsera->ModalResult == 1) {
+        // A name the server would refuse is refused before any database is read.
+        IBSecurityService1.CheckRequestName(Form_EdycjaUsera->UserName, true);
         // The name the server will keep, and whatever the databases still
         // hold for it: the new account would get all of that at once.
         const QString name = ServiceFoldedName(Form_EdycjaUsera->UserName);
@@ -470,6 +473,15 @@ void TForm1::aUsunExecute()
 {
     int row = SG1->Row();
     const QString name = SG1->Cells(0, row);
+    try {
+        // A name the service would refuse is refused before any database is read.
+        IBSecurityService1.CheckRequestName(name, false);
+    } catch (const Exception &e) {
+        ShowErrorReport(QStringLiteral("U1.aUE.129"), e.Message);
+        UpdateStatusBar();
+        UpdateMainActions();
+        return;
+    }
     // What stays in the databases after the login goes.
     const TFootprintReading reading = ReadKnownDatabases(name);
     if (reading.Cancelled)

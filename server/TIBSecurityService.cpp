@@ -134,33 +134,46 @@ const TUserInfo &TIBSecurityService::UserInfo(int index) const
     return users[static_cast<size_t>(index)];
 }
 
-void TIBSecurityService::CheckUserName(bool forAdd) const
+void TIBSecurityService::CheckRequestName(const QString &name, bool forAdd) const
 {
-    if (UserName.isEmpty())
+    if (name.isEmpty())
         throw EIBError(QStringLiteral("Nazwa użytkownika nie może być pusta"));
-    if (forAdd && UserName.contains(' '))
+    if (forAdd && name.contains(' '))
         throw EIBError(QStringLiteral("Nazwa użytkownika nie może zawierać spacji"));
     // The service manager acts on the part of a name before its first blank,
     // so a request about "AB CD" would change or delete the account "AB".
-    if (UserName.contains(' '))
+    if (name.contains(' '))
         throw EIBError(QStringLiteral("Konta o nazwie ze spacją (%1) nie można zmienić ani usunąć przez menedżera "
                                       "usług serwera: trafiłoby w inne konto")
-                           .arg(UserName));
+                           .arg(name));
     // The service manager upper-cases the ASCII letters of every name it is
     // given, so a request about "jan", made case-sensitive by SQL, would
     // change or delete "JAN".
     if (!forAdd) {
-        const QString served = ServiceFoldedName(UserName);
-        if (served != UserName)
+        const QString served = ServiceFoldedName(name);
+        if (served != name)
             throw EIBError(QStringLiteral("Konta o nazwie z małymi literami (%1) nie można zmienić ani usunąć przez "
                                           "menedżera usług serwera: zmienia on litery na wielkie, więc trafiłoby "
                                           "w konto %2")
-                               .arg(UserName, served));
+                               .arg(name, served));
     }
     // A grant to PUBLIC is a grant to every account.
-    if (forAdd && UserName.compare(QLatin1String("PUBLIC"), Qt::CaseInsensitive) == 0)
+    if (forAdd && name.compare(QLatin1String("PUBLIC"), Qt::CaseInsensitive) == 0)
         throw EIBError(QStringLiteral("Nazwa użytkownika PUBLIC jest zastrzeżona: uprawnienia nadane PUBLIC "
                                       "ma każde konto"));
+}
+
+void TIBSecurityService::CheckNameParts() const
+{
+    // The server's answer would be a bare "string right truncation".
+    const std::pair<const QString &, const char *> parts[] = {
+        {firstName, "Imię"}, {middleName, "Drugie imię"}, {lastName, "Nazwisko"}};
+    for (const auto &[value, word] : parts)
+        if (value.toUtf8().size() > NamePartBytes)
+            throw EIBError(QStringLiteral("%1 jest za długie: serwer przechowuje najwyżej %2 bajtów UTF-8 "
+                                          "(litera z ogonkiem zajmuje 2)")
+                               .arg(QString::fromUtf8(word))
+                               .arg(NamePartBytes));
 }
 
 void TIBSecurityService::AddTextIfGiven(SpbWriter &spb, char tag, const QString &value, unsigned flag) const
@@ -205,6 +218,7 @@ void TIBSecurityService::AddUser()
     const PropertiesReset reset{this};
     CheckActive();
     CheckUserName(true);
+    CheckNameParts();
     SpbWriter spb(isc_action_svc_add_user);
     spb.AddString(isc_spb_sec_username, UserName.toUtf8());
     spb.AddInt(isc_spb_sec_userid, userID);
@@ -221,6 +235,7 @@ void TIBSecurityService::ModifyUser()
     const PropertiesReset reset{this};
     CheckActive();
     CheckUserName(false);
+    CheckNameParts();
     SpbWriter spb(isc_action_svc_modify_user);
     spb.AddString(isc_spb_sec_username, UserName.toUtf8());
     if (setFlags & UserIDSet)

@@ -40,6 +40,13 @@ public:
     void ModifyUser();
     void DeleteUser();
 
+    // Throws what a request about `name` would be refused with before it is
+    // sent (an add when `forAdd`): asked first, nothing else need be done.
+    void CheckRequestName(const QString &name, bool forAdd) const;
+    // The most a first, middle or last name holds on the server: bytes of
+    // UTF-8 (measured: 32 ASCII letters, 16 Polish ones).
+    static constexpr int NamePartBytes = 32;
+
     static constexpr const char *ServiceName = "localhost:service_mgr";
 
 private:
@@ -53,7 +60,8 @@ private:
         ~PropertiesReset() { service->ClearProperties(); }
     };
     void CheckActive() const;
-    void CheckUserName(bool forAdd) const;
+    void CheckUserName(bool forAdd) const { CheckRequestName(UserName, forAdd); }
+    void CheckNameParts() const;
     void AddTextIfGiven(class SpbWriter &spb, char tag, const QString &value, unsigned flag) const;
     void RunRequest(const QByteArray &request);
     void ServiceCall(const ISC_STATUS *status);

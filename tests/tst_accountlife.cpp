@@ -361,6 +361,47 @@ private slots:
         QVERIFY2(report.contains(missing + QStringLiteral(": nie otwarto")), qPrintable(report));
     }
 
+    // A name the service manager cannot delete (lower case, made by SQL) is
+    // refused before any database is read: no reading, no question.
+    void aLowerCaseNameIsRefusedBeforeAnyReading()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        MakeFixture();
+        const QString lower = QStringLiteral("kl_male");
+        ExecAs(one, QStringLiteral("SYSDBA"), SysdbaPassword(), QStringLiteral("create or alter user \"kl_male\" password 'x'"));
+        ExecAs(one, QStringLiteral("SYSDBA"), SysdbaPassword(), QStringLiteral("grant select on T to user \"kl_male\""));
+        Form1->LoadUserList();
+        ActivateMainWindow();
+        QVERIFY(SelectAccount(lower) > 0);
+        QVERIFY(Form1->aUsun->isEnabled());
+        QStringList seen;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || seen.contains(w->objectName()))
+                return;
+            seen << w->objectName();
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->objectName() == QLatin1String("Question"))
+                QTimer::singleShot(0, box, [box] { box->reject(); });
+        });
+        poll.start();
+        ErrorBoxes boxes;
+        QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !boxes.Texts.isEmpty(); }, 20000));
+        poll.stop();
+        QVERIFY2(boxes.Texts[0].contains(QStringLiteral("U1.aUE.129")) &&
+                     boxes.Texts[0].contains(QStringLiteral("małymi literami")),
+                 qPrintable(boxes.Texts[0]));
+        QVERIFY2(!seen.contains(QStringLiteral("FootprintProgress")) && !seen.contains(QStringLiteral("Question")),
+                 qPrintable(seen.join(' ')));
+        QVERIFY(ListUserNames().contains(lower));
+        QCOMPARE(Privileges(one, lower), QStringList{QStringLiteral("T:S0")});
+        ExecAs(one, QStringLiteral("SYSDBA"), SysdbaPassword(), QStringLiteral("drop user \"kl_male\""));
+        Form1->LoadUserList();
+    }
+
     // The account removed by another program between the question and the
     // delete: the server refuses, and every record stays where it was.
     void aRefusedDeleteChangesNothing()

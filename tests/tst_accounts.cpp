@@ -4,6 +4,7 @@
 #include "accounts/Unit_EdycjaUsera.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
+#include "server/Errors.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 #include <QAction>
@@ -356,7 +357,8 @@ private slots:
         QVERIFY(Form1->IBSecurityService1.Active());
     }
 
-    void deletingABlankRowReportsTheRefusal()
+    // The empty row names no account: Usuń is off there, its shortcut does nothing.
+    void deleteIsOffOnAnEmptyRow()
     {
         CreateUser(QStringLiteral("KA_D1"), QStringLiteral("x"));
         Form1->LoadUserList();
@@ -364,17 +366,62 @@ private slots:
         QVERIFY(row > 0);
         Form1->SG1->SetCell(0, row, QString());
         Form1->UpdateMainActions();
-        QVERIFY(Form1->aUsun->isEnabled());
-        QString report;
-        auto yes = AnswerBox(QStringLiteral("Question"), QMessageBox::Yes);
-        auto reported = AnswerBox(QStringLiteral("ErrorReport"), QMessageBox::Ok, &report);
+        QVERIFY(!Form1->aUsun->isEnabled());
+        QVERIFY(!Form1->AdvGlowButton5->isEnabled());
+        const QStringList before = ListUserNames();
+        ErrorBoxes boxes;
         ActivateMainWindow();
-        QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
-        QVERIFY(WaitFor(yes));
-        QVERIFY(WaitFor(reported));
-        QVERIFY2(report.startsWith(QStringLiteral("Błąd 'U1.aUE.129':\n")), qPrintable(report));
-        QVERIFY(ListUserNames().contains(QStringLiteral("KA_D1")));
-        QVERIFY(Form1->IBSecurityService1.Active());
+        QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+        QTest::qWait(300);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(boxes.Texts, QStringList());
+        QCOMPARE(ListUserNames(), before);
+        Form1->LoadUserList();
+    }
+
+    // The editor stops each of the three names where the server's field ends
+    // (32 bytes of UTF-8, measured), and says so; what it took is stored whole.
+    void namesStopWhereTheServerFieldEnds()
+    {
+        DropUserIfExists(QStringLiteral("KA_NEW"));
+        const QString path = CreateDatabase(QStringLiteral("accounts.fdb"), {});
+        QString limit;
+        auto done = WhenDialog(Form_EdycjaUsera, [&limit] {
+            auto *f = Form_EdycjaUsera;
+            limit = f->lblLimit->text();
+            Type(f->AdvEdit1, QStringLiteral("ka_new"));
+            Type(f->AdvEdit2, QString(40, 'a'));
+            Type(f->AdvEdit3, QString(20, QChar(0x017C))); // ż, two bytes
+            Type(f->AdvEdit4, QString(11, QChar(0x20AC))); // €, three bytes
+            QCOMPARE(f->AdvEdit2->text(), QString(32, 'a'));
+            QCOMPARE(f->AdvEdit3->text(), QString(16, QChar(0x017C)));
+            QCOMPARE(f->AdvEdit4->text(), QString(10, QChar(0x20AC)));
+            Type(f->AdvEdit5, QStringLiteral("x"));
+            Type(f->AdvEdit6, QStringLiteral("x"));
+            QTest::mouseClick(f->btnOK, Qt::LeftButton);
+        });
+        ErrorBoxes boxes;
+        ActivateMainWindow();
+        QTest::mouseClick(Form1->AdvGlowButton3, Qt::LeftButton);
+        QVERIFY(WaitFor(done));
+        QVERIFY2(limit.contains(QStringLiteral("najwyżej 32 bajty")), qPrintable(limit));
+        QCOMPARE(boxes.Texts, QStringList());
+        QCOMPARE(IsqlRows(path, {QStringLiteral("SEC$FIRST_NAME"), QStringLiteral("SEC$MIDDLE_NAME"),
+                                 QStringLiteral("SEC$LAST_NAME")},
+                          QStringLiteral("from SEC$USERS where SEC$USER_NAME = 'KA_NEW'")),
+                 (QList<QStringList>{{QString(32, 'a'), QString(16, QChar(0x017C)), QString(10, QChar(0x20AC))}}));
+        // The service layer refuses a longer one with words, not the server's truncation.
+        auto service = AttachService();
+        service->UserName = QStringLiteral("KA_NEW");
+        service->SetLastName(QString(17, QChar(0x017C)));
+        QString refusal;
+        try {
+            service->ModifyUser();
+        } catch (const EIBError &e) {
+            refusal = e.Message;
+        }
+        QVERIFY2(refusal.startsWith(QStringLiteral("Nazwisko jest za długie")), qPrintable(refusal));
+        DropUserIfExists(QStringLiteral("KA_NEW"));
         Form1->LoadUserList();
     }
 
@@ -434,8 +481,6 @@ private slots:
         QTest::addColumn<QString>("firstName");
         QTest::newRow("a name that exists") << QStringLiteral("KA_D1") << QString();
         QTest::newRow("a name over 31 bytes") << QStringLiteral("KA_") + QString(30, QLatin1Char('X')) << QString();
-        QTest::newRow("a first name over 32 characters")
-            << QStringLiteral("KA_D2") << QString(40, QLatin1Char('x'));
     }
     void aRefusedAddKeepsTheLogin()
     {

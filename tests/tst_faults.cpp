@@ -103,12 +103,11 @@ private slots:
             QVERIFY2(boxes.Texts[0].contains(shown), qPrintable(boxes.Texts[0]));
         }
         {
-            // Delete, answering Yes.
+            // Delete: refused before any question, since it would reach the decoy.
             ErrorBoxes boxes;
             QVERIFY(SelectAccount(shown) > 0);
-            auto asked = AnswerBox(QStringLiteral("Question"), QMessageBox::Yes);
             QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
-            QVERIFY(WaitFor(asked));
+            QVERIFY(QTest::qWaitFor([&] { return !boxes.Texts.isEmpty(); }, 10000));
             QCOMPARE(boxes.Texts.size(), 1);
             QVERIFY2(boxes.Texts[0].startsWith(QStringLiteral("ErrorReport: Błąd 'U1.aUE.129':\n")),
                      qPrintable(boxes.Texts[0]));

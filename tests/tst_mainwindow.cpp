@@ -154,7 +154,7 @@ private slots:
         QTest::newRow("logged in") << "KM_PLAIN" << false;
         QTest::newRow("logged in, lower case") << "km_plain" << false;
         QTest::newRow("another account") << "KM_OTHER" << true;
-        QTest::newRow("blank row") << "" << true;
+        QTest::newRow("blank row") << "" << false;
     }
     void deleteIsKeptFromSysdbaAndTheLoggedInAccount()
     {

@@ -1,4 +1,5 @@
 #include "ui/Controls.h"
+#include <QValidator>
 #include "ui/Actions.h"
 #include "ui/Application.h"
 #include <QToolTip>
@@ -115,6 +116,29 @@ void TAdvEdit::Place(int left, int top, int width, int height)
 void TAdvEdit::SetEditType(TEditType type)
 {
     setEchoMode(type == etPassword ? Password : Normal);
+}
+
+namespace {
+
+// Refuses a text longer than the server's field holds; it counts bytes of
+// UTF-8, so a Polish letter takes two of them.
+class TUtf8LengthValidator : public QValidator {
+public:
+    TUtf8LengthValidator(int bytes, QObject *parent) : QValidator(parent), bytes(bytes) {}
+    State validate(QString &input, int &) const override
+    {
+        return input.toUtf8().size() <= bytes ? Acceptable : Invalid;
+    }
+
+private:
+    int bytes;
+};
+
+} // namespace
+
+void TAdvEdit::SetMaxUtf8Bytes(int bytes)
+{
+    setValidator(new TUtf8LengthValidator(bytes, this));
 }
 
 void TAdvEdit::changeEvent(QEvent *event)

@@ -65,6 +65,8 @@ public:
     void Place(int left, int top, int width, int height);
     void SetEditType(TEditType type);
     TEditType EditType() const { return echoMode() == Password ? etPassword : etString; }
+    // Typing and pasting stop at `bytes` bytes of UTF-8: what a server field stores.
+    void SetMaxUtf8Bytes(int bytes);
     QLabel *Label;
     bool LabelAlwaysEnabled = false;
 
