@@ -100,6 +100,24 @@ bool IsRouteType(int granteeType)
            granteeType == GranteeFunction || granteeType == GranteePackage;
 }
 
+QString DatabaseEvent(int triggerType)
+{
+    switch (triggerType) {
+    case 8192: return QStringLiteral("ON CONNECT");
+    case 8193: return QStringLiteral("ON DISCONNECT");
+    case 8194: return QStringLiteral("ON TRANSACTION START");
+    case 8195: return QStringLiteral("ON TRANSACTION COMMIT");
+    case 8196: return QStringLiteral("ON TRANSACTION ROLLBACK");
+    default: return (triggerType & 0x4000) ? QStringLiteral("DDL") : QString();
+    }
+}
+
+QString DatabaseEventWho(const QString &event)
+{
+    return event == QLatin1String("DDL") ? QStringLiteral("które zmienia metadane")
+                                         : QStringLiteral("które się połączy");
+}
+
 QString RouteWord(int granteeType)
 {
     switch (granteeType) {
@@ -112,28 +130,31 @@ QString RouteWord(int granteeType)
     }
 }
 
-void TObjectAudit::AddRoutes(const std::vector<TPrivilegeRecord> &routeRecords,
+void TObjectAudit::AddRoutes(const std::vector<TAuditRoute> &routes,
+                             const std::vector<TPrivilegeRecord> &routeRecords,
                              const std::vector<TRouteReach> &reaches,
                              const std::vector<std::pair<QString, QString>> &memberships)
 {
     TPrivilegeMatrix matrix;
     matrix.SetObjects({object});
-    // Each route once, by kind and name.
-    std::map<std::pair<int, QString>, std::vector<TPrivilegeRecord>> routes;
-    for (const TPrivilegeRecord &r : routeRecords)
-        if (IsRouteType(r.GranteeType))
-            routes[{r.GranteeType, r.Grantee}].push_back(r);
-    for (auto &[key, own] : routes) {
+    for (const TAuditRoute &key : routes) {
+        // What it holds on this object: nothing of its own for a route further along a chain.
+        std::vector<TPrivilegeRecord> own;
+        for (const TPrivilegeRecord &r : routeRecords)
+            if (r.GranteeType == key.Type && r.Grantee == key.Name)
+                own.push_back(r);
         TAuditRow route;
-        route.Grantee = {key.second, TGranteeKind::Account};
+        route.Grantee = {key.Name, TGranteeKind::Account};
         route.Kind = TAuditRow::TKind::Route;
-        route.RouteType = key.first;
-        route.Access.Load(matrix, key.second, login, std::move(own), key.first);
+        route.RouteType = key.Type;
+        route.Via = key.Via;
+        route.Event = key.Event;
+        route.Access.Load(matrix, key.Name, login, std::move(own), key.Type);
         rows.push_back(std::move(route));
         // Who may use it: accounts, PUBLIC and roles, each with its privileges on it.
         std::map<std::pair<int, QString>, QStringList> users;
         for (const TRouteReach &reach : reaches)
-            if (reach.Route == key.second && reach.RouteType == key.first) {
+            if (reach.Route == key.Name && reach.RouteType == key.Type) {
                 QStringList &privileges = users[{reach.GranteeType == GranteeRole ? 1 : 0, reach.Grantee}];
                 const QString word = PrivilegeWord(reach.Privilege);
                 if (!privileges.contains(word))
@@ -143,8 +164,9 @@ void TObjectAudit::AddRoutes(const std::vector<TPrivilegeRecord> &routeRecords,
             TAuditRow reach;
             reach.Grantee = {user.second, user.first ? TGranteeKind::Role : TGranteeKind::Account};
             reach.Kind = TAuditRow::TKind::Reach;
-            reach.RouteType = key.first;
-            reach.Route = key.second;
+            reach.RouteType = key.Type;
+            reach.Route = key.Name;
+            reach.Via = key.Via;
             reach.Privileges = privileges.join(QStringLiteral(", "));
             if (user.first) {
                 QStringList members;
@@ -165,17 +187,25 @@ QString TObjectAudit::GranteeText(int row) const
     if (row < 0 || row >= static_cast<int>(rows.size()))
         return QString();
     const TAuditRow &r = rows[static_cast<size_t>(row)];
-    if (r.Kind == TAuditRow::TKind::Route)
-        return RouteWord(r.RouteType) + QStringLiteral(": ma uprawnienia do tego obiektu; kto może ") +
+    const QString chain = r.Via.isEmpty() ? QString() : QStringLiteral(" → ") + r.Via;
+    if (r.Kind == TAuditRow::TKind::Route) {
+        const QString what = r.Via.isEmpty() ? QStringLiteral(": ma uprawnienia do tego obiektu")
+                                             : QStringLiteral(": sięga do tego obiektu przez ") + r.Via;
+        if (!r.Event.isEmpty())
+            return RouteWord(r.RouteType) + QStringLiteral(" bazy danych (") + r.Event + ')' + what +
+                   QStringLiteral("; działa dla każdego konta, ") + DatabaseEventWho(r.Event) +
+                   QStringLiteral(", i tak każde sięga do danych");
+        return RouteWord(r.RouteType) + what + QStringLiteral("; kto może ") +
                (r.RouteType == GranteeView ? QStringLiteral("czytać ten widok") : r.RouteType == GranteeTrigger
                                                                                       ? QStringLiteral("zmieniać tabelę wyzwalacza")
                                                                                       : QStringLiteral("go uruchomić")) +
                QStringLiteral(", sięga przez niego do danych (wiersze niżej)");
+    }
     if (r.Kind == TAuditRow::TKind::Reach) {
         const QString who = r.Grantee.Kind == TGranteeKind::Role ? QStringLiteral("rola")
                             : r.Grantee.Name == QLatin1String("PUBLIC") ? QStringLiteral("PUBLIC: każde konto")
                                                                         : QStringLiteral("konto");
-        return who + QStringLiteral(", sięga do obiektu przez: ") + RouteWord(r.RouteType) + ' ' + r.Route +
+        return who + QStringLiteral(", sięga do obiektu przez: ") + RouteWord(r.RouteType) + ' ' + r.Route + chain +
                QStringLiteral(" (") + r.Privileges + ')';
     }
     QString text;

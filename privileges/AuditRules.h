@@ -17,6 +17,12 @@ bool IsRouteType(int granteeType);
 // "widok", "wyzwalacz", "procedura", "funkcja", "pakiet".
 QString RouteWord(int granteeType);
 
+// A database trigger's event by its RDB$TRIGGER_TYPE ("ON CONNECT", "DDL"
+// for any metadata change); empty for a table's trigger.
+QString DatabaseEvent(int triggerType);
+// "które się połączy": which accounts a database trigger runs for.
+QString DatabaseEventWho(const QString &event);
+
 // Who may use one such object: a user, role or PUBLIC holding `Privilege`
 // on it (for a trigger, on its table: whoever changes the table fires it).
 struct TRouteReach {
@@ -25,6 +31,21 @@ struct TRouteReach {
     QString Grantee;
     int GranteeType = GranteeUser;
     QString Privilege;
+};
+
+// An object through which the audited one is reached: directly (it holds
+// privileges on it, or a view reads it), or through a chain of others, each
+// used by the next (a procedure that runs one that reads the table).
+struct TAuditRoute {
+    int Type = GranteeProcedure;
+    QString Name;
+    // The chain from this route to the object, nearest first ("procedura
+    // P1"); empty for a direct route.
+    QString Via;
+    // A database trigger's event ("ON CONNECT"): it runs for every account
+    // that connects, or that changes metadata; empty for any other route.
+    QString Event;
+    bool operator<(const TAuditRoute &o) const { return Type != o.Type ? Type < o.Type : Name < o.Name; }
 };
 
 // One row of the audit, as one row of a matrix that lists this object only:
@@ -40,6 +61,8 @@ struct TAuditRow {
     int RouteType = 0;  // of a Route row, and of the route a Reach row is under
     QString Route;      // the route a Reach row is under
     QString Privileges; // of a Reach row: what it holds on the route, "EXECUTE"
+    QString Via;        // of a Route or Reach row: the chain from the route to the object
+    QString Event;      // of a database trigger's Route row: its event
 };
 
 class TObjectAudit {
@@ -50,10 +73,12 @@ public:
     void Load(const TMatrixObject &object, const QString &owner, const QString &login,
               const std::vector<TPrivilegeRecord> &records,
               const std::vector<std::pair<QString, QString>> &memberships, const QStringList &accounts);
-    // The objects holding privileges on this one (`routeRecords`, of route
-    // grantee types) as rows after the grantees, each followed by who may
-    // use it; a role's members are named with it.
-    void AddRoutes(const std::vector<TPrivilegeRecord> &routeRecords, const std::vector<TRouteReach> &reaches,
+    // The objects through which this one is reached (`routes`, direct ones
+    // first), as rows after the grantees, each with what it holds on this
+    // object (`routeRecords`, of route grantee types) and followed by the
+    // users, PUBLIC and roles that may use it; a role's members are named with it.
+    void AddRoutes(const std::vector<TAuditRoute> &routes, const std::vector<TPrivilegeRecord> &routeRecords,
+                   const std::vector<TRouteReach> &reaches,
                    const std::vector<std::pair<QString, QString>> &memberships);
     // The account that created the database: it reads every table with no record.
     void SetDatabaseOwner(const QString &name) { databaseOwner = name; }

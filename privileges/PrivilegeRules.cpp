@@ -771,3 +771,17 @@ QString ConflictText(const QString &serverMessage, bool atCommit)
                                   "to, co serwer ma teraz.");
     return what + QStringLiteral("\n\nSerwer: ") + serverMessage;
 }
+
+QString CommitLostText(const QString &serverMessage)
+{
+    return QStringLiteral("Zmian nie zatwierdzono: połączenie z bazą zerwało się, zanim serwer potwierdził "
+                          "zatwierdzenie, a niezatwierdzone zmiany zerwanego połączenia serwer odrzuca.\n\nSerwer: ") +
+           serverMessage;
+}
+
+QString ReloadAfterCommitText(const QString &message)
+{
+    return QStringLiteral("Zmiany zostały zatwierdzone i są w bazie. Nie udało się potem wczytać od nowa kont, ról "
+                          "i uprawnień: ") +
+           message;
+}

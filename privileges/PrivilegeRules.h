@@ -295,3 +295,7 @@ QStringList LeftoverGrantees(const QStringList &granteeNames, const QStringList 
 // holds, the same privileges: at a commit, or at a statement; the server's
 // own words follow.
 QString ConflictText(const QString &serverMessage, bool atCommit);
+// A commit whose answer never came: the attachment went first.
+QString CommitLostText(const QString &serverMessage);
+// A commit that landed, followed by a reload that failed: both said.
+QString ReloadAfterCommitText(const QString &message);

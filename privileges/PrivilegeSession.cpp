@@ -2,6 +2,7 @@
 #include "server/Errors.h"
 #include "ui/Exception.h"
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -29,6 +30,19 @@ std::pair<const char *, const char *> OwnerSource(TObjectKind kind)
     case TObjectKind::Sequence: return {"RDB$GENERATORS", "RDB$GENERATOR_NAME"};
     case TObjectKind::Exception: return {"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME"};
     default: return {"RDB$RELATIONS", "RDB$RELATION_NAME"};
+    }
+}
+
+// The grantee type under which an object of this kind holds privileges
+// itself; 0 for a table, which holds none.
+int RouteTypeOf(TObjectKind kind)
+{
+    switch (kind) {
+    case TObjectKind::View: return GranteeView;
+    case TObjectKind::Procedure: return GranteeProcedure;
+    case TObjectKind::Function: return GranteeFunction;
+    case TObjectKind::Package: return GranteePackage;
+    default: return 0;
     }
 }
 
@@ -144,6 +158,10 @@ TPrivilegeSession::TPrivilegeSession()
     // Another administrator's uncommitted change to the same privilege must
     // not freeze the window: the statement fails after this and is reported.
     IBTransaction1.LockTimeout = LockTimeoutSeconds;
+    // Every read shows what the server holds now, and a change another
+    // administrator committed to the same table meanwhile does not make the
+    // commit fail; nor does a long-open window hold back garbage collection.
+    IBTransaction1.ReadCommitted = true;
     IBTransactionRaport.ReadOnly = true;
 }
 
@@ -291,30 +309,43 @@ TObjectAudit TPrivilegeSession::ReadAudit(const TMatrixObject &object, const QSt
     // A view reads the tables it selects from with its owner's rights, with
     // no record of its own: it is a route all the same.
     if (object.IsRelation()) {
-        sqlDrogi.Close();
-        sqlDrogi.SQL = QStringList{QStringLiteral("select distinct RDB$VIEW_NAME from RDB$VIEW_RELATIONS "
-                                                  "where RDB$RELATION_NAME = :NAZWA")};
-        sqlDrogi.ParamByName(QStringLiteral("NAZWA")).SetAsString(object.Name);
-        sqlDrogi.Open();
-        while (!sqlDrogi.Eof()) {
-            const QString view = WithoutPadding(sqlDrogi.Fields(0).AsString());
+        for (const QString &view : ReadViewsOver(object.Name)) {
             const bool granted = std::any_of(routeRecords.begin(), routeRecords.end(), [&](const TPrivilegeRecord &r) {
                 return r.GranteeType == GranteeView && r.Grantee == view;
             });
             if (!granted)
                 routeRecords.push_back({object.Name, QStringLiteral("S"), QStringLiteral("0"), view, GranteeView,
                                         login, QString(), TRecordSource::Own, object.ObjectType()});
-            sqlDrogi.Next();
         }
-        sqlDrogi.Close();
     }
+    // The routes straight to the object, then whatever uses each of them,
+    // until no new one appears: a procedure that runs one that reads the
+    // table reaches it too. Each route is followed once, so a cycle ends.
+    std::vector<TAuditRoute> routes;
+    for (const TPrivilegeRecord &r : routeRecords) {
+        const TAuditRoute route{r.GranteeType, r.Grantee, QString(), QString()};
+        if (std::none_of(routes.begin(), routes.end(), [&](const TAuditRoute &o) {
+                return o.Type == route.Type && o.Name == route.Name;
+            }))
+            routes.push_back(route);
+    }
+    std::sort(routes.begin(), routes.end());
+    std::set<std::pair<int, QString>> followed;
+    if (const int selfType = RouteTypeOf(object.Kind))
+        followed.insert({selfType, object.Name});
+    for (const TAuditRoute &route : routes)
+        followed.insert({route.Type, route.Name});
     std::vector<TRouteReach> reaches;
-    std::vector<std::pair<int, QString>> routes;
-    for (const TPrivilegeRecord &r : routeRecords)
-        if (std::find(routes.begin(), routes.end(), std::make_pair(r.GranteeType, r.Grantee)) == routes.end())
-            routes.emplace_back(r.GranteeType, r.Grantee);
-    for (const auto &[type, name] : routes)
-        ReadRouteReaches(type, name, reaches);
+    for (size_t i = 0; i < routes.size(); ++i) {
+        std::vector<std::pair<int, QString>> users;
+        ReadRouteUsers(routes[i], reaches, users);
+        const QString via = RouteWord(routes[i].Type) + ' ' + routes[i].Name +
+                            (routes[i].Via.isEmpty() ? QString() : QStringLiteral(" → ") + routes[i].Via);
+        std::sort(users.begin(), users.end());
+        for (const auto &[type, name] : users)
+            if (followed.insert({type, name}).second)
+                routes.push_back({type, name, via, QString()});
+    }
     std::vector<std::pair<QString, QString>> memberships;
     sqlCzlonkowie.Open();
     while (!sqlCzlonkowie.Eof()) {
@@ -331,9 +362,18 @@ TObjectAudit TPrivilegeSession::ReadAudit(const TMatrixObject &object, const QSt
     sqlWlasciciel.Close();
     TObjectAudit audit;
     audit.Load(object, owner, login, records, memberships, accounts);
-    audit.AddRoutes(routeRecords, reaches, memberships);
+    audit.AddRoutes(routes, routeRecords, reaches, memberships);
     audit.SetDatabaseOwner(databaseOwner);
     return audit;
+}
+
+QStringList TPrivilegeSession::ReadViewsOver(const QString &relation)
+{
+    sqlDrogi.Close();
+    sqlDrogi.SQL = QStringList{QStringLiteral("select distinct RDB$VIEW_NAME from RDB$VIEW_RELATIONS "
+                                              "where RDB$RELATION_NAME = :NAZWA")};
+    sqlDrogi.ParamByName(QStringLiteral("NAZWA")).SetAsString(relation);
+    return ReadNames(sqlDrogi);
 }
 
 QString TPrivilegeSession::ReadOwner(TObjectKind kind, const QString &name)
@@ -349,28 +389,49 @@ QString TPrivilegeSession::ReadOwner(TObjectKind kind, const QString &name)
     return owner;
 }
 
-void TPrivilegeSession::ReadRouteReaches(int routeType, const QString &route, std::vector<TRouteReach> &reaches)
+void TPrivilegeSession::ReadRouteUsers(TAuditRoute &route, std::vector<TRouteReach> &reaches,
+                                       std::vector<std::pair<int, QString>> &routeUsers)
 {
     // Fixed texts, chosen by kind: a routine is used through EXECUTE, a view
     // by reading or changing it, a trigger by changing its table.
     QString where;
-    if (routeType == GranteeView)
+    if (route.Type == GranteeView) {
         where = QStringLiteral("RDB$RELATION_NAME = :NAZWA and RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE in ('S', 'I', 'U', 'D')");
-    else if (routeType == GranteeTrigger)
+        // A view over this view reads it with no record of its own.
+        for (const QString &view : ReadViewsOver(route.Name))
+            routeUsers.emplace_back(GranteeView, view);
+    } else if (route.Type == GranteeTrigger) {
         where = QStringLiteral("RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE in ('I', 'U', 'D') and RDB$RELATION_NAME = "
                                "(select t.RDB$RELATION_NAME from RDB$TRIGGERS t where t.RDB$TRIGGER_NAME = :NAZWA)");
-    else
+        // A trigger of the database itself has no table: it runs for every
+        // account that connects (or changes metadata), PUBLIC in short.
+        sqlDrogi.Close();
+        sqlDrogi.SQL = QStringList{QStringLiteral("select RDB$TRIGGER_TYPE from RDB$TRIGGERS "
+                                                  "where RDB$TRIGGER_NAME = :NAZWA and RDB$RELATION_NAME is null")};
+        sqlDrogi.ParamByName(QStringLiteral("NAZWA")).SetAsString(route.Name);
+        sqlDrogi.Open();
+        if (!sqlDrogi.Eof())
+            route.Event = DatabaseEvent(sqlDrogi.Fields(0).AsString().toInt());
+        sqlDrogi.Close();
+        if (!route.Event.isEmpty())
+            reaches.push_back({route.Name, route.Type, QStringLiteral("PUBLIC"), GranteeUser, route.Event});
+    } else {
         where = QStringLiteral("RDB$RELATION_NAME = :NAZWA and RDB$OBJECT_TYPE = %1 and RDB$PRIVILEGE = 'X'")
-                    .arg(routeType);
+                    .arg(route.Type);
+    }
     sqlDrogi.Close();
     sqlDrogi.SQL = QStringList{
         QStringLiteral("select distinct RDB$USER, RDB$USER_TYPE, RDB$PRIVILEGE from RDB$USER_PRIVILEGES"),
-        QStringLiteral("where RDB$USER_TYPE in (8, 13) and RDB$GRANT_OPTION is not null and ") + where};
-    sqlDrogi.ParamByName(QStringLiteral("NAZWA")).SetAsString(route);
+        QStringLiteral("where RDB$USER_TYPE in (8, 13, 1, 2, 5, 15, 18) and RDB$GRANT_OPTION is not null and ") + where};
+    sqlDrogi.ParamByName(QStringLiteral("NAZWA")).SetAsString(route.Name);
     sqlDrogi.Open();
     while (!sqlDrogi.Eof()) {
-        reaches.push_back({route, routeType, WithoutPadding(sqlDrogi.Fields(0).AsString()),
-                           sqlDrogi.Fields(1).AsString().toInt(), sqlDrogi.Fields(2).AsString().trimmed()});
+        const QString user = WithoutPadding(sqlDrogi.Fields(0).AsString());
+        const int type = sqlDrogi.Fields(1).AsString().toInt();
+        if (IsRouteType(type))
+            routeUsers.emplace_back(type, user);
+        else
+            reaches.push_back({route.Name, route.Type, user, type, sqlDrogi.Fields(2).AsString().trimmed()});
         sqlDrogi.Next();
     }
     sqlDrogi.Close();
@@ -414,36 +475,55 @@ int TPrivilegeSession::RunChange(const std::vector<QStringList> &groups, const T
     if (!Connected())
         return 0;
     const QString savepoint = QStringLiteral("KANDRELL_UNDO_%1").arg(++savepointSerial);
+    const qsizetype before = pending.size();
+    bool set = false;
     try {
         Execute(QStringLiteral("SAVEPOINT ") + savepoint);
+        set = true;
+        for (const QStringList &group : groups)
+            RunAct(group, failed);
     } catch (const Exception &e) {
+        // A lost attachment took every step with it; anything else ends the change here.
         DropIfLost(e);
         failed(e);
-        return 0;
-    }
-    const qsizetype before = pending.size();
-    for (const QStringList &group : groups) {
-        for (const QString &statement : group) {
-            if (!Connected())
-                return 0; // a lost attachment took every step with it
-            try {
-                Execute(statement);
-                pending << statement;
-            } catch (const Exception &e) {
-                DropIfLost(e);
-                failed(e);
-                break;
-            }
-        }
     }
     if (!Connected())
         return 0;
     const int taken = static_cast<int>(pending.size() - before);
     if (taken > 0)
         undoSteps.push_back({savepoint, before});
-    else
+    else if (set)
         Execute(QStringLiteral("RELEASE SAVEPOINT ") + savepoint + QStringLiteral(" ONLY")); // nothing to undo
     return taken;
+}
+
+void TPrivilegeSession::RunAct(const QStringList &statements, const TFailure &failed)
+{
+    // A single statement is all or nothing on the server by itself; several
+    // build on each other and are undone whole when one is refused.
+    const bool several = statements.size() > 1;
+    const QString savepoint = QStringLiteral("KANDRELL_ACT_%1").arg(++savepointSerial);
+    if (several)
+        Execute(QStringLiteral("SAVEPOINT ") + savepoint);
+    const qsizetype before = pending.size();
+    for (const QString &statement : statements) {
+        try {
+            Execute(statement);
+            pending << statement;
+        } catch (const Exception &e) {
+            const auto *ib = dynamic_cast<const EIBError *>(&e);
+            if (ib && ib->ConnectionLost)
+                throw;
+            failed(e);
+            if (several && pending.size() > before) {
+                Execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+                pending.resize(before);
+            }
+            break;
+        }
+    }
+    if (several)
+        Execute(QStringLiteral("RELEASE SAVEPOINT ") + savepoint + QStringLiteral(" ONLY"));
 }
 
 void TPrivilegeSession::Undo()
@@ -465,13 +545,16 @@ void TPrivilegeSession::Commit()
         // what other attachments committed meanwhile.
         IBTransaction1.Commit();
     } catch (const EIBError &e) {
-        if (!e.Conflict)
+        if (!e.Conflict && !e.ConnectionLost)
             throw;
-        EIBError explained(ConflictText(e.Message, true), e.SQLCode);
-        explained.Conflict = true;
+        EIBError explained(e.Conflict ? ConflictText(e.Message, true) : CommitLostText(e.Message), e.SQLCode);
+        explained.Conflict = e.Conflict;
+        explained.ConnectionLost = e.ConnectionLost;
         throw explained;
     }
     Forget();
+    if (OnCommitted)
+        OnCommitted();
 }
 
 void TPrivilegeSession::Rollback()

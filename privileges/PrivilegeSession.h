@@ -62,16 +62,20 @@ public:
     // --- Changes ---
     // Told of each statement or savepoint the server refused, as it happens.
     using TFailure = std::function<void(const Exception &)>;
-    // Runs the groups as one change, after a savepoint: a group stops at its
-    // first refused statement (the rest build on it), the next group still
-    // runs; a lost attachment ends it all. When the server took any
-    // statement the change is one undo step. Returns how many it took.
+    // Runs the groups as one change, after a savepoint. A group is one act:
+    // it stops at its first refused statement (the rest build on it) and is
+    // undone whole, and the next group still runs; a lost attachment ends it
+    // all. When the server took any statement the change is one undo step.
+    // Returns how many statements it kept.
     int RunChange(const std::vector<QStringList> &groups, const TFailure &failed);
     // Takes the last change back to its savepoint.
     void Undo();
     // Ends the transaction for real: the next read sees what others committed.
-    // A clash with another attachment is explained.
+    // A clash with another attachment, and a commit the server did not
+    // confirm, are explained.
     void Commit();
+    // Told once a commit has landed, before anything is read again.
+    std::function<void()> OnCommitted;
     void Rollback();
 
     // The statements the server took since the last commit, roll-back or
@@ -89,8 +93,16 @@ public:
 
 private:
     void Execute(const QString &statement);
-    void ReadRouteReaches(int routeType, const QString &route, std::vector<TRouteReach> &reaches);
+    // One group of RunChange, between savepoints of its own.
+    void RunAct(const QStringList &statements, const TFailure &failed);
+    // Who may use `route`: users, roles and PUBLIC go to `reaches`; objects
+    // that use it (a procedure running it, a view over it) to `routeUsers`.
+    // A database trigger gets its event, and PUBLIC as its user.
+    void ReadRouteUsers(TAuditRoute &route, std::vector<TRouteReach> &reaches,
+                        std::vector<std::pair<int, QString>> &routeUsers);
     QString ReadOwner(TObjectKind kind, const QString &name);
+    // The views that select from `relation` (a table or a view).
+    QStringList ReadViewsOver(const QString &relation);
     void Forget();
 
     TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole, sqlRoleCounts, sqlRaport, sqlDostep,

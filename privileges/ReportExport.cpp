@@ -76,7 +76,7 @@ QFileDialog *TReportExport::Dialog()
     return dialog;
 }
 
-void TReportExport::Run(const QString &database, const QString &login, const std::function<void()> &commit)
+void TReportExport::Run(const QString &database, const std::function<void()> &commit)
 {
     QFileDialog *chooser = Dialog();
     if (chooser->exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty())
@@ -97,17 +97,17 @@ void TReportExport::Run(const QString &database, const QString &login, const std
         if (answer == QMessageBox::Yes)
             commit();
     }
-    Write(path, script, database, login);
+    Write(path, script, database);
 }
 
-bool TReportExport::Write(const QString &path, bool script, const QString &database, const QString &login)
+bool TReportExport::Write(const QString &path, bool script, const QString &database)
 {
     TReportProgress progress(owner, ProgressDelayMs);
     std::vector<TReportRecord> records;
     if (!session.ReadReport(records, [&](int count) { return progress.Read(count); }))
         return false;
     QStringList unwritten;
-    if (!TReportWriter::Write(path, script, records, database, login,
+    if (!TReportWriter::Write(path, script, records, database,
                               [&](int done, int total) { return progress.Written(done, total); }, &unwritten))
         return false;
     if (!unwritten.isEmpty())
@@ -117,14 +117,10 @@ bool TReportExport::Write(const QString &path, bool script, const QString &datab
 
 void TReportExport::ShowUnwritten(QWidget *owner, const QStringList &unwritten)
 {
-    const int shown = 15;
-    QStringList lines = unwritten.mid(0, shown);
-    if (unwritten.size() > shown)
-        lines << QStringLiteral("… i %1 więcej").arg(unwritten.size() - shown);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Skrypt uprawnień"),
                     QStringLiteral("Skrypt nie odtworzy tych rekordów, bo żadna instrukcja GRANT ich nie nadaje; są "
                                    "w nim opisane w komentarzach:\n\n") +
-                        lines.join('\n'),
+                        FirstLines(unwritten, 15).join('\n'),
                     QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("UnwrittenRecords"));
     box.exec();

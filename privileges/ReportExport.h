@@ -22,9 +22,9 @@ public:
 
     // Asks for the file and writes the report of `database`; `commit` runs
     // when the user chooses to commit the pending changes first.
-    void Run(const QString &database, const QString &login, const std::function<void()> &commit);
+    void Run(const QString &database, const std::function<void()> &commit);
     // Writes the report to `path`; false when cancelled, with no file written.
-    bool Write(const QString &path, bool script, const QString &database, const QString &login);
+    bool Write(const QString &path, bool script, const QString &database);
 
     // Says which records a script leaves out, since no statement gives them back.
     static void ShowUnwritten(QWidget *owner, const QStringList &unwritten);

@@ -3,7 +3,7 @@
 #include <QSaveFile>
 
 bool TReportWriter::Write(const QString &path, bool script, const std::vector<TReportRecord> &records,
-                          const QString &database, const QString &login, const TProgress &progress,
+                          const QString &database, const TProgress &progress,
                           QStringList *unwritten)
 {
     QSaveFile file(path);
@@ -15,7 +15,7 @@ bool TReportWriter::Write(const QString &path, bool script, const std::vector<TR
         lines << QStringLiteral("-- Uprawnienia kont, ról i PUBLIC w bazie %1").arg(database)
               << QStringLiteral("-- Uruchom: isql-fb -user SYSDBA -i plik.sql localhost:ścieżka/bazy.fdb")
               << QStringLiteral("SET NAMES UTF8;");
-        lines << ReportScript(records, login, &left);
+        lines << ReportScript(records, QStringLiteral("SYSDBA"), &left);
         for (const QString &record : left)
             lines << QStringLiteral("-- nie do odtworzenia skryptem: ") + record;
         lines << QStringLiteral("COMMIT;");

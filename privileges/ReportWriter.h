@@ -14,11 +14,12 @@ public:
     // Told every so often how far the writing is (done of total); false cancels.
     using TProgress = std::function<bool(int done, int total)>;
 
-    // `database` and `login` as the script's header and GRANTED BY need them.
-    // False when cancelled: no file written, an older one left whole. A
+    // `database` for the script's header. The script is run as SYSDBA, as
+    // its header says: every record SYSDBA did not grant names its grantor,
+    // whoever wrote the script. False when cancelled: no file written, an older one left whole. A
     // record the script cannot restore is described in `unwritten` and
     // written as a comment. Throws Exception when the file cannot be written.
     static bool Write(const QString &path, bool script, const std::vector<TReportRecord> &records,
-                      const QString &database, const QString &login, const TProgress &progress,
+                      const QString &database, const TProgress &progress,
                       QStringList *unwritten);
 };

@@ -5,6 +5,7 @@
 #include "privileges/RolePanel.h"
 #include "privileges/RoleRules.h"
 #include "privileges/Unit_Dostep.h"
+#include "accounts/AccountFootprint.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "app/Unit1.h"
 #include "server/Errors.h"
@@ -78,6 +79,12 @@ void TForm_Uprawnienia::BuildActions()
     aCofnij->setShortcut(QKeySequence::Undo);
     aCofnij->setShortcutContext(Qt::WindowShortcut);
     addAction(aCofnij);
+    aOdswiez = action(QStringLiteral("Odśwież"), picGlobe, [this] { aOdswiezExecute(); },
+                      QStringLiteral("Wczytaj od nowa konta, role i uprawnienia; zmiany czekające na zatwierdzenie "
+                                     "zostają (F5)"));
+    aOdswiez->setShortcut(QKeySequence(Qt::Key_F5));
+    aOdswiez->setShortcutContext(Qt::WindowShortcut);
+    addAction(aOdswiez);
     aNowaRola = action(QStringLiteral("Nowa rola…"), picAdd, [this] { aNowaRolaExecute(); });
     aSzukaj = action(QStringLiteral("Filtr"), picGlobe, [this] { aSzukajExecute(); });
     aSzukaj->setShortcut(QKeySequence::Find);
@@ -112,6 +119,8 @@ void TForm_Uprawnienia::BuildActions()
     popmenuSG2->addAction(aKopiujSQL);
     popmenuSG2->addAction(aDostep);
     popmenuSG2->addAction(aRaport);
+    popmenuSG2->addSeparator();
+    popmenuSG2->addAction(aOdswiez);
 
 }
 
@@ -306,6 +315,7 @@ void TForm_Uprawnienia::BuildRolePanel()
     popmenuSG1->addAction(aOdbierzWszystko);
     popmenuSG1->addSeparator();
     popmenuSG1->addAction(aRaport);
+    popmenuSG1->addAction(aOdswiez);
     SG1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SG1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { popmenuSG1->popup(SG1->viewport()->mapToGlobal(at)); });
@@ -390,6 +400,7 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
     aZatwierdz->setEnabled(connected && pending);
     aOdrzuc->setEnabled(connected && pending);
     aCofnij->setEnabled(connected && !session.UndoSteps().empty());
+    aOdswiez->setEnabled(connected);
     aNowaRola->setEnabled(connected);
     aUsunRole->setEnabled(grantee && selected.Kind == TGranteeKind::Role);
     cbxDlaWTabel->setEnabled(aWykonaj->isEnabled());
@@ -405,12 +416,7 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
 void TForm_Uprawnienia::UpdatePendingHints()
 {
     // The commit and roll-back buttons tell what they are about to act on.
-    const int shown = 20;
-    const QStringList &pending = session.PendingStatements();
-    QStringList lines = pending.mid(0, shown);
-    if (pending.size() > shown)
-        lines << QStringLiteral("… i %1 więcej").arg(pending.size() - shown);
-    const QString hint = lines.join('\n');
+    const QString hint = FirstLines(session.PendingStatements(), 20).join('\n');
     SetActionHint(aZatwierdz, hint);
     SetActionHint(aOdrzuc, hint);
 }
@@ -541,15 +547,43 @@ void TForm_Uprawnienia::RollbackChanges()
 void TForm_Uprawnienia::aZatwierdzExecute()
 {
     CommitChanges();
-    LoadPrivileges();
-    UpdatePrivilegeActions();
+    try {
+        // Others' roles and grantees, committed meanwhile, show too.
+        ReloadGrantees(selected);
+    } catch (const EIBError &e) {
+        // The changes are in the database whatever the reload met: said first.
+        EIBError told(ReloadAfterCommitText(e.Message), e.SQLCode);
+        told.ConnectionLost = e.ConnectionLost;
+        throw told;
+    }
 }
 
 void TForm_Uprawnienia::aOdrzucExecute()
 {
     RollbackChanges();
-    LoadPrivileges();
-    UpdatePrivilegeActions();
+    // A role made, dropped or emptied by the rolled-back changes comes and goes with them.
+    ReloadGrantees(selected);
+}
+
+void TForm_Uprawnienia::aOdswiezExecute()
+{
+    if (!session.Connected())
+        return;
+    ReloadAll();
+}
+
+void TForm_Uprawnienia::ReloadAll()
+{
+    const int current = SG2->Row();
+    const TMatrixObject object = current >= 1 ? matrix.Object(current) : TMatrixObject{};
+    LoadTables();
+    int row = 0;
+    for (int r = 1; r <= matrix.RowCount() && row == 0; ++r)
+        if (matrix.Object(r) == object)
+            row = r;
+    if (row > 0)
+        SG2->SetRow(row);
+    ReloadGrantees(selected);
 }
 
 void TForm_Uprawnienia::aCofnijExecute()
@@ -606,13 +640,18 @@ void TForm_Uprawnienia::LoadGrantees()
     GranteeRowsChanged();
 }
 
-void TForm_Uprawnienia::ReloadGrantees(const TGrantee &keep)
+void TForm_Uprawnienia::ReloadGrantees(TGrantee keep)
 {
     {
         TAdvStringGrid::TUpdate update(SG1);
         SG1->SetRowCount(accountRows);
         extraRows.clear();
         LoadGrantees();
+    }
+    // None was selected (the filter shows no one): the filter stays as set.
+    if (keep.Name.isEmpty()) {
+        UpdatePrivilegeActions();
+        return;
     }
     int row = 0;
     for (int r = 1; r < SG1->RowCount() && row == 0; ++r)
@@ -847,15 +886,20 @@ void TForm_Uprawnienia::DrawColumnsMark(QPainter &painter, int x, int y)
 
 // --- Acts: the rules give the statements, the session runs them ---
 
-void TForm_Uprawnienia::RunChange(const QString &tag, const std::vector<QStringList> &groups)
+void TForm_Uprawnienia::RunChange(const QString &tag, const std::vector<QStringList> &groups, QStringList *refusals)
 {
     {
         // Busy for the whole run; a refusal's report shows the ordinary cursor.
         TBusyCursor busy;
-        session.RunChange(groups, [this, &tag](const Exception &e) {
+        session.RunChange(groups, [this, &tag, refusals](const Exception &e) {
             // A lost attachment has taken everything pending with it.
             if (!session.Connected())
                 ClearPrivilegeGrid();
+            else if (refusals) {
+                if (!refusals->contains(e.Message))
+                    *refusals << e.Message;
+                return;
+            }
             ShowErrorReport(tag, ReportedText(e));
         });
     }
@@ -935,9 +979,52 @@ void TForm_Uprawnienia::aOdbierzWszystkoExecute()
 {
     if (!session.Connected() || !GranteeShown() || selected.Kind != TGranteeKind::Leftover)
         return;
-    RunChange(QStringLiteral("UU.W.419"), {{RevokeEverythingStatement(selected.Name)}});
+    const QString name = selected.Name;
+    if (Form1->LoginUser == QLatin1String("SYSDBA")) {
+        // SYSDBA takes everything at once, whoever granted it.
+        RunChange(QStringLiteral("UU.W.419"), {{RevokeEverythingStatement(name)}});
+    } else {
+        // Any other login takes only its own grants with that statement, and
+        // says nothing of the rest: each record in its grantor's name, as
+        // the account clean-up does; one the server refuses stays.
+        std::vector<QStringList> groups;
+        for (const QString &statement : RevokeRecordStatements(ReadNameRecords(name), name, Form1->LoginUser))
+            groups.push_back({statement});
+        QStringList refusals;
+        RunChange(QStringLiteral("UU.W.419"), groups, &refusals);
+        if (session.Connected() && !refusals.isEmpty())
+            ShowWhatStays(name, refusals);
+    }
     if (session.Connected())
         ReloadGrantees(selected);
+}
+
+std::vector<TPrivilegeRecord> TForm_Uprawnienia::ReadNameRecords(const QString &name)
+{
+    // What the server holds now, not what was drawn: as a user, not a role of the same name.
+    std::vector<TPrivilegeRecord> own;
+    for (TPrivilegeRecord &record : session.ReadRecords(name))
+        if (record.Source == TRecordSource::Own && record.GranteeType == GranteeUser)
+            own.push_back(std::move(record));
+    return own;
+}
+
+void TForm_Uprawnienia::ShowWhatStays(const QString &name, const QStringList &refusals)
+{
+    QStringList stays;
+    for (const TPrivilegeRecord &record : ReadNameRecords(name))
+        stays << RecordText(record);
+    if (stays.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Odbierz wszystko"),
+                    QStringLiteral("Nie wszystko odebrano: zostało %1.\n\n%2\n\nNadanie odbiera ten, kto je nadał; "
+                                   "nadania innych (GRANTED BY) odbiera tylko SYSDBA albo właściciel bazy. Zaloguj "
+                                   "się jako SYSDBA, aby odebrać resztę.\n\nSerwer: %3")
+                        .arg(stays.size())
+                        .arg(FirstLines(stays, 15).join('\n'), refusals.join('\n')),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("WhatStays"));
+    box.exec();
 }
 
 void TForm_Uprawnienia::aNowaRolaExecute()
@@ -1006,7 +1093,7 @@ void TForm_Uprawnienia::aRaportExecute()
 {
     if (!session.Connected())
         return;
-    Report->Run(databaseFile, Form1->LoginUser, [this] {
+    Report->Run(databaseFile, [this] {
         CommitChanges();
         LoadPrivileges();
         UpdatePrivilegeActions();

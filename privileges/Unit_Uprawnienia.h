@@ -64,6 +64,8 @@ public:
     // Undoes the last change since the last commit or roll-back.
     QAction *aCofnij;
     QAction *aNowaRola, *aUsunRole;
+    // F5: the grantees, the roles and the matrix read again; pending changes stay.
+    QAction *aOdswiez;
     // Ctrl+F: into the filter above the grid last used.
     QAction *aSzukaj;
     // Every privilege of the database as CSV or a restoring script.
@@ -123,6 +125,7 @@ private:
     void aZatwierdzExecute();
     void aOdrzucExecute();
     void aCofnijExecute();
+    void aOdswiezExecute();
 
     // --- What is shown ---
     void UpdateCaption();
@@ -133,8 +136,12 @@ private:
     void LoadGrantees();
     void ClearStates();
     // The grantee rows read again after roles were made, dropped or undone;
-    // `keep` stays selected where it still is.
-    void ReloadGrantees(const TGrantee &keep);
+    // `keep` stays selected where it still is. A copy: the reading moves
+    // the selection, and with it `selected`.
+    void ReloadGrantees(TGrantee keep);
+    // The objects, the grantees, the roles and the selected grantee's states,
+    // read again; the matrix's current object stays current where it still is.
+    void ReloadAll();
     void ReloadAfterChange();
     // Whether a grantee is selected and shown: the only one anything acts on.
     bool GranteeShown() const;
@@ -153,8 +160,13 @@ private:
     void ObjectRowsChanged();
 
     // --- Acts: each asks the rules for its statements and runs them ---
-    // Runs `groups` as one change through the session; a refusal is reported under `tag`.
-    void RunChange(const QString &tag, const std::vector<QStringList> &groups);
+    // Runs `groups` as one change through the session; a refusal is reported
+    // under `tag`, or, with `refusals`, kept there (each text once) for the caller to say.
+    void RunChange(const QString &tag, const std::vector<QStringList> &groups, QStringList *refusals = nullptr);
+    // After "Odbierz wszystko" the server partly refused: which of `name`'s records stay, and why.
+    void ShowWhatStays(const QString &name, const QStringList &refusals);
+    // The records `name` holds as a user, as the server has them now.
+    std::vector<TPrivilegeRecord> ReadNameRecords(const QString &name);
     void TogglePrivilege(int col, int row);
     // GRANT ALL, GRANT ALL WITH GRANT OPTION or REVOKE ALL on the current row,
     // or on every shown table and view: one undo step.

@@ -191,16 +191,25 @@ void TIBTransaction::StartTransaction()
         throw EIBError(QStringLiteral("Transakcja jest już aktywna"));
     ISC_STATUS_ARRAY status;
     TTransactionHandle started;
-    // The server's defaults (concurrency, read-write, wait), but with a bound
-    // on the wait when one is set: another attachment's uncommitted change to
-    // the same record must not hold this program indefinitely.
+    // The server's defaults (concurrency, read-write, wait), read committed
+    // when asked, and with a bound on the wait when one is set: another
+    // attachment's uncommitted change to the same record must not hold this
+    // program indefinitely.
     std::vector<char> tpb;
     if (ReadOnly) {
         tpb = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_read, isc_tpb_nowait};
-    } else if (LockTimeout > 0) {
-        tpb = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_write, isc_tpb_wait, isc_tpb_lock_timeout, 4};
-        for (int shift = 0; shift < 32; shift += 8)
-            tpb.push_back(static_cast<char>((static_cast<uint32_t>(LockTimeout) >> shift) & 0xFF));
+    } else if (LockTimeout > 0 || ReadCommitted) {
+        tpb = {isc_tpb_version3};
+        if (ReadCommitted)
+            tpb.insert(tpb.end(), {isc_tpb_read_committed, isc_tpb_rec_version});
+        else
+            tpb.push_back(isc_tpb_concurrency);
+        tpb.insert(tpb.end(), {isc_tpb_write, isc_tpb_wait});
+        if (LockTimeout > 0) {
+            tpb.insert(tpb.end(), {isc_tpb_lock_timeout, 4});
+            for (int shift = 0; shift < 32; shift += 8)
+                tpb.push_back(static_cast<char>((static_cast<uint32_t>(LockTimeout) >> shift) & 0xFF));
+        }
     }
     isc_start_transaction(status, started.Ptr(), 1, database->Handle(), static_cast<unsigned short>(tpb.size()),
                           tpb.empty() ? nullptr : tpb.data());

@@ -69,6 +69,10 @@ public:
     // A read-only snapshot: one consistent view of what was committed when
     // it started, that can change nothing. Taken when the transaction starts.
     bool ReadOnly = false;
+    // Read committed, record version: each statement sees what other
+    // attachments have committed by then, and a record another attachment
+    // changed and committed can be changed again. Taken when the transaction starts.
+    bool ReadCommitted = false;
 
     bool InTransaction() const { return bool(handle); }
     void StartTransaction();

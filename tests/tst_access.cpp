@@ -273,6 +273,69 @@ private slots:
         QCOMPARE(PrivilegeRecords(dbPath, Bob), QStringList{QStringLiteral("M2|S|0|<null>|") + Lukasz + QStringLiteral("|8|0")});
     }
 
+    // Logged in as an administrator who is neither SYSDBA nor the database's
+    // owner, who may revoke only what it granted itself. REVOKE ALL over a
+    // row that it and SYSDBA granted is one act: refused in part, none of it
+    // stays, while the next row's act is kept. "Odbierz wszystko" revokes
+    // record by record what the server lets it, and says what stays and why.
+    // isql-fb reads what each commit left.
+    void anotherAdministratorRevokesWhatTheServerLetsIt()
+    {
+        const QString admin = QStringLiteral("KX_RV_ADM"), gone = QStringLiteral("KX_RV_GONE");
+        DropUserIfExists(admin);
+        Connection c(dbPath);
+        c.Exec(QStringLiteral("create user KX_RV_ADM password 'x' grant admin role"));
+        for (const char *grant : {"grant select on M1 to user KX_RV_GONE granted by KX_RV_ADM",
+                                  "grant select on M2 to user KX_RV_GONE granted by KX_RV_ADM",
+                                  "grant insert on M2 to user KX_RV_GONE",
+                                  "grant update (C1) on T to user KX_RV_GONE",
+                                  "grant KSIEGOWOSC to user KX_RV_GONE granted by KX_RV_ADM"})
+            c.Exec(QLatin1String(grant));
+        ShowDetached();
+        LoginThroughDialog(admin, QStringLiteral("x"));
+        QCOMPARE(Form1->LoginUser, admin);
+        QString refusal, stays;
+        InPrivilegesWindow(admin, [&] {
+            auto *f = Form_Uprawnienia;
+            ConnectTo(dbPath);
+            const int row = static_cast<int>(GridColumn(f->SG1, 0).indexOf(gone)) + 1;
+            QVERIFY(row > 0);
+            QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, row).center());
+            QCOMPARE(f->Selected().Name, gone);
+            // REVOKE ALL on every table: M1 is its own grant, M2 also SYSDBA's.
+            SetChecked(f->cbxDlaWTabel, true);
+            {
+                ErrorBoxes boxes;
+                RunFromPopup(f->aRevokeAll);
+                QCOMPARE(boxes.Texts.size(), 2); // M2's act, and T's column grant by SYSDBA
+                refusal = boxes.Texts.join('\n');
+            }
+            const QStringList pending = f->Session().PendingStatements();
+            QVERIFY2(pending.contains(QStringLiteral("REVOKE ALL ON \"M1\" FROM USER \"KX_RV_GONE\"")) &&
+                         pending.filter(QStringLiteral("\"M2\"")).isEmpty(),
+                     qPrintable(pending.join('\n')));
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QCOMPARE(Privileges(dbPath, gone),
+                     (QStringList{"KSIEGOWOSC:M0 by KX_RV_ADM", "M2:I0", "M2:S0 by KX_RV_ADM", "T:U0(C1)"}));
+
+            auto told = AnswerBox(QStringLiteral("WhatStays"), QMessageBox::Ok, &stays);
+            RunFromPopup(f->aOdbierzWszystko);
+            QVERIFY(WaitFor(told));
+            BackInPrivilegesWindow();
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QVERIFY2(refusal.contains(QStringLiteral("GRANTED BY")), qPrintable(refusal));
+        QCOMPARE(Privileges(dbPath, gone), (QStringList{"M2:I0", "T:U0(C1)"}));
+        for (const char *said : {"zostało 2", "INSERT na M2", "UPDATE na T", "kolumna C1", "SYSDBA albo właściciel bazy",
+                                 "Serwer: "})
+            QVERIFY2(stays.contains(QString::fromUtf8(said)), qPrintable(stays));
+        ShowDetached();
+        ShowLoggedIn();
+        Connection(dbPath).Exec(QStringLiteral("revoke all on all from user KX_RV_GONE"));
+        DropUserIfExists(admin);
+    }
+
     void theMatrixShowsOwnColumnInheritedAccess()
     {
         InPrivilegesWindow(Alice, [this] {

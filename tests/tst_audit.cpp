@@ -130,6 +130,68 @@ private slots:
         });
     }
 
+    // Routes followed to their end: a procedure that runs one that reads the
+    // table, a view over a view over it, a cycle of two procedures that
+    // may run each other, and a database trigger that reads it on every
+    // connection. Each is named with the chain it reaches the table by.
+    void chainsOfRoutesAreFollowedToTheEnd()
+    {
+        const QString path = CreateDatabase(
+            QStringLiteral("audit-chains.fdb"),
+            {QStringLiteral("create table T (id int)"),
+             QStringLiteral("create procedure P1 returns (n int) as begin select count(*) from T into n; suspend; end"),
+             QStringLiteral("create procedure P2 returns (n int) as begin select n from P1 into n; suspend; end"),
+             QStringLiteral("create view V1 as select id from T"), QStringLiteral("create view V2 as select id from V1"),
+             QStringLiteral("create trigger TRG_CONN on connect as declare n int; begin select count(*) from T "
+                            "into n; end"),
+             QStringLiteral("grant select on T to procedure P1"),
+             QStringLiteral("grant execute on procedure P1 to procedure P2"),
+             QStringLiteral("grant execute on procedure P2 to procedure P1"), // a cycle
+             QStringLiteral("grant execute on procedure P2 to user KA_EWA"),
+             QStringLiteral("grant select on V2 to user KA_BOB"),
+             QStringLiteral("grant select on T to trigger TRG_CONN")});
+        QStringList names, texts;
+        InPrivilegesWindow(Ewa, [&] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(path);
+            BackInPrivilegesWindow();
+            ClickMatrixCell(0, MatrixRow(QStringLiteral("T")));
+            auto viewed = WhenModal([&](QWidget *w) {
+                auto *view = qobject_cast<TForm_Dostep *>(w);
+                if (!view)
+                    return false;
+                names = GridColumn(view->SGD, 0);
+                for (int row = 1; row <= names.size(); ++row)
+                    texts << Accessible(view->SGD, 0, row);
+                QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+                return true;
+            });
+            QTest::keyClick(f->SG2, Qt::Key_F4);
+            QVERIFY(WaitFor(viewed));
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        // The row after `route` whose text holds `reach`.
+        auto under = [&](const QString &route, const QString &reach) {
+            const qsizetype at = names.indexOf(route);
+            for (qsizetype i = at + 1; at >= 0 && i < names.size() && names[i].startsWith(QStringLiteral("   ↳")); ++i)
+                if (names[i] == QStringLiteral("   ↳ ") + reach)
+                    return texts[i];
+            return QString();
+        };
+        const QString joined = names.join('/');
+        QVERIFY2(under(QStringLiteral("procedura P2"), Ewa).contains(QStringLiteral("procedura P2 → procedura P1")),
+                 qPrintable(joined));
+        QVERIFY2(under(QStringLiteral("widok V2"), Bob).contains(QStringLiteral("widok V2 → widok V1")),
+                 qPrintable(joined));
+        QVERIFY2(under(QStringLiteral("wyzwalacz TRG_CONN"), QStringLiteral("PUBLIC")).contains(QStringLiteral("ON CONNECT")),
+                 qPrintable(joined));
+        const QString trigger = texts.value(static_cast<int>(names.indexOf(QStringLiteral("wyzwalacz TRG_CONN"))));
+        QVERIFY2(trigger.contains(QStringLiteral("każdego konta, które się połączy")), qPrintable(trigger));
+        // Each route once, however the cycle turns.
+        QCOMPARE(names.count(QStringLiteral("procedura P1")), 1);
+        QCOMPARE(names.count(QStringLiteral("procedura P2")), 1);
+    }
+
     void anAccountReachesTheTableThreeWays()
     {
         InPrivilegesWindow(Ewa, [this] {

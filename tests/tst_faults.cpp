@@ -215,6 +215,47 @@ private slots:
         QCOMPARE(Privileges(dbPath, User), QStringList());
     }
 
+    // A commit that landed, then a lost attachment while the window reads
+    // again, says the changes are in the database; a commit the attachment
+    // was lost before says they are not. isql-fb agrees with each.
+    void aLostReloadAfterALandedCommitIsToldApart()
+    {
+        QString landed, failed;
+        InPrivilegesWindow(User, [&] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            PressSpaceOn(1, MatrixRow(QStringLiteral("T3")));
+            // Cut right after the server took the commit, before the reload.
+            f->Session().OnCommitted = [this] { CutOtherAttachments(dbPath); };
+            {
+                ErrorBoxes boxes;
+                QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+                f->Session().OnCommitted = nullptr;
+                QCOMPARE(boxes.Texts.size(), 1);
+                landed = boxes.Texts[0];
+            }
+            VerifyDroppedCleanly();
+            QVERIFY2(landed.contains(QStringLiteral("Zmiany zostały zatwierdzone i są w bazie.")), qPrintable(landed));
+            QCOMPARE(Privileges(dbPath, User), QStringList{"T3:S0"});
+
+            QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton); // Połącz
+            PressSpaceOn(1, MatrixRow(QStringLiteral("T3"))); // the SELECT revoked, pending
+            CutOtherAttachments(dbPath);
+            {
+                ErrorBoxes boxes;
+                QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+                QCOMPARE(boxes.Texts.size(), 1);
+                failed = boxes.Texts[0];
+            }
+            VerifyDroppedCleanly();
+        });
+        QVERIFY2(failed.contains(QStringLiteral("Zmian nie zatwierdzono")) &&
+                     !failed.contains(QStringLiteral("zostały zatwierdzone")),
+                 qPrintable(failed));
+        QCOMPARE(Privileges(dbPath, User), QStringList{"T3:S0"});
+        Connection(dbPath).Exec(QStringLiteral("revoke select on T3 from user KF_USER"));
+    }
+
     // Enter in the file-name box while its completion list shows: nothing of
     // the dialog may stay on screen to swallow the next click.
     void theOpenDialogLeavesNoPopupBehind()

@@ -6,6 +6,7 @@
 #include "WidgetDrivers.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
+#include "privileges/RolePanel.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
@@ -47,8 +48,9 @@ private slots:
     }
 
     // Another attachment commits a grant after the window has read; the
-    // window's Zatwierdź, and later its Odrzuć, each end with the matrix
-    // showing that grant.
+    // window's next read shows it, with a change of its own pending, and
+    // its Zatwierdź, and later its Odrzuć, each end with the matrix showing
+    // what the server holds.
     void afterCommitOrRollbackTheMatrixShowsOtherCommits()
     {
         InPrivilegesWindow(Ala, [this] {
@@ -56,7 +58,7 @@ private slots:
             ChooseDatabase(dbPath);
             Connection(dbPath).Exec(QStringLiteral("grant delete on T to user KT_ALA"));
             PressSpaceOn(2, MatrixRow(QStringLiteral("U"))); // INSERT on U, pending
-            QCOMPARE(RowOf(QStringLiteral("T")), QStringLiteral("T:-----"));
+            QCOMPARE(RowOf(QStringLiteral("T")), QStringLiteral("T:---0-"));
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton); // Zatwierdź
             QVERIFY(!f->Session().ChangesPending());
             QCOMPARE(RowOf(QStringLiteral("T")), QStringLiteral("T:---0-"));
@@ -70,6 +72,69 @@ private slots:
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
         QCOMPARE(Privileges(dbPath, Ala), (QStringList{"T:D0", "T:R0", "U:I0"}));
+    }
+
+    // Two administrators change the same table at different times: another
+    // attachment commits a grant on T after the window has read T, the
+    // window then grants something else on T, and both commits stand.
+    void twoAdministratorsOnOneTableBothCommit()
+    {
+        InPrivilegesWindow(Ala, [this] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            QCOMPARE(RowOf(QStringLiteral("T")), QStringLiteral("T:-----"));
+            Connection(dbPath).Exec(QStringLiteral("grant delete on T to user KT_ALA"));
+            ErrorBoxes boxes;
+            PressSpaceOn(2, MatrixRow(QStringLiteral("T"))); // INSERT on T
+            QCOMPARE(RowOf(QStringLiteral("T")), QStringLiteral("T:-0-0-"));
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton); // Zatwierdź
+            QCOMPARE(boxes.Texts, QStringList());
+            QVERIFY(!f->Session().ChangesPending());
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QCOMPARE(Privileges(dbPath, Ala), (QStringList{"T:D0", "T:I0"}));
+    }
+
+    // F5 reads the objects, the grantees, the roles and the matrix again,
+    // showing what others committed, and leaves the pending change pending.
+    void f5ReadsAgainAndKeepsWhatIsPending()
+    {
+        InPrivilegesWindow(Ala, [this] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            BackInPrivilegesWindow();
+            PressSpaceOn(1, MatrixRow(QStringLiteral("U"))); // SELECT on U, pending
+            const QStringList pending = f->Session().PendingStatements();
+            QCOMPARE(pending.size(), 1);
+            Connection c(dbPath);
+            c.Exec(QStringLiteral("create table W (id int)"));
+            c.Exec(QStringLiteral("create role KT_NOWA"));
+            c.Exec(QStringLiteral("grant KT_NOWA to user KT_ALA"));
+            c.Exec(QStringLiteral("grant delete on T to user KT_ALA"));
+            c.Exec(QStringLiteral("grant select on W to user KT_BEZ_KONTA"));
+            QVERIFY(!GridColumn(f->SG1, 0).contains(QStringLiteral("KT_NOWA")));
+            QCOMPARE(MatrixRow(QStringLiteral("W")), 0);
+            ErrorBoxes boxes;
+            f->SG2->setFocus();
+            QTest::keyClick(f->SG2, Qt::Key_F5);
+            QCOMPARE(boxes.Texts, QStringList());
+            const QStringList grantees = GridColumn(f->SG1, 0);
+            QVERIFY2(grantees.contains(QStringLiteral("KT_NOWA")) && grantees.contains(QStringLiteral("KT_BEZ_KONTA")),
+                     qPrintable(grantees.join(',')));
+            QVERIFY(MatrixRow(QStringLiteral("W")) > 0);
+            QCOMPARE(f->Selected().Name, Ala);
+            QCOMPARE(RowOf(QStringLiteral("T")), QStringLiteral("T:---0-"));
+            QCOMPARE(RowOf(QStringLiteral("U")), QStringLiteral("U:0----"));
+            const QStringList roles = GridColumn(f->RolePanel->SG3, 0);
+            const int nowa = static_cast<int>(roles.indexOf(QStringLiteral("KT_NOWA"))) + 1;
+            QVERIFY2(nowa > 0, qPrintable(roles.join(',')));
+            QCOMPARE(f->RolePanel->SG3->Cells(1, nowa), QStringLiteral("0"));
+            QCOMPARE(f->Session().PendingStatements(), pending);
+            QVERIFY(f->aZatwierdz->isEnabled() && f->aCofnij->isEnabled());
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QCOMPARE(Privileges(dbPath, Ala), (QStringList{"KT_NOWA:M0", "T:D0", "U:S0"}));
     }
 
     // Another attachment revokes what the window is about to revoke and has

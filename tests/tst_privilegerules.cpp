@@ -321,7 +321,7 @@ private slots:
             {"ALICE", GranteeUser, "D", 9, false, "G", "", "0", "SYSDBA"}};
         const QString csv = folder.filePath(QStringLiteral("r.csv")), sql = folder.filePath(QStringLiteral("r.sql"));
         int calls = 0;
-        QVERIFY(TReportWriter::Write(csv, false, records, "db.fdb", "SYSDBA",
+        QVERIFY(TReportWriter::Write(csv, false, records, "db.fdb",
                                      [&](int, int total) { ++calls; return total == 2; }, nullptr));
         QVERIFY(calls > 0);
         QFile file(csv);
@@ -330,7 +330,7 @@ private slots:
                                      CsvLine(records[1]).toUtf8());
         file.close();
         QStringList unwritten;
-        QVERIFY(TReportWriter::Write(sql, true, records, "db.fdb", "SYSDBA", {}, &unwritten));
+        QVERIFY(TReportWriter::Write(sql, true, records, "db.fdb", {}, &unwritten));
         QCOMPARE(unwritten.size(), 1);
         QFile script(sql);
         QVERIFY(script.open(QIODevice::ReadOnly));
@@ -339,9 +339,9 @@ private slots:
                      text.contains("-- nie do odtworzenia skryptem: USAGE na D") && text.endsWith("COMMIT;\n"),
                  qPrintable(text));
         // Cancelled: the older file stays whole, and no new one appears.
-        QVERIFY(!TReportWriter::Write(csv, false, records, "db.fdb", "SYSDBA", [](int, int) { return false; }, nullptr));
+        QVERIFY(!TReportWriter::Write(csv, false, records, "db.fdb", [](int, int) { return false; }, nullptr));
         const QString fresh = folder.filePath(QStringLiteral("nowy.csv"));
-        QVERIFY(!TReportWriter::Write(fresh, false, records, "db.fdb", "SYSDBA", [](int, int) { return false; }, nullptr));
+        QVERIFY(!TReportWriter::Write(fresh, false, records, "db.fdb", [](int, int) { return false; }, nullptr));
         QVERIFY(!QFile::exists(fresh));
         QFile older(csv);
         QVERIFY(older.open(QIODevice::ReadOnly));

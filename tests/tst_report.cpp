@@ -268,6 +268,45 @@ private slots:
         QCOMPARE(ReportedRecords(dbPath), before);
     }
 
+    // Written by an administrator who is not SYSDBA, the script run as
+    // SYSDBA, as its header says, on a fresh copy of the database gives
+    // back every record with its own grantor: the writer's grants too.
+    void theScriptKeepsEveryGrantorWhoeverWroteIt()
+    {
+        const QString admin = QStringLiteral("KQ_RV_ADM");
+        DropUserIfExists(admin);
+        Connection(dbPath).Exec(QStringLiteral("create user KQ_RV_ADM password 'x' grant admin role"));
+        const QStringList objects{QStringLiteral("create table G (id int, c int)"),
+                                  QStringLiteral("create procedure GP as begin end"), QStringLiteral("create role KQ_GR")};
+        const QString original = CreateDatabase(
+            QStringLiteral("report-grantors.fdb"),
+            QStringList(objects) << QStringLiteral("grant select on G to user KQ_ALA granted by KQ_RV_ADM")
+                                 << QStringLiteral("grant update (c) on G to user KQ_OLEK with grant option granted by KQ_RV_ADM")
+                                 << QStringLiteral("grant execute on procedure GP to role KQ_GR granted by KQ_RV_ADM")
+                                 << QStringLiteral("grant KQ_GR to KQ_ALA granted by KQ_RV_ADM")
+                                 << QStringLiteral("grant insert on G to user KQ_OLEK")
+                                 << QStringLiteral("grant delete on G to user KQ_ALA granted by KQ_OLEK"));
+        const QString fresh = CreateDatabase(QStringLiteral("report-grantors-fresh.fdb"), objects);
+        const QString path = folder.filePath(QStringLiteral("grantorzy.sql"));
+        ShowDetached();
+        LoginThroughDialog(admin, QStringLiteral("x"));
+        QCOMPARE(Form1->LoginUser, admin);
+        InPrivilegesWindow(admin, [&] {
+            ChooseDatabase(original);
+            ReportTo(path);
+            QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
+        });
+        ShowDetached();
+        ShowLoggedIn();
+        int exitCode = 0;
+        const QByteArray output = RunIsqlFileInCLocale(fresh, path, &exitCode);
+        QVERIFY2(exitCode == 0 && output.trimmed().isEmpty(), output.constData());
+        const QStringList records = ReportedRecords(original);
+        QVERIFY2(records.filter(QStringLiteral("|KQ_RV_ADM")).size() == 4, qPrintable(records.join('\n')));
+        QCOMPARE(ReportedRecords(fresh), records);
+        DropUserIfExists(admin);
+    }
+
     // With a grant pending, the report says so: "Nie" writes what the server
     // holds, without it; "Tak" commits it first, and it is in.
     void pendingChangesAreCommittedFirstOrLeftOut()

@@ -335,6 +335,51 @@ private slots:
         QCOMPARE(RecordsOn(dbPath, Anna, fresh), QStringList());
     }
 
+    // Rolled back, a role made, a role dropped and a name emptied by
+    // "Odbierz wszystko" are as before in the grantee list: the list is read
+    // again, not left showing what the server no longer holds.
+    void rollingBackRestoresTheGranteeList()
+    {
+        const QString gone = QStringLiteral("KR_GONE");
+        Connection(dbPath).Exec(QStringLiteral("grant select on T to KR_GONE"));
+        InPrivilegesWindow(Anna, [&] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            ErrorBoxes boxes;
+            QCOMPARE(NewRoleNamed(QStringLiteral("RG_NEW")), QString());
+            QVERIFY(GranteeRow(QStringLiteral("RG_NEW"), true) > 0);
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton); // Odrzuć
+            QCOMPARE(GranteeRow(QStringLiteral("RG_NEW"), true), 0);
+            // Made again at once: the name is free on the server and in the window.
+            QCOMPARE(NewRoleNamed(QStringLiteral("RG_NEW")), QString());
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
+
+            SelectGrantee(Kadry, true);
+            auto asked = AnswerBox(QStringLiteral("Question"), QMessageBox::Yes);
+            QTest::mouseClick(f->RolePanel->btnUsunRole, Qt::LeftButton);
+            QVERIFY(WaitFor(asked));
+            QCOMPARE(GranteeRow(Kadry, true), 0);
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
+            QVERIFY(GranteeRow(Kadry, true) > 0);
+            SelectGrantee(Kadry, true); // a role the server holds again, acted on without complaint
+            PressSpaceOn(2, MatrixRow(QStringLiteral("T")));
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
+
+            SelectGrantee(gone);
+            RunFromPopup(f->aOdbierzWszystko);
+            QCOMPARE(GranteeRow(gone, false), 0);
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
+            QVERIFY(GranteeRow(gone, false) > 0);
+            QCOMPARE(boxes.Texts, QStringList());
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QCOMPARE(PrivilegeRecords(dbPath, gone), QStringList{"T|S|0|<null>|SYSDBA|8|0"});
+        QCOMPARE(IsqlColumn(dbPath, QStringLiteral("RDB$ROLE_NAME"),
+                            QStringLiteral("from RDB$ROLES where RDB$ROLE_NAME in ('RG_NEW', 'KR_KADRY')")),
+                 QStringList{Kadry});
+        Connection(dbPath).Exec(QStringLiteral("revoke select on T from KR_GONE"));
+    }
+
     // Ctrl+Z steps back through a toggle, a bulk run, a membership and a new
     // role; the pending statements shrink with it, and what is committed
     // after is exactly what was there before the undone steps.

@@ -179,8 +179,9 @@ private slots:
             QVERIFY2(lines.contains(QLatin1String(expected)), qPrintable(lines.join(',')));
     }
 
-    // Groups run in order; a refused statement ends its group only. The
-    // change is one undo step; undo takes it back on the server; commit
+    // Groups run in order; a group is one act: a refused statement ends it
+    // and undoes what of it the server took, and the next group still runs.
+    // The change is one undo step; undo takes it back on the server; commit
     // ends the transaction and isql sees what was kept.
     void aChangeIsOneUndoStepAndARefusalIsTold()
     {
@@ -195,14 +196,15 @@ private slots:
                                               QStringLiteral("GRANT SELECT ON \"V\" TO USER \"KS_BOSS\"")},
                                              {QStringLiteral("GRANT EXECUTE ON PROCEDURE \"P\" TO USER \"KS_BOSS\"")}},
                                             failed);
-        QCOMPARE(taken, 2);
+        QCOMPARE(taken, 1);
         QCOMPARE(refused.size(), 1);
         QVERIFY(session.Connected());
-        QCOMPARE(session.PendingStatements(),
-                 (QStringList{"REVOKE ALL ON \"T\" FROM USER \"KS_BOSS\"",
-                              "GRANT EXECUTE ON PROCEDURE \"P\" TO USER \"KS_BOSS\""}));
+        QCOMPARE(session.PendingStatements(), QStringList{"GRANT EXECUTE ON PROCEDURE \"P\" TO USER \"KS_BOSS\""});
         QCOMPARE(session.UndoSteps().size(), size_t(1));
-        QCOMPARE(OwnLines(session.ReadRecords(Boss)), QStringList{"P|X|0|<null>|SYSDBA|8|5"});
+        // Nothing of the refused act stays: KS_BOSS keeps everything on T.
+        QStringList kept = QStringList(before) << "P|X|0|<null>|SYSDBA|8|5";
+        kept.sort();
+        QCOMPARE(OwnLines(session.ReadRecords(Boss)), kept);
 
         // Nothing taken: no step, and its savepoint is not kept.
         refused.clear();
@@ -215,11 +217,19 @@ private slots:
         QVERIFY(session.UndoSteps().empty());
         QCOMPARE(OwnLines(session.ReadRecords(Boss)), before);
 
-        QCOMPARE(session.RunChange({{QStringLiteral("GRANT SELECT ON \"V\" TO USER \"KS_BOSS\"")}}, failed), 1);
+        // The refused act once more, then a change kept: after the commit
+        // isql finds KS_BOSS's records on T as they were.
+        refused.clear();
+        QCOMPARE(session.RunChange({{QStringLiteral("REVOKE ALL ON \"T\" FROM USER \"KS_BOSS\""),
+                                     QStringLiteral("GRANT SELECT ON \"NO_SUCH\" TO USER \"KS_BOSS\"")},
+                                    {QStringLiteral("GRANT SELECT ON \"V\" TO USER \"KS_BOSS\"")}},
+                                   failed),
+                 1);
+        QCOMPARE(refused.size(), 1);
         session.Commit();
         QVERIFY(!session.ChangesPending());
         QVERIFY(session.UndoSteps().empty());
-        QVERIFY(PrivilegeRecords(dbPath, Boss).contains(QStringLiteral("V|S|0|<null>|SYSDBA|8|0")));
+        QCOMPARE(PrivilegeRecords(dbPath, Boss), QStringList(before) << "V|S|0|<null>|SYSDBA|8|0");
     }
 
     // Rolled back, the transaction ends for real: the next read sees what

@@ -88,3 +88,11 @@ void PrepareProgress(QProgressDialog &dialog, const QString &objectName, const Q
     dialog.setAutoReset(false);
     dialog.setValue(0);
 }
+
+QStringList FirstLines(const QStringList &lines, int shown)
+{
+    QStringList first = lines.mid(0, shown);
+    if (lines.size() > shown)
+        first << QStringLiteral("… i %1 więcej").arg(lines.size() - shown);
+    return first;
+}

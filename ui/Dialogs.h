@@ -1,10 +1,15 @@
 #pragma once
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 // "Błąd '<tag>':" and the message on the next line; caption the title,
 // OK only, no icon, centred on the screen.
 void ShowErrorReport(const QString &tag, const QString &message);
+
+// The first `shown` of `lines`, and "… i N więcej" for the rest: a long
+// list in a box or a hint stays readable.
+QStringList FirstLines(const QStringList &lines, int shown);
 
 // A question box owned by `owner`, with the question icon.
 QMessageBox::StandardButton AskQuestion(QWidget *owner, const QString &text, const QString &caption,
