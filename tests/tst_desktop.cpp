@@ -193,9 +193,12 @@ private slots:
             }
             QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
             // A failing statement: the report shows the ordinary cursor, and so
-            // does the window afterwards. Another program revokes what the
-            // matrix shows as held, so this window's REVOKE collides with it.
-            Connection(dbPath).Exec(QStringLiteral("revoke select on T1 from KD_USER"));
+            // does the window afterwards. Another program hands what the
+            // matrix shows as held to another grantor, so this window's plain
+            // REVOKE is refused.
+            Connection other(dbPath);
+            other.Exec(QStringLiteral("revoke select on T1 from KD_USER"));
+            other.Exec(QStringLiteral("grant select on T1 to KD_USER granted by KD_INNY"));
             Qt::CursorShape duringReport = Qt::WaitCursor;
             auto reported = WhenModal([&](QWidget *w) {
                 auto *box = qobject_cast<QMessageBox *>(w);
@@ -210,7 +213,8 @@ private slots:
             QVERIFY(WaitFor(reported));
             QCOMPARE(duringReport, Qt::ArrowCursor);
             QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-            Connection(dbPath).Exec(QStringLiteral("grant select on T1 to KD_USER"));
+            other.Exec(QStringLiteral("revoke select on T1 from KD_USER granted by KD_INNY"));
+            other.Exec(QStringLiteral("grant select on T1 to KD_USER"));
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
     }

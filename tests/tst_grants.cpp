@@ -231,9 +231,11 @@ private slots:
             auto *f = Form_Uprawnienia;
             SetChecked(f->cbxDlaWTabel, true);
             QCOMPARE(f->SG2->Cells(1, MatrixRow(QStringLiteral("T_B"))), QStringLiteral("0"));
-            // Another program revokes on T_B after the matrix was loaded: this
-            // window's REVOKE then collides with that committed change.
-            Connection(dbPath).Exec(QStringLiteral("revoke select on T_B from KG_USER"));
+            // Another program hands the grant on T_B to another grantor after
+            // the matrix was loaded: this window's plain REVOKE is refused.
+            Connection other(dbPath);
+            other.Exec(QStringLiteral("revoke select on T_B from KG_USER"));
+            other.Exec(QStringLiteral("grant select on T_B to KG_USER granted by KG_INNY"));
             QStringList reports;
             auto *timer = new QTimer(f);
             connect(timer, &QTimer::timeout, [&reports] {
@@ -253,8 +255,9 @@ private slots:
             QCOMPARE(f->SG2->Cells(1, MatrixRow(QStringLiteral("T_A"))), QString());
             QCOMPARE(f->SG2->Cells(1, MatrixRow(QStringLiteral("T_C"))), QString());
             Commit();
-            QCOMPARE(Privileges(dbPath, User), QStringList());
+            QCOMPARE(Privileges(dbPath, User), QStringList{"T_B:S0 by KG_INNY"});
         });
+        Connection(dbPath).Exec(QStringLiteral("revoke select on T_B from KG_USER granted by KG_INNY"));
     }
 
     // Another administrator holds an uncommitted REVOKE on T_B: this window's

@@ -121,9 +121,11 @@ private slots:
 
             // A run over every row with one failing row: only accepted statements
             // are listed; past twenty the rest are counted.
-            // Another program revokes on COLLIDE after the matrix was loaded:
-            // this window's REVOKE then collides with that committed change.
-            Connection(dbPath).Exec(QStringLiteral("revoke select on COLLIDE from KT_USER"));
+            // Another program hands the grant on COLLIDE to another grantor
+            // after the matrix was loaded: this window's plain REVOKE is refused.
+            Connection collide(dbPath);
+            collide.Exec(QStringLiteral("revoke select on COLLIDE from KT_USER"));
+            collide.Exec(QStringLiteral("grant select on COLLIDE to KT_USER granted by KT_INNY"));
             SetChecked(f->cbxDlaWTabel, true);
             ErrorBoxes boxes;
             RunFromPopup(f->aRevokeAll);
@@ -150,8 +152,9 @@ private slots:
             QVERIFY(!f->Session().ChangesPending());
             QCOMPARE(f->Session().PendingStatements(), QStringList());
             QCOMPARE(PendingTooltip(), QString());
-            QCOMPARE(Privileges(dbPath, User), QStringList());
+            QCOMPARE(Privileges(dbPath, User), QStringList{"COLLIDE:S0 by KT_INNY"});
         });
+        Connection(dbPath).Exec(QStringLiteral("revoke select on COLLIDE from KT_USER granted by KT_INNY"));
     }
 
     // An account's script, after everything it holds is revoked, brings back
