@@ -1,16 +1,22 @@
 #include "accounts/Unit_EdycjaUsera.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "app/Unit1.h"
+#include "accounts/AccountStatements.h"
+#include "accounts/TAccountSource.h"
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
 
 TForm_EdycjaUsera *Form_EdycjaUsera = nullptr;
 
 TForm_EdycjaUsera::TForm_EdycjaUsera(QWidget *owner) : TForm(owner)
 {
     setWindowTitle(QStringLiteral("Edycja Użytkownika"));
-    setFixedSize(379, 307);
+    setFixedSize(379, 497);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     AdvEdit1 = new TAdvEdit(QStringLiteral("User Name:"), this);
@@ -43,13 +49,17 @@ TForm_EdycjaUsera::TForm_EdycjaUsera(QWidget *owner) : TForm(owner)
     cbxPokazHaslo = new QCheckBox(QStringLiteral("Pokaż"), GroupBox1);
     cbxPokazHaslo->setGeometry(287, 23, 50, 20);
 
+    BuildAccountControls();
+
     btnOK = new TAdvGlowButton(QStringLiteral("OK"), this);
     btnAnuluj = new TAdvGlowButton(QStringLiteral("Anuluj"), this);
     btnOK->SetPicture(Form1->ImageList16, Form1->ImageList16NA, 7);
     btnAnuluj->SetPicture(Form1->ImageList16, Form1->ImageList16NA, 8);
     Panel1 = MakeButtonStrip(this, Bevel1, btnOK, btnAnuluj);
 
-    QWidget *order[] = {AdvEdit1, AdvEdit2, AdvEdit3, AdvEdit4, AdvEdit5, AdvEdit6, cbxPokazHaslo, btnOK, btnAnuluj};
+    QWidget *order[] = {AdvEdit1,   AdvEdit2,     AdvEdit3,        AdvEdit4,        AdvEdit5, AdvEdit6,
+                        cbxPokazHaslo, cbxAktywne, cbxAdmin, tblZnaczniki, btnDodajZnacznik, btnUsunZnacznik,
+                        btnOK,      btnAnuluj};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -58,11 +68,77 @@ TForm_EdycjaUsera::TForm_EdycjaUsera(QWidget *owner) : TForm(owner)
         connect(edit, &QLineEdit::textChanged, this, [this] { AdvEditX_OnChange(); });
     }
     connect(cbxPokazHaslo, &QCheckBox::clicked, this, [this] { cbxPokazHaslo_OnClick(); });
-    connect(btnOK, &QPushButton::clicked, this, [this] {
-        StoreFields();
-        accept();
-    });
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOK_OnClick(); });
     connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_EdycjaUsera::BuildAccountControls()
+{
+    cbxAktywne = new QCheckBox(QStringLiteral("Konto aktywne"), this);
+    cbxAktywne->setGeometry(16, 258, 345, 20);
+    cbxAdmin = new QCheckBox(QStringLiteral("Administrator serwera (RDB$ADMIN)"), this);
+    cbxAdmin->setGeometry(16, 280, 345, 20);
+    tblZnaczniki = new QTableWidget(0, 2, this);
+    tblZnaczniki->setObjectName(QStringLiteral("Znaczniki"));
+    tblZnaczniki->setAccessibleName(QStringLiteral("Znaczniki konta"));
+    tblZnaczniki->setHorizontalHeaderLabels({QStringLiteral("Klucz"), QStringLiteral("Wartość")});
+    tblZnaczniki->horizontalHeader()->setStretchLastSection(true);
+    tblZnaczniki->verticalHeader()->setVisible(false);
+    tblZnaczniki->setGeometry(16, 306, 250, 110);
+    btnDodajZnacznik = new QPushButton(QStringLiteral("Dodaj znacznik"), this);
+    btnDodajZnacznik->setGeometry(272, 306, 89, 25);
+    btnUsunZnacznik = new QPushButton(QStringLiteral("Usuń znacznik"), this);
+    btnUsunZnacznik->setGeometry(272, 336, 89, 25);
+    lblBezBazyKont = new QLabel(this);
+    lblBezBazyKont->setWordWrap(true);
+    lblBezBazyKont->setGeometry(16, 420, 345, 32);
+    for (QPushButton *b : {btnDodajZnacznik, btnUsunZnacznik}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    connect(cbxAktywne, &QCheckBox::clicked, this, [this] { AdvEditX_OnChange(); });
+    connect(cbxAdmin, &QCheckBox::clicked, this, [this] { AdvEditX_OnChange(); });
+    connect(tblZnaczniki, &QTableWidget::itemChanged, this, [this] { AdvEditX_OnChange(); });
+    connect(btnDodajZnacznik, &QPushButton::clicked, this, [this] {
+        const int row = tblZnaczniki->rowCount();
+        tblZnaczniki->insertRow(row);
+        tblZnaczniki->setItem(row, 0, new QTableWidgetItem);
+        tblZnaczniki->setItem(row, 1, new QTableWidgetItem);
+        tblZnaczniki->setCurrentCell(row, 0);
+        tblZnaczniki->editItem(tblZnaczniki->item(row, 0));
+        AdvEditX_OnChange();
+    });
+    connect(btnUsunZnacznik, &QPushButton::clicked, this, [this] {
+        const int row = tblZnaczniki->currentRow();
+        if (row < 0)
+            return;
+        tblZnaczniki->removeRow(row);
+        AdvEditX_OnChange();
+    });
+}
+
+std::vector<TAccountTag> TForm_EdycjaUsera::TableTags() const
+{
+    std::vector<TAccountTag> tags;
+    for (int row = 0; row < tblZnaczniki->rowCount(); ++row) {
+        const QTableWidgetItem *key = tblZnaczniki->item(row, 0), *value = tblZnaczniki->item(row, 1);
+        tags.push_back({key ? key->text() : QString(), value ? value->text() : QString()});
+    }
+    return tags;
+}
+
+void TForm_EdycjaUsera::btnOK_OnClick()
+{
+    // Said here, while the tags can still be mended, not by the server later.
+    const QString problem = WholeAccount ? TagsProblem(TableTags()) : QString();
+    if (!problem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), problem, QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("TagProblem"));
+        box.exec();
+        return;
+    }
+    StoreFields();
+    accept();
 }
 
 int TForm_EdycjaUsera::ShowEditor(bool addMode)
@@ -92,6 +168,22 @@ void TForm_EdycjaUsera::LoadFields()
     AdvEdit4->setText(LastName);
     AdvEdit5->clear();
     AdvEdit6->clear();
+    cbxAktywne->setChecked(Active);
+    cbxAdmin->setChecked(Admin);
+    {
+        const QSignalBlocker quiet(tblZnaczniki);
+        tblZnaczniki->setRowCount(0);
+        for (const TAccountTag &tag : Tags) {
+            const int row = tblZnaczniki->rowCount();
+            tblZnaczniki->insertRow(row);
+            tblZnaczniki->setItem(row, 0, new QTableWidgetItem(tag.Key));
+            tblZnaczniki->setItem(row, 1, new QTableWidgetItem(tag.Value));
+        }
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{cbxAktywne, cbxAdmin, tblZnaczniki, btnDodajZnacznik,
+                                                       btnUsunZnacznik})
+        w->setEnabled(WholeAccount);
+    lblBezBazyKont->setText(WholeAccount ? QString() : QString::fromUtf8(NoAccountDatabaseHint));
     Modified = false;
 }
 
@@ -102,6 +194,11 @@ void TForm_EdycjaUsera::StoreFields()
     MiddleName = AdvEdit3->text();
     LastName = AdvEdit4->text();
     Password = AdvEdit5->text();
+    if (WholeAccount) {
+        Active = cbxAktywne->isChecked();
+        Admin = cbxAdmin->isChecked();
+        Tags = TableTags();
+    }
 }
 
 void TForm_EdycjaUsera::UpdateOkButton()

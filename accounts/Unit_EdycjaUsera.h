@@ -1,9 +1,12 @@
 #pragma once
+#include "accounts/TAccount.h"
 #include "ui/Controls.h"
 
 class QGroupBox;
 class QCheckBox;
 class QLabel;
+class QPushButton;
+class QTableWidget;
 
 // Adds or edits one server account; talks to no server itself.
 class TForm_EdycjaUsera : public TForm {
@@ -20,10 +23,20 @@ public:
     QFrame *Bevel1;
     QWidget *Panel1;
     TAdvGlowButton *btnOK, *btnAnuluj;
+    // What only an account database shows and changes.
+    QCheckBox *cbxAktywne, *cbxAdmin;
+    QTableWidget *tblZnaczniki;
+    QPushButton *btnDodajZnacznik, *btnUsunZnacznik;
+    QLabel *lblBezBazyKont;
 
     bool AddMode = false;
     bool Modified = false;
     QString UserName, FirstName, MiddleName, LastName, Password;
+    // The flags and tags shown, and after OK those chosen.
+    bool Active = true, Admin = false;
+    std::vector<TAccountTag> Tags;
+    // Whether the flags and tags can be changed: only with an account database.
+    bool WholeAccount = false;
 
     int ShowEditor(bool addMode);
 
@@ -36,6 +49,9 @@ private:
     void UpdateOkButton();
     void AdvEditX_OnChange();
     void cbxPokazHaslo_OnClick();
+    void BuildAccountControls();
+    std::vector<TAccountTag> TableTags() const;
+    void btnOK_OnClick();
 };
 
 extern TForm_EdycjaUsera *Form_EdycjaUsera;

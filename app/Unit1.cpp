@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 #include "accounts/AccountCleanup.h"
+#include "accounts/ServiceAccountSource.h"
+#include "accounts/SqlAccountSource.h"
 #include "accounts/FootprintReader.h"
 #include "accounts/Unit_DostepKonta.h"
 #include "accounts/Unit_EdycjaUsera.h"
@@ -17,6 +19,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -44,27 +47,53 @@ void ShowCleanupReport(const QString &caption, const QStringList &lines)
 
 // What to do with an account's leftover records: the box names "first"
 // (act on them too), "second" (the account alone) and Anuluj, the default.
-enum class TLeftoverAnswer { First, Second, Cancel };
+// A third answer, "block", is offered only when `block` is given.
+enum class TLeftoverAnswer { First, Second, Block, Cancel };
 TLeftoverAnswer AskAboutLeftovers(QWidget *owner, QMessageBox::Icon icon, const QString &caption, const QString &text,
-                                  const QString &first, const QString &second)
+                                  const QString &first, const QString &second, const QString &block = QString())
 {
     QMessageBox box(icon, caption, text, QMessageBox::NoButton, owner);
     box.setObjectName(QStringLiteral("Question"));
     QPushButton *firstButton = box.addButton(first, QMessageBox::AcceptRole);
     QPushButton *secondButton = box.addButton(second, QMessageBox::YesRole);
+    QPushButton *blockButton = block.isEmpty() ? nullptr : box.addButton(block, QMessageBox::ActionRole);
     QPushButton *cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();
-    return box.clickedButton() == firstButton    ? TLeftoverAnswer::First
-           : box.clickedButton() == secondButton ? TLeftoverAnswer::Second
-                                                 : TLeftoverAnswer::Cancel;
+    return box.clickedButton() == firstButton                  ? TLeftoverAnswer::First
+           : box.clickedButton() == secondButton               ? TLeftoverAnswer::Second
+           : blockButton && box.clickedButton() == blockButton ? TLeftoverAnswer::Block
+                                                               : TLeftoverAnswer::Cancel;
 }
+
+// The plain delete question (Tak, Nie) with "block" beside them when given.
+TLeftoverAnswer AskDelete(QWidget *owner, const QString &text, const QString &block)
+{
+    if (block.isEmpty())
+        return AskQuestion(owner, text, QStringLiteral("Usunięcie użytkownika"), QMessageBox::Yes | QMessageBox::No,
+                           QMessageBox::No) == QMessageBox::Yes
+                   ? TLeftoverAnswer::Second
+                   : TLeftoverAnswer::Cancel;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Usunięcie użytkownika"), text,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setObjectName(QStringLiteral("Question"));
+    QPushButton *blockButton = box.addButton(block, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    const int answer = box.exec();
+    if (box.clickedButton() == blockButton)
+        return TLeftoverAnswer::Block;
+    return answer == QMessageBox::Yes ? TLeftoverAnswer::Second : TLeftoverAnswer::Cancel;
+}
+
+const char *const BlockText = "Zablokuj zamiast usuwać";
 
 } // namespace
 
 TForm1::TForm1()
     : ImageList16(MakeImageList16()), ImageList16NA(MakeDisabledLook(ImageList16)),
+      Accounts(std::make_unique<TServiceAccountSource>(IBSecurityService1)),
       OpenUrl([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     setWindowTitle(QStringLiteral("Kandrell :: Vostmark"));
@@ -106,6 +135,11 @@ TForm1::TForm1()
                            QStringLiteral("Uprawnienia, role i obiekty konta we wszystkich znanych bazach (F11)"),
                            QKeySequence(Qt::Key_F11)},
                           &TForm1::aDostepKontaExecute);
+    aBazaKont = action({QStringLiteral("Baza kont…"), picJoinedPlug,
+                        QStringLiteral("Baza, przez którą widać wszystkie konta serwera: nieaktywne, "
+                                       "administratorów i znaczniki"),
+                        {}},
+                       &TForm1::aBazaKontExecute);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -145,14 +179,35 @@ void TForm1::BuildToolbar()
 
 void TForm1::BuildGrid()
 {
-    SG1 = new TAdvStringGrid(6, this);
+    SG1 = new TAdvStringGrid(9, this);
     SG1->setAccessibleName(QStringLiteral("Konta serwera"));
-    const char *headers[] = {"User Name", "First Name", "Middle Name", "Last Name", "User ID", "Group ID"};
-    const int widths[] = {120, 120, 120, 120, 60, 60};
-    for (int col = 0; col < 6; ++col) {
-        SG1->SetCell(col, 0, QString::fromLatin1(headers[col]));
+    const char *headers[] = {"User Name", "First Name", "Middle Name", "Last Name", "User ID",
+                             "Group ID",  "Aktywne",    "Admin",       "Plugin"};
+    const int widths[] = {120, 120, 120, 120, 60, 60, 60, 50, 70};
+    for (int col = 0; col < 9; ++col) {
+        SG1->SetCell(col, 0, QString::fromUtf8(headers[col]));
         SG1->SetColWidth(col, widths[col]);
     }
+    // An inactive account is drawn apart and said so; an admin in bold.
+    SG1->OnGetCellStyle = [this](int, int row, QColor &colour, QFont &font) {
+        if (const TAccount *a = AccountAt(row)) {
+            if (!a->Active) {
+                colour = Qt::darkGray;
+                font.setItalic(true);
+            }
+            font.setBold(a->Admin);
+        }
+    };
+    SG1->OnGetAccessibleText = [this](int col, int row, QString &text) {
+        const TAccount *a = AccountAt(row);
+        if (!a || col != 0)
+            return;
+        if (!a->Active)
+            text += QStringLiteral(", nieaktywne");
+        if (a->Admin)
+            text += QStringLiteral(", administrator serwera");
+    };
+    ShowAccountColumns();
     SG1->OnSelectionChanged = [this](int, int) { RunHandler([this] { SG1_OnSelectionChanged(); }); };
     SG1->OnDblClickCell = [this](int row, int col) { RunHandler([=] { SG1_OnDblClickCell(row, col); }); };
     popmenuSG1 = new QMenu(this);
@@ -161,6 +216,8 @@ void TForm1::BuildGrid()
     popmenuSG1->addSeparator();
     popmenuSG1->addAction(aUpraw);
     popmenuSG1->addAction(aDostepKonta);
+    popmenuSG1->addSeparator();
+    popmenuSG1->addAction(aBazaKont);
     SG1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SG1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { popmenuSG1->popup(SG1->viewport()->mapToGlobal(at)); });
@@ -180,6 +237,9 @@ void TForm1::BuildStatusBar()
             panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         StatusBar1->addWidget(panels[i]);
     }
+    panels[4] = new QLabel(StatusBar1);
+    panels[4]->setObjectName(QStringLiteral("AccountDatabasePanel"));
+    StatusBar1->addWidget(panels[4], 1);
 }
 
 QString TForm1::PanelText(int panel) const
@@ -245,8 +305,10 @@ void TForm1::SG1_OnSelectionChanged()
 void TForm1::UpdateMainActions()
 {
     const bool attached = IBSecurityService1.Active();
-    // Compared as the server folds names: ASCII letters only.
-    const QString name = ServiceFoldedName(SG1->Cells(0, SG1->Row()));
+    // Compared as the server folds the names the service manager is given,
+    // ASCII letters only; an account database takes names exactly.
+    const QString cell = SG1->Cells(0, SG1->Row());
+    const QString name = Accounts->SeesWholeAccounts() ? cell : ServiceFoldedName(cell);
     aPolacz->setEnabled(!attached);
     aRozlacz->setEnabled(attached);
     aDodaj->setEnabled(attached);
@@ -255,6 +317,7 @@ void TForm1::UpdateMainActions()
     aUsun->setEnabled(attached && !name.isEmpty() && name != QLatin1String("SYSDBA") && name != LoginUser);
     aUpraw->setEnabled(attached);
     aDostepKonta->setEnabled(attached && !SG1->Cells(0, SG1->Row()).isEmpty());
+    aBazaKont->setEnabled(attached);
 }
 
 void TForm1::UpdateStatusBar()
@@ -262,9 +325,12 @@ void TForm1::UpdateStatusBar()
     if (IBSecurityService1.Active()) {
         panels[0]->setText(LoginUser);
         panels[1]->setText(QStringLiteral("Użytkowników:"));
-        panels[2]->setText(QString::number(IBSecurityService1.UserInfoCount()));
+        panels[2]->setText(QString::number(AccountList.size()));
+        const QString database = Accounts->AccountDatabase();
+        panels[4]->setText(database.isEmpty() ? QString::fromUtf8(NoAccountDatabaseHint)
+                                              : QStringLiteral("Baza kont: ") + database);
     } else {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 5; ++i)
             panels[i]->clear();
     }
 }
@@ -287,8 +353,10 @@ void TForm1::ConnectServer()
         // The name the server knows this login by: it upper-cases ASCII
         // letters only, so "łukasz" logs in as łUKASZ, not ŁUKASZ.
         LoginUser = ServiceFoldedName(Form_Polaczenie->LoginName);
-        if (IBSecurityService1.Active())
+        if (IBSecurityService1.Active()) {
             LoadUserList();
+            ChooseAccountDatabase();
+        }
     } catch (const Exception &e) {
         ShowErrorReport(QStringLiteral("U1.P.206"), e.Message);
     }
@@ -302,6 +370,7 @@ void TForm1::DisconnectServer()
             IBSecurityService1.Detach();
         }
         LoginUser.clear();
+        Accounts = std::make_unique<TServiceAccountSource>(IBSecurityService1);
         ClearUserGrid();
     } catch (const Exception &e) {
         ShowErrorReport(QStringLiteral("U1.R.221"), e.Message);
@@ -326,8 +395,88 @@ void TForm1::aRozlaczExecute()
 
 void TForm1::ClearUserGrid()
 {
+    AccountList.clear();
     SG1->ClearNormalCells();
     SG1->SetRowCount(2);
+}
+
+const TAccount *TForm1::AccountAt(int row) const
+{
+    if (row < 1 || row > static_cast<int>(AccountList.size()))
+        return nullptr;
+    return &AccountList[static_cast<size_t>(row - 1)];
+}
+
+void TForm1::ShowAccountColumns()
+{
+    const bool whole = Accounts->SeesWholeAccounts();
+    SG1->setColumnHidden(6, !whole);
+    SG1->setColumnHidden(7, !whole);
+    // The user manager is worth a column only where accounts of two show.
+    bool twoPlugins = false;
+    for (const TAccount &a : AccountList)
+        twoPlugins = twoPlugins || a.Plugin != AccountList.front().Plugin;
+    SG1->setColumnHidden(8, !twoPlugins);
+}
+
+QStringList TForm1::ServiceNames()
+{
+    IBSecurityService1.DisplayUsers();
+    QStringList names;
+    for (int i = 0; i < IBSecurityService1.UserInfoCount(); ++i)
+        names << IBSecurityService1.UserInfo(i).UserName;
+    return names;
+}
+
+bool TForm1::UseAccountDatabase(const QString &database, QString *why)
+{
+    try {
+        TBusyCursor busy;
+        const QStringList params = TSqlAccountSource::AccountParams(IBSecurityService1.Params, LoginUser);
+        Accounts = TSqlAccountSource::Open(database, params, ServiceNames());
+        return true;
+    } catch (const Exception &e) {
+        *why = e.Message;
+        return false;
+    }
+}
+
+void TForm1::ChooseAccountDatabase()
+{
+    TKnownDatabases known;
+    known.Load();
+    QString why;
+    for (const QString &target : known.Targets())
+        if (UseAccountDatabase(target, &why)) {
+            LoadUserList();
+            return;
+        }
+}
+
+void TForm1::aBazaKontExecute()
+{
+    TKnownDatabases known;
+    known.Load();
+    bool ok = false;
+    const QString current = Accounts->AccountDatabase().section(':', 1);
+    QStringList targets = known.Targets();
+    if (!current.isEmpty() && !targets.contains(current))
+        targets.prepend(current);
+    const QString chosen =
+        QInputDialog::getItem(this, QStringLiteral("Baza kont"),
+                              QStringLiteral("Baza na tym serwerze, przez którą widać wszystkie konta:"), targets,
+                              std::max(0, static_cast<int>(targets.indexOf(current))), true, &ok)
+            .trimmed();
+    if (!ok || chosen.isEmpty())
+        return;
+    QString why;
+    if (!UseAccountDatabase(chosen, &why)) {
+        ShowErrorReport(QStringLiteral("U1.BK.1"), why);
+        return;
+    }
+    LoadUserList();
+    UpdateStatusBar();
+    UpdateMainActions();
 }
 
 namespace {
@@ -358,54 +507,114 @@ void TForm1::LoadUserList()
         TBusyCursor busy;
         // The grid hears of the whole list once, not cell by cell.
         TAdvStringGrid::TUpdate update(SG1);
-        IBSecurityService1.DisplayUsers();
-        const int n = IBSecurityService1.UserInfoCount();
+        AccountList = Accounts->ReadAccounts();
+        const int n = static_cast<int>(AccountList.size());
         SG1->SetRowCount(n > 0 ? n + 1 : 2);
         // Most accounts share their IDs (0): each number is written once.
         TNumberText ids;
+        const bool whole = Accounts->SeesWholeAccounts();
+        static const QString yes = QStringLiteral("tak"), no = QStringLiteral("nie");
         for (int i = 0; i < n; ++i) {
-            const TUserInfo &user = IBSecurityService1.UserInfo(i);
+            const TAccount &account = AccountList[static_cast<size_t>(i)];
             const int row = i + 1;
-            SG1->SetCell(0, row, user.UserName);
-            SG1->SetCell(1, row, user.FirstName);
-            SG1->SetCell(2, row, user.MiddleName);
-            SG1->SetCell(3, row, user.LastName);
-            SG1->SetCell(4, row, ids.Text(user.UserID));
-            SG1->SetCell(5, row, ids.Text(user.GroupID));
+            SG1->SetCell(0, row, account.UserName);
+            SG1->SetCell(1, row, account.FirstName);
+            SG1->SetCell(2, row, account.MiddleName);
+            SG1->SetCell(3, row, account.LastName);
+            SG1->SetCell(4, row, ids.Text(account.UserID));
+            SG1->SetCell(5, row, ids.Text(account.GroupID));
             SG1->SetAlignment(4, row, Qt::AlignHCenter);
             SG1->SetAlignment(5, row, Qt::AlignHCenter);
+            if (whole) {
+                SG1->SetCell(6, row, account.Active ? yes : no);
+                SG1->SetCell(7, row, account.Admin ? yes : QString());
+                SG1->SetCell(8, row, account.Plugin);
+                SG1->SetAlignment(6, row, Qt::AlignHCenter);
+                SG1->SetAlignment(7, row, Qt::AlignHCenter);
+            }
         }
     } catch (const Exception &e) {
         ShowErrorReport(QStringLiteral("U1.PLU.266"), e.Message);
     }
+    ShowAccountColumns();
 }
 
 // --- Account changes ---
 
-void TForm1::CopyEditorToService()
+TAccount TForm1::EditedAccount(const TAccount &before) const
 {
-    IBSecurityService1.UserName = Form_EdycjaUsera->UserName;
-    IBSecurityService1.SetFirstName(Form_EdycjaUsera->FirstName);
-    IBSecurityService1.SetMiddleName(Form_EdycjaUsera->MiddleName);
-    IBSecurityService1.SetLastName(Form_EdycjaUsera->LastName);
-    IBSecurityService1.SetUserID(0);
-    IBSecurityService1.SetGroupID(0);
-    IBSecurityService1.SetPassword(Form_EdycjaUsera->Password);
+    const TForm_EdycjaUsera *e = Form_EdycjaUsera;
+    TAccount after = before;
+    after.FirstName = e->FirstName;
+    after.MiddleName = e->MiddleName;
+    after.LastName = e->LastName;
+    if (e->WholeAccount) {
+        after.Active = e->Active;
+        after.Admin = e->Admin;
+        after.Tags = e->Tags;
+    }
+    return after;
+}
+
+void TForm1::SelectRowOrLast(int row)
+{
+    // The list may have shrunk meanwhile; then the last row is the nearest.
+    SG1->SetRow(std::min(row, SG1->RowCount() - 1));
+}
+
+void TForm1::OfferActivation(const TAccount &inactive)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Dodanie użytkownika"),
+                    QStringLiteral("Konto %1 już istnieje i jest nieaktywne.\n\nAktywować je? Zachowa swoje hasło, "
+                                   "dane i uprawnienia.")
+                        .arg(inactive.UserName),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("Question"));
+    QPushButton *activate = box.addButton(QStringLiteral("Aktywuj konto"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() != activate)
+        return;
+    TAccount active = inactive;
+    active.Active = true;
+    {
+        TBusyCursor busy;
+        Accounts->ChangeAccount(inactive, active, QString());
+    }
+    LoadUserList();
+    for (int row = 1; row < SG1->RowCount(); ++row)
+        if (SG1->Cells(0, row) == inactive.UserName)
+            SG1->SetRow(row);
 }
 
 void TForm1::aDodajExecute()
 {
-    Form_EdycjaUsera->UserName.clear();
-    Form_EdycjaUsera->FirstName.clear();
-    Form_EdycjaUsera->MiddleName.clear();
-    Form_EdycjaUsera->LastName.clear();
-    Form_EdycjaUsera->ShowEditor(true);
-    if (Form_EdycjaUsera->ModalResult == 1) {
+    TForm_EdycjaUsera *e = Form_EdycjaUsera;
+    e->UserName.clear();
+    e->FirstName.clear();
+    e->MiddleName.clear();
+    e->LastName.clear();
+    e->Active = true;
+    e->Admin = false;
+    e->Tags.clear();
+    e->WholeAccount = Accounts->SeesWholeAccounts();
+    e->ShowEditor(true);
+    if (e->ModalResult == 1) {
         // A name the server would refuse is refused before any database is read.
-        IBSecurityService1.CheckRequestName(Form_EdycjaUsera->UserName, true);
+        Accounts->CheckName(e->UserName, true);
         // The name the server will keep, and whatever the databases still
         // hold for it: the new account would get all of that at once.
-        const QString name = ServiceFoldedName(Form_EdycjaUsera->UserName);
+        const QString name = ServiceFoldedName(e->UserName);
+        // A suspended account's records are its own, not leftovers.
+        for (const TAccount &a : AccountList)
+            if (a.UserName == name && !a.Active) {
+                OfferActivation(a);
+                UpdateStatusBar();
+                UpdateMainActions();
+                return;
+            }
         TAccountCleanup cleanup;
         bool clean = false;
         if (!name.trimmed().isEmpty()) {
@@ -427,11 +636,12 @@ void TForm1::aDodajExecute()
                 cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser);
             }
         }
-        CopyEditorToService();
+        TAccount account = EditedAccount(TAccount{});
+        account.UserName = Accounts->SeesWholeAccounts() ? name : e->UserName;
         {
             TBusyCursor busy;
             // Refused, the cleanup's transactions roll back with it.
-            IBSecurityService1.AddUser();
+            Accounts->AddAccount(account, e->Password);
         }
         if (clean) {
             TBusyCursor busy;
@@ -448,34 +658,41 @@ void TForm1::aDodajExecute()
 
 void TForm1::aEdytujExecute()
 {
-    int row = SG1->Row();
-    Form_EdycjaUsera->UserName = SG1->Cells(0, row);
-    Form_EdycjaUsera->FirstName = SG1->Cells(1, row);
-    Form_EdycjaUsera->MiddleName = SG1->Cells(2, row);
-    Form_EdycjaUsera->LastName = SG1->Cells(3, row);
-    Form_EdycjaUsera->ShowEditor(false);
-    if (Form_EdycjaUsera->ModalResult == 1) {
-        CopyEditorToService();
+    const int row = SG1->Row();
+    TAccount before;
+    if (const TAccount *a = AccountAt(row))
+        before = *a;
+    else
+        before.UserName = SG1->Cells(0, row);
+    TForm_EdycjaUsera *e = Form_EdycjaUsera;
+    e->UserName = before.UserName;
+    e->FirstName = before.FirstName;
+    e->MiddleName = before.MiddleName;
+    e->LastName = before.LastName;
+    e->Active = before.Active;
+    e->Admin = before.Admin;
+    e->Tags = before.Tags;
+    e->WholeAccount = Accounts->SeesWholeAccounts();
+    e->ShowEditor(false);
+    if (e->ModalResult == 1) {
         {
             TBusyCursor busy;
-            IBSecurityService1.ModifyUser();
+            Accounts->ChangeAccount(before, EditedAccount(before), e->Password);
         }
         LoadUserList();
-        // The list may have shrunk meanwhile; then the last row is the nearest.
-        if (row >= SG1->RowCount())
-            row = SG1->RowCount() - 1;
-        SG1->SetRow(row);
+        SelectRowOrLast(row);
     }
+    UpdateStatusBar();
     UpdateMainActions();
 }
 
 void TForm1::aUsunExecute()
 {
-    int row = SG1->Row();
+    const int row = SG1->Row();
     const QString name = SG1->Cells(0, row);
     try {
         // A name the service would refuse is refused before any database is read.
-        IBSecurityService1.CheckRequestName(name, false);
+        Accounts->CheckName(name, false);
     } catch (const Exception &e) {
         ShowErrorReport(QStringLiteral("U1.aUE.129"), e.Message);
         UpdateStatusBar();
@@ -500,38 +717,57 @@ void TForm1::aUsunExecute()
                                    "je razem z jego prawem nadawania.");
     if (!unopened.isEmpty())
         question += QStringLiteral("\n\nTych baz nie otwarto:\n") + unopened.join('\n');
-    bool yes = false, clean = false;
-    if (!reading.HoldsAnything()) {
-        yes = AskQuestion(this, question, QStringLiteral("Usunięcie użytkownika"), QMessageBox::Yes | QMessageBox::No,
-                          QMessageBox::No) == QMessageBox::Yes;
-    } else {
-        const TLeftoverAnswer answer =
-            AskAboutLeftovers(this, QMessageBox::Question, QStringLiteral("Usunięcie użytkownika"), question,
-                              QStringLiteral("Usuń konto i odbierz uprawnienia"), QStringLiteral("Usuń tylko konto"));
-        clean = answer == TLeftoverAnswer::First;
-        yes = answer != TLeftoverAnswer::Cancel;
-    }
-    if (yes) {
+    // Blocked, the account keeps its access for the same person; only the
+    // login stops. Offered where the flag can be set, for an active account.
+    const TAccount *account = AccountAt(row);
+    const QString block =
+        Accounts->SeesWholeAccounts() && account && account->Active ? QString::fromUtf8(BlockText) : QString();
+    if (!block.isEmpty())
+        question += QStringLiteral("\n\n„%1”: konto zostaje ze wszystkimi uprawnieniami, ale nie można się na nie "
+                                   "zalogować.")
+                        .arg(block);
+    const TLeftoverAnswer answer =
+        !reading.HoldsAnything()
+            ? AskDelete(this, question, block)
+            : AskAboutLeftovers(this, QMessageBox::Question, QStringLiteral("Usunięcie użytkownika"), question,
+                                QStringLiteral("Usuń konto i odbierz uprawnienia"), QStringLiteral("Usuń tylko konto"),
+                                block);
+    const bool clean = answer == TLeftoverAnswer::First;
+    if (answer == TLeftoverAnswer::Block) {
+        TAccount blocked = *account;
+        blocked.Active = false;
+        try {
+            {
+                TBusyCursor busy;
+                Accounts->ChangeAccount(*account, blocked, QString());
+            }
+            LoadUserList();
+            SelectRowOrLast(row);
+        } catch (const Exception &e) {
+            ShowErrorReport(QStringLiteral("U1.aUE.129"), e.Message);
+        }
+    } else if (answer != TLeftoverAnswer::Cancel) {
         TAccountCleanup cleanup;
         try {
             if (clean) {
                 TBusyCursor busy;
                 cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser);
             }
-            IBSecurityService1.UserName = name;
+            TAccount gone;
+            if (account)
+                gone = *account;
+            gone.UserName = name;
             {
                 TBusyCursor busy;
                 // Refused, nothing changes anywhere: the revokes roll back.
-                IBSecurityService1.DeleteUser();
+                Accounts->DeleteAccount(gone);
             }
             if (clean) {
                 TBusyCursor busy;
                 cleanup.CommitAll();
             }
             LoadUserList();
-            if (row >= SG1->RowCount())
-                row = SG1->RowCount() - 1;
-            SG1->SetRow(row);
+            SelectRowOrLast(row);
             if (clean)
                 ShowCleanupReport(QStringLiteral("Usunięcie użytkownika"), cleanup.Report(true));
         } catch (const Exception &e) {

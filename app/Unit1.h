@@ -1,9 +1,11 @@
 #pragma once
+#include "accounts/TAccountSource.h"
 #include "server/TIBSecurityService.h"
 #include "ui/Images.h"
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -38,6 +40,12 @@ public:
     // The selected account's privileges, roles and objects in every known database.
     QAction *aDostepKonta;
     QMenu *popmenuSG1;
+    // Chooses the database through which the accounts are read and changed.
+    QAction *aBazaKont;
+    // Where the accounts come from: the service manager, or the account
+    // database once one serves; and the accounts last read, one per grid row.
+    std::unique_ptr<TAccountSource> Accounts;
+    std::vector<TAccount> AccountList;
     // How long reading the known databases runs before its progress shows.
     int FootprintDelayMs = 500;
     QString LoginUser;
@@ -54,7 +62,13 @@ public:
     void DisconnectServer();
     void LoadUserList();
     void ClearUserGrid();
-    void CopyEditorToService();
+    // The account shown in a grid row, or none.
+    const TAccount *AccountAt(int row) const;
+    // Takes the first known database that can serve as the account database.
+    void ChooseAccountDatabase();
+    // Takes `database` as the account database; false, with the reason
+    // in `why`, when it cannot serve.
+    bool UseAccountDatabase(const QString &database, QString *why);
 
     void aPolaczExecute();
     void aRozlaczExecute();
@@ -64,6 +78,7 @@ public:
     void aUprawExecute();
     void aProgramyNZExecute();
     void aDostepKontaExecute();
+    void aBazaKontExecute();
     // The privileges window on `database`, with `account` selected.
     void OpenPrivilegesOn(const QString &database, const QString &account);
     void SG1_OnDblClickCell(int row, int col);
@@ -81,7 +96,17 @@ private:
     void BuildGrid();
     void BuildStatusBar();
 
-    QLabel *panels[4];
+    void ShowAccountColumns();
+    // Offers to activate `inactive` in place of adding an account of its name.
+    void OfferActivation(const TAccount &inactive);
+    // The editor's fields and the account it was opened on, as a changed account.
+    TAccount EditedAccount(const TAccount &before) const;
+    // Selects `row`, or the last one when the list has shrunk meanwhile.
+    void SelectRowOrLast(int row);
+    QStringList ServiceNames();
+
+    // The fifth names the account database, or says what needs one.
+    QLabel *panels[5];
     // What `account` holds in every known database.
     TFootprintReading ReadKnownDatabases(const QString &account);
     bool shownOnce = false;

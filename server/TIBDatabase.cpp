@@ -72,6 +72,8 @@ void TIBDatabase::Open()
             AddDpbString(dpb, isc_dpb_user_name, value);
         else if (name == QLatin1String("password"))
             AddDpbString(dpb, isc_dpb_password, value);
+        else if (name == QLatin1String("sql_role_name"))
+            AddDpbString(dpb, isc_dpb_sql_role_name, value);
         else
             throw EIBError(QStringLiteral("Nieznany parametr połączenia: %1").arg(name));
     }

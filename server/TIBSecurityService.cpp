@@ -134,12 +134,28 @@ const TUserInfo &TIBSecurityService::UserInfo(int index) const
     return users[static_cast<size_t>(index)];
 }
 
-void TIBSecurityService::CheckRequestName(const QString &name, bool forAdd) const
+QString NewUserNameProblem(const QString &name)
 {
     if (name.isEmpty())
+        return QStringLiteral("Nazwa użytkownika nie może być pusta");
+    if (name.contains(' '))
+        return QStringLiteral("Nazwa użytkownika nie może zawierać spacji");
+    // A grant to PUBLIC is a grant to every account.
+    if (name.compare(QLatin1String("PUBLIC"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Nazwa użytkownika PUBLIC jest zastrzeżona: uprawnienia nadane PUBLIC ma każde konto");
+    return QString();
+}
+
+void TIBSecurityService::CheckRequestName(const QString &name, bool forAdd) const
+{
+    if (forAdd) {
+        const QString problem = NewUserNameProblem(name);
+        if (!problem.isEmpty())
+            throw EIBError(problem);
+        return;
+    }
+    if (name.isEmpty())
         throw EIBError(QStringLiteral("Nazwa użytkownika nie może być pusta"));
-    if (forAdd && name.contains(' '))
-        throw EIBError(QStringLiteral("Nazwa użytkownika nie może zawierać spacji"));
     // The service manager acts on the part of a name before its first blank,
     // so a request about "AB CD" would change or delete the account "AB".
     if (name.contains(' '))
@@ -149,18 +165,12 @@ void TIBSecurityService::CheckRequestName(const QString &name, bool forAdd) cons
     // The service manager upper-cases the ASCII letters of every name it is
     // given, so a request about "jan", made case-sensitive by SQL, would
     // change or delete "JAN".
-    if (!forAdd) {
-        const QString served = ServiceFoldedName(name);
-        if (served != name)
-            throw EIBError(QStringLiteral("Konta o nazwie z małymi literami (%1) nie można zmienić ani usunąć przez "
-                                          "menedżera usług serwera: zmienia on litery na wielkie, więc trafiłoby "
-                                          "w konto %2")
-                               .arg(name, served));
-    }
-    // A grant to PUBLIC is a grant to every account.
-    if (forAdd && name.compare(QLatin1String("PUBLIC"), Qt::CaseInsensitive) == 0)
-        throw EIBError(QStringLiteral("Nazwa użytkownika PUBLIC jest zastrzeżona: uprawnienia nadane PUBLIC "
-                                      "ma każde konto"));
+    const QString served = ServiceFoldedName(name);
+    if (served != name)
+        throw EIBError(QStringLiteral("Konta o nazwie z małymi literami (%1) nie można zmienić ani usunąć przez "
+                                      "menedżera usług serwera: zmienia on litery na wielkie, więc trafiłoby "
+                                      "w konto %2")
+                           .arg(name, served));
 }
 
 void TIBSecurityService::CheckNameParts() const
@@ -180,6 +190,16 @@ void TIBSecurityService::AddTextIfGiven(SpbWriter &spb, char tag, const QString 
 {
     if ((setFlags & flag) && !value.isEmpty())
         spb.AddString(tag, value.toUtf8());
+}
+
+void TIBSecurityService::AddIdsIfGiven(SpbWriter &spb) const
+{
+    // With the Srp user manager either ID replaces every tag of the account
+    // by "uid" and "gid": they go only when the caller set them.
+    if (setFlags & UserIDSet)
+        spb.AddInt(isc_spb_sec_userid, userID);
+    if (setFlags & GroupIDSet)
+        spb.AddInt(isc_spb_sec_groupid, groupID);
 }
 
 void TIBSecurityService::RunRequest(const QByteArray &request)
@@ -221,8 +241,7 @@ void TIBSecurityService::AddUser()
     CheckNameParts();
     SpbWriter spb(isc_action_svc_add_user);
     spb.AddString(isc_spb_sec_username, UserName.toUtf8());
-    spb.AddInt(isc_spb_sec_userid, userID);
-    spb.AddInt(isc_spb_sec_groupid, groupID);
+    AddIdsIfGiven(spb);
     AddTextIfGiven(spb, isc_spb_sec_password, password, PasswordSet);
     AddTextIfGiven(spb, isc_spb_sec_firstname, firstName, FirstNameSet);
     AddTextIfGiven(spb, isc_spb_sec_middlename, middleName, MiddleNameSet);
@@ -238,10 +257,7 @@ void TIBSecurityService::ModifyUser()
     CheckNameParts();
     SpbWriter spb(isc_action_svc_modify_user);
     spb.AddString(isc_spb_sec_username, UserName.toUtf8());
-    if (setFlags & UserIDSet)
-        spb.AddInt(isc_spb_sec_userid, userID);
-    if (setFlags & GroupIDSet)
-        spb.AddInt(isc_spb_sec_groupid, groupID);
+    AddIdsIfGiven(spb);
     AddTextIfGiven(spb, isc_spb_sec_password, password, PasswordSet);
     AddTextIfGiven(spb, isc_spb_sec_firstname, firstName, FirstNameSet);
     AddTextIfGiven(spb, isc_spb_sec_middlename, middleName, MiddleNameSet);

@@ -7,6 +7,8 @@
 // The name the service manager acts on when given `name`: it upper-cases
 // the ASCII letters and leaves every other character as it is.
 QString ServiceFoldedName(const QString &name);
+// Why a new account may not take `name` (empty when it may).
+QString NewUserNameProblem(const QString &name);
 
 // User management through the local server's service manager.
 class TIBSecurityService {
@@ -63,6 +65,7 @@ private:
     void CheckUserName(bool forAdd) const { CheckRequestName(UserName, forAdd); }
     void CheckNameParts() const;
     void AddTextIfGiven(class SpbWriter &spb, char tag, const QString &value, unsigned flag) const;
+    void AddIdsIfGiven(SpbWriter &spb) const;
     void RunRequest(const QByteArray &request);
     void ServiceCall(const ISC_STATUS *status);
     // Whether the attachment still answers a harmless question.

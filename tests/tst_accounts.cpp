@@ -154,8 +154,9 @@ private slots:
         QVERIFY(u);
         QCOMPARE(u->MiddleName, QStringLiteral("Środek"));
         QCOMPARE(u->LastName, QStringLiteral("Nowak"));
-        QCOMPARE(u->UserID, 0);
-        QCOMPARE(u->GroupID, 0);
+        // The editor has no ID fields: the IDs the account had stay.
+        QCOMPARE(u->UserID, 5);
+        QCOMPARE(u->GroupID, 6);
         QVERIFY(CanLogIn(QStringLiteral("KA_EDIT"), QStringLiteral("stare")));
         QCOMPARE(Form1->SG1->Row(), row);
         QCOMPARE(Form1->SG1->Cells(2, row), QStringLiteral("Środek"));

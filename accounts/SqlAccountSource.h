@@ -1,0 +1,41 @@
+#pragma once
+#include "accounts/TAccountSource.h"
+#include "server/TIBDatabase.h"
+#include "server/TIBQuery.h"
+#include <QStringList>
+#include <memory>
+
+// The accounts as the security database keeps them, read and changed in
+// SQL through an attachment to any database that uses it: inactive ones,
+// the admin flag, tags, the user manager, names exactly as stored.
+class TSqlAccountSource : public TAccountSource {
+public:
+    // Attaches to `database` with `params` and checks that it can serve:
+    // it uses the server's own security database, and its SEC$USERS holds
+    // every name of `listed` (the service manager's listing). Throws with
+    // the reason when it cannot.
+    static std::unique_ptr<TSqlAccountSource> Open(const QString &database, const QStringList &params,
+                                                   const QStringList &listed);
+    // The login's connection lines for an account database: a login other
+    // than SYSDBA asks for RDB$ADMIN, which the server gives where it holds it.
+    static QStringList AccountParams(const QStringList &params, const QString &loginUser);
+
+    std::vector<TAccount> ReadAccounts() override;
+    void AddAccount(const TAccount &account, const QString &password) override;
+    void ChangeAccount(const TAccount &before, const TAccount &after, const QString &password) override;
+    void DeleteAccount(const TAccount &account) override;
+    // Any stored name can be changed: SQL takes it exactly.
+    void CheckName(const QString &name, bool forAdd) const override;
+    bool SeesWholeAccounts() const override { return true; }
+    QString AccountDatabase() const override { return database.DatabaseName; }
+
+private:
+    TSqlAccountSource() = default;
+    void CheckServes(const QStringList &listed);
+    // Runs one statement and commits it; rolled back, it is refused as a whole.
+    void Run(const QString &sql);
+    void ReadTags(std::vector<TAccount> &accounts);
+    TIBDatabase database;
+    TIBTransaction transaction{&database};
+    TIBQuery query{&database, &transaction};
+};

@@ -1,0 +1,32 @@
+#pragma once
+#include "accounts/TAccount.h"
+#include <QString>
+#include <vector>
+
+// Said where inactive accounts, flags and tags cannot be shown.
+inline constexpr char NoAccountDatabaseHint[] =
+    "Konta nieaktywne i flagi kont widać po otwarciu dowolnej bazy na tym serwerze";
+
+// Where the main window reads and changes the server's accounts: the
+// service manager, or SQL on a database that uses the server's security
+// database. The window works the same with either.
+class TAccountSource {
+public:
+    virtual ~TAccountSource() = default;
+
+    // Every account this source can see, in the server's order.
+    virtual std::vector<TAccount> ReadAccounts() = 0;
+    virtual void AddAccount(const TAccount &account, const QString &password) = 0;
+    // Runs what differs between `before` and `after`; an empty password keeps it.
+    virtual void ChangeAccount(const TAccount &before, const TAccount &after, const QString &password) = 0;
+    virtual void DeleteAccount(const TAccount &account) = 0;
+    // Throws what a request about `name` (an add when `forAdd`) would be
+    // refused with, before anything is sent or read.
+    virtual void CheckName(const QString &name, bool forAdd) const = 0;
+
+    // Whether inactive accounts, the admin flag and tags are seen and changed,
+    // and names are taken exactly as stored.
+    virtual bool SeesWholeAccounts() const = 0;
+    // The database that answers; empty for the service manager.
+    virtual QString AccountDatabase() const = 0;
+};

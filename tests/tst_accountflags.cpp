@@ -1,0 +1,444 @@
+// Every account as the security database keeps it: inactive accounts,
+// administrators, tags and exact names, read and changed through an account
+// database, and never erased by an edit; checked with isql-fb.
+#include "ServerFixtures.h"
+#include "WidgetDrivers.h"
+#include "accounts/Unit_EdycjaUsera.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "privileges/KnownDatabases.h"
+#include "privileges/Unit_Uprawnienia.h"
+#include "ui/Application.h"
+#include "ui/StringGrid.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <unistd.h>
+
+using namespace fbtest;
+
+namespace {
+
+const QStringList FixtureAccounts{"T_INACT", "jan", "JAN", "KF_ADMIN", "T_TAGS", "KF_BLOCK", "KF_PLAIN"};
+
+QString FlagsDatabase()
+{
+    return DatabaseDir() + QStringLiteral("/kf_flags.fdb");
+}
+
+bool InChild()
+{
+    return qEnvironmentVariableIsSet("KANDRELL_CHILD_FLAGS");
+}
+
+// "NAME|FIRST|ACTIVE|ADMIN" of one account, read by isql-fb from SEC$USERS.
+QString SecUser(const QString &name)
+{
+    const auto rows = IsqlRows(FlagsDatabase(),
+                               {QStringLiteral("SEC$USER_NAME"), QStringLiteral("SEC$FIRST_NAME"),
+                                QStringLiteral("SEC$ACTIVE"), QStringLiteral("SEC$ADMIN")},
+                               QStringLiteral("from SEC$USERS where SEC$USER_NAME = ") + SqlText(name));
+    return rows.size() == 1 ? rows[0].join('|') : QStringLiteral("%1 rows").arg(rows.size());
+}
+
+// "KEY=VALUE" of every tag of one account, read by isql-fb, sorted.
+QStringList SecTags(const QString &name)
+{
+    QStringList tags;
+    for (const QStringList &row :
+         IsqlRows(FlagsDatabase(), {QStringLiteral("SEC$KEY"), QStringLiteral("SEC$VALUE")},
+                  QStringLiteral("from SEC$USER_ATTRIBUTES where SEC$USER_NAME = ") + SqlText(name)))
+        tags << row.join('=');
+    tags.sort();
+    return tags;
+}
+
+QStringList SecUserNames()
+{
+    QStringList names = IsqlColumn(FlagsDatabase(), QStringLiteral("SEC$USER_NAME"), QStringLiteral("from SEC$USERS"));
+    names.sort();
+    return names;
+}
+
+// A database whose databases.conf entry names a security database of its own;
+// made by the embedded engine, as a server's administrator would.
+QString MakeForeignDatabase()
+{
+    const QString root = QString::fromLocal8Bit(qgetenv("FIREBIRD"));
+    const QString path = DatabaseDir() + QStringLiteral("/kf_foreign.fdb");
+    QFile::remove(path);
+    QFile conf(root + QStringLiteral("/databases.conf"));
+    if (!conf.open(QIODevice::WriteOnly))
+        return QString();
+    conf.write(QStringLiteral("kf_foreign = %1\n{\n    SecurityDatabase = kf_foreign\n}\n").arg(path).toUtf8());
+    conf.close();
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), root + QStringLiteral("/lock-kf"));
+    isql.setProcessEnvironment(env);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA")});
+    isql.waitForStarted();
+    isql.write(QStringLiteral("create database 'kf_foreign';\ncreate user SYSDBA password '%1';\ncommit;\n")
+                   .arg(SysdbaPassword())
+                   .toUtf8());
+    isql.closeWriteChannel();
+    isql.waitForFinished(60000);
+    return QFile::exists(path) ? QStringLiteral("kf_foreign") : QString();
+}
+
+void MakeFixture()
+{
+    for (const QString &name : FixtureAccounts)
+        DropUserIfExists(name);
+    CreateDatabaseAt(FlagsDatabase(),
+                     {QStringLiteral("create table KF_T (ID int)"),
+                      QStringLiteral("create user T_INACT password 'x' inactive"),
+                      QStringLiteral("create user \"jan\" password 'x' firstname 'mały'"),
+                      QStringLiteral("create user JAN password 'x' firstname 'Duży'"),
+                      QStringLiteral("create user KF_ADMIN password 'x' grant admin role"),
+                      QStringLiteral("create user T_TAGS password 'x' firstname 'Anna' tags (DZIAL = 'kadry', "
+                                     "PIETRO = '2')"),
+                      QStringLiteral("create user KF_BLOCK password 'x'"),
+                      QStringLiteral("create user KF_PLAIN password 'x'"),
+                      QStringLiteral("grant select on KF_T to user T_INACT"),
+                      QStringLiteral("grant select, update on KF_T to user KF_BLOCK")});
+}
+
+// Opens the editor on `name`, lets `body` change it, and presses OK.
+void EditAccount(const QString &name, std::function<void(TForm_EdycjaUsera *)> body)
+{
+    ActivateMainWindow();
+    QVERIFY2(SelectAccount(name) > 0, qPrintable(name));
+    auto done = WhenDialog(Form_EdycjaUsera, [body] {
+        body(Form_EdycjaUsera);
+        QVERIFY(Form_EdycjaUsera->btnOK->isEnabled());
+        QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+    });
+    QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    QVERIFY(WaitFor(done));
+}
+
+void Retype(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    TypeInto(edit, text);
+}
+
+// Logs out and in again, so that the account database is chosen anew.
+void LogInAgain()
+{
+    ShowDetached();
+    LoginThroughDialog(QStringLiteral("SYSDBA"), SysdbaPassword());
+    QVERIFY(Form1->IBSecurityService1.Active());
+    ActivateMainWindow();
+}
+
+} // namespace
+
+class AccountFlagsTest : public QObject {
+    Q_OBJECT
+
+    QString foreign;
+
+private slots:
+    void initTestCase()
+    {
+        if (InChild())
+            return;
+        MakeFixture();
+        foreign = MakeForeignDatabase();
+        QVERIFY(!foreign.isEmpty());
+        // The foreign one is the newest known database: tried first.
+        TKnownDatabases::Remember(FlagsDatabase());
+        TKnownDatabases::Remember(foreign);
+        StartAndLogIn();
+    }
+    void cleanupTestCase()
+    {
+        if (InChild())
+            return;
+        for (const QString &name : FixtureAccounts)
+            DropUserIfExists(name);
+        QFile::remove(QString::fromLocal8Bit(qgetenv("FIREBIRD")) + QStringLiteral("/databases.conf"));
+    }
+
+    // The foreign database opens, yet is passed over; the next one serves,
+    // and the grid holds every account SEC$USERS holds, inactive ones too.
+    void theGridListsEveryAccountOfTheAccountDatabase()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + FlagsDatabase());
+        QVERIFY2(Form1->PanelText(4).contains(FlagsDatabase()), qPrintable(Form1->PanelText(4)));
+        QStringList grid = GridColumn(Form1->SG1, 0);
+        grid.sort();
+        QCOMPARE(grid, SecUserNames());
+        QCOMPARE(Form1->PanelText(2), QString::number(grid.size()));
+
+        const int inactive = SelectAccount(QStringLiteral("T_INACT"));
+        QVERIFY(inactive > 0);
+        QCOMPARE(Form1->SG1->Cells(6, inactive), QStringLiteral("nie"));
+        QVERIFY(Accessible(Form1->SG1, 0, inactive).contains(QStringLiteral("nieaktywne")));
+        const int admin = SelectAccount(QStringLiteral("KF_ADMIN"));
+        QCOMPARE(Form1->SG1->Cells(7, admin), QStringLiteral("tak"));
+        QVERIFY(Accessible(Form1->SG1, 0, admin).contains(QStringLiteral("administrator")));
+        QVERIFY(!Accessible(Form1->SG1, 0, admin).contains(QStringLiteral("nieaktywne")));
+        for (int col : {6, 7})
+            QVERIFY(!Form1->SG1->isColumnHidden(col));
+        // One user manager only: no column for it.
+        QVERIFY(Form1->SG1->isColumnHidden(8));
+
+        // Chosen by hand, the foreign database is refused with the reason.
+        QString text;
+        auto refused = AnswerBox(QStringLiteral("ErrorReport"), QMessageBox::Ok, &text);
+        auto chosen = WhenModal([this](QWidget *w) {
+            auto *dialog = qobject_cast<QInputDialog *>(w);
+            if (!dialog)
+                return false;
+            dialog->setTextValue(foreign);
+            dialog->accept();
+            return true;
+        });
+        Form1->aBazaKont->trigger();
+        QVERIFY(WaitFor(chosen));
+        QVERIFY(WaitFor(refused));
+        QVERIFY2(text.contains(QStringLiteral("własną bazę kont")), qPrintable(text));
+        QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + FlagsDatabase());
+    }
+
+    // The editor shows the flags and tags; changing the first name alone
+    // leaves every tag, the admin flag and the active flag as they were, with
+    // the service manager as with the account database.
+    void anEditOfTheFirstNameKeepsEveryTag()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        const QStringList tags{"DZIAL=kadry", "PIETRO=2"};
+        QCOMPARE(SecTags(QStringLiteral("T_TAGS")), tags);
+        EditAccount(QStringLiteral("T_TAGS"), [&](TForm_EdycjaUsera *f) {
+            QVERIFY(f->cbxAktywne->isEnabled() && f->cbxAktywne->isChecked());
+            QVERIFY(!f->cbxAdmin->isChecked());
+            QCOMPARE(f->tblZnaczniki->rowCount(), 2);
+            Retype(f->AdvEdit2, QStringLiteral("Janina"));
+        });
+        QCOMPARE(SecUser(QStringLiteral("T_TAGS")), QStringLiteral("T_TAGS|Janina|TRUE|FALSE"));
+        QCOMPARE(SecTags(QStringLiteral("T_TAGS")), tags);
+    }
+
+    // Admin set and cleared; tags added, changed and dropped; a key the
+    // server refuses is said before anything runs.
+    void adminAndTagsThroughTheEditor()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        EditAccount(QStringLiteral("KF_PLAIN"), [](TForm_EdycjaUsera *f) { SetChecked(f->cbxAdmin, true); });
+        QCOMPARE(SecUser(QStringLiteral("KF_PLAIN")), QStringLiteral("KF_PLAIN|<null>|TRUE|TRUE"));
+        QCOMPARE(Form1->SG1->Cells(7, Form1->SG1->Row()), QStringLiteral("tak"));
+        EditAccount(QStringLiteral("KF_PLAIN"), [](TForm_EdycjaUsera *f) {
+            QVERIFY(f->cbxAdmin->isChecked());
+            SetChecked(f->cbxAdmin, false);
+        });
+        QCOMPARE(SecUser(QStringLiteral("KF_PLAIN")), QStringLiteral("KF_PLAIN|<null>|TRUE|FALSE"));
+
+        QString problem;
+        auto refused = AnswerBox(QStringLiteral("TagProblem"), QMessageBox::Ok, &problem);
+        EditAccount(QStringLiteral("T_TAGS"), [&](TForm_EdycjaUsera *f) {
+            QTableWidget *t = f->tblZnaczniki;
+            t->item(0, 1)->setText(QStringLiteral("handel")); // DZIAL
+            QTest::mouseClick(f->btnDodajZnacznik, Qt::LeftButton);
+            t->item(2, 0)->setText(QString(32, 'K'));
+            t->item(2, 1)->setText(QStringLiteral("x"));
+            QTest::mouseClick(f->btnOK, Qt::LeftButton);
+            QVERIFY(WaitFor(refused));
+            QVERIFY(f->isVisible());
+            t->item(2, 0)->setText(QStringLiteral("Pokój"));
+            t->setCurrentCell(1, 0); // PIETRO
+            QTest::mouseClick(f->btnUsunZnacznik, Qt::LeftButton);
+        });
+        QVERIFY2(problem.contains(QStringLiteral("za długi")), qPrintable(problem));
+        QCOMPARE(SecTags(QStringLiteral("T_TAGS")), (QStringList{"DZIAL=handel", "Pokój=x"}));
+        QCOMPARE(SecUser(QStringLiteral("T_TAGS")), QStringLiteral("T_TAGS|Janina|TRUE|FALSE"));
+    }
+
+    // "jan" beside JAN: changed, blocked and deleted by its exact name.
+    void theLowerCaseAccountIsChangedAndDeletedAlone()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        EditAccount(QStringLiteral("jan"), [](TForm_EdycjaUsera *f) {
+            QCOMPARE(f->AdvEdit1->text(), QStringLiteral("jan"));
+            Retype(f->AdvEdit2, QStringLiteral("Janek"));
+        });
+        QCOMPARE(SecUser(QStringLiteral("jan")), QStringLiteral("jan|Janek|TRUE|FALSE"));
+        QCOMPARE(SecUser(QStringLiteral("JAN")), QStringLiteral("JAN|Duży|TRUE|FALSE"));
+
+        ActivateMainWindow();
+        QVERIFY(SelectAccount(QStringLiteral("jan")) > 0);
+        QString question;
+        auto asked = AnswerBox(QStringLiteral("Question"), QMessageBox::Yes, &question);
+        QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+        QVERIFY(WaitFor(asked));
+        QVERIFY(question.contains(QStringLiteral("jan")));
+        QVERIFY(QTest::qWaitFor([] { return !GridColumn(Form1->SG1, 0).contains(QStringLiteral("jan")); }));
+        QCOMPARE(SecUser(QStringLiteral("jan")), QStringLiteral("0 rows"));
+        QCOMPARE(SecUser(QStringLiteral("JAN")), QStringLiteral("JAN|Duży|TRUE|FALSE"));
+    }
+
+    // "Zablokuj zamiast usuwać": the login stops, every privilege record stays.
+    void blockingInsteadOfDeletingKeepsEveryRecord()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        const QStringList before = PrivilegeRecords(FlagsDatabase(), QStringLiteral("KF_BLOCK"));
+        QCOMPARE(before.size(), 2);
+        ActivateMainWindow();
+        QVERIFY(SelectAccount(QStringLiteral("KF_BLOCK")) > 0);
+        auto blocked = WhenModal([](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || box->objectName() != QLatin1String("Question"))
+                return false;
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QStringLiteral("Zablokuj zamiast usuwać")) {
+                    b->click();
+                    return true;
+                }
+            return false;
+        });
+        QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+        QVERIFY(WaitFor(blocked));
+        QCOMPARE(SecUser(QStringLiteral("KF_BLOCK")), QStringLiteral("KF_BLOCK|<null>|FALSE|FALSE"));
+        QCOMPARE(PrivilegeRecords(FlagsDatabase(), QStringLiteral("KF_BLOCK")), before);
+        QVERIFY(!CanLogIn(QStringLiteral("KF_BLOCK"), QStringLiteral("x")));
+        const int row = Form1->SG1->Row();
+        QCOMPARE(Form1->SG1->Cells(0, row), QStringLiteral("KF_BLOCK"));
+        QCOMPARE(Form1->SG1->Cells(6, row), QStringLiteral("nie"));
+    }
+
+    // "Dodaj" with an inactive account's name offers to activate it, and
+    // nothing else: no leftover warning, no key violation.
+    void addingAnInactiveNameOffersToActivateIt()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        QString text;
+        auto offered = WhenModal([&text](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || box->objectName() != QLatin1String("Question"))
+                return false;
+            text = box->text();
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QLatin1String("Aktywuj konto"))
+                    b->click();
+            return true;
+        });
+        auto added = WhenEditorAdds(QStringLiteral("t_inact"));
+        ActivateMainWindow();
+        QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Insert));
+        QVERIFY(WaitFor(added));
+        QVERIFY(WaitFor(offered));
+        QVERIFY2(text.startsWith(QStringLiteral("Konto T_INACT już istnieje i jest nieaktywne")), qPrintable(text));
+        QCOMPARE(SecUser(QStringLiteral("T_INACT")), QStringLiteral("T_INACT|<null>|TRUE|FALSE"));
+        // Its password is the one it had.
+        QVERIFY(CanLogIn(QStringLiteral("T_INACT"), QStringLiteral("x")));
+        QCOMPARE(Form1->SG1->Cells(0, Form1->SG1->Row()), QStringLiteral("T_INACT"));
+        Connection(FlagsDatabase()).Exec(QStringLiteral("alter user T_INACT inactive"));
+        Form1->LoadUserList();
+    }
+
+    // In the privileges window an inactive account is an account: no
+    // leftover row, no "Odbierz wszystko".
+    void anInactiveAccountIsNoLeftover()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        InPrivilegesWindow(QStringLiteral("T_INACT"), [] {
+            ChooseDatabase(FlagsDatabase());
+            QVERIFY(QTest::qWaitFor([] { return Form_Uprawnienia->Session().IBDatabase1.Connected(); }));
+            TAdvStringGrid *grid = Form_Uprawnienia->SG1;
+            QCOMPARE(GridColumn(grid, 0).count(QStringLiteral("T_INACT")), 1);
+            const int row = static_cast<int>(GridColumn(grid, 0).indexOf(QStringLiteral("T_INACT"))) + 1;
+            grid->SetRow(row);
+            QVERIFY(!Form_Uprawnienia->aOdbierzWszystko->isEnabled());
+            QVERIFY(MatrixRow(QStringLiteral("KF_T")) > 0);
+            QVERIFY2(MatrixRows().contains(QStringLiteral("KF_T:0----")), qPrintable(MatrixRows().join(' ')));
+        });
+        TKnownDatabases::Remember(FlagsDatabase());
+        TKnownDatabases::Remember(foreign);
+    }
+
+    // With no account database: the service manager's listing and refusals,
+    // as before, the flags disabled with the hint; an edit of the first name
+    // still keeps every tag.
+    void withoutAnAccountDatabaseAsBefore()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        for (const QString &known : TKnownDatabases::Recent())
+            TKnownDatabases::Forget(known);
+        LogInAgain();
+        QVERIFY(Form1->Accounts->AccountDatabase().isEmpty());
+        QCOMPARE(Form1->PanelText(4), QString::fromUtf8(NoAccountDatabaseHint));
+        QVERIFY(!GridColumn(Form1->SG1, 0).contains(QStringLiteral("T_INACT")));
+        for (int col : {6, 7, 8})
+            QVERIFY(Form1->SG1->isColumnHidden(col));
+        Connection(FlagsDatabase()).Exec(QStringLiteral("alter user T_TAGS tags (DZIAL = 'kadry', PIETRO = '2')"));
+        EditAccount(QStringLiteral("T_TAGS"), [](TForm_EdycjaUsera *f) {
+            QVERIFY(!f->cbxAktywne->isEnabled() && !f->cbxAdmin->isEnabled() && !f->tblZnaczniki->isEnabled());
+            QCOMPARE(f->lblBezBazyKont->text(), QString::fromUtf8(NoAccountDatabaseHint));
+            Retype(f->AdvEdit2, QStringLiteral("Bez bazy"));
+        });
+        QCOMPARE(SecUser(QStringLiteral("T_TAGS")), QStringLiteral("T_TAGS|Bez bazy|TRUE|FALSE"));
+        QVERIFY(SecTags(QStringLiteral("T_TAGS")).contains(QStringLiteral("DZIAL=kadry")));
+        QVERIFY(SecTags(QStringLiteral("T_TAGS")).contains(QStringLiteral("PIETRO=2")));
+        QVERIFY(!SecTags(QStringLiteral("T_TAGS")).join(' ').contains(QStringLiteral("uid")));
+
+        // A lower-case account is refused before the service manager is asked, as before.
+        DropUserIfExists(QStringLiteral("jan"));
+        Connection(FlagsDatabase()).Exec(QStringLiteral("create user \"jan\" password 'x'"));
+        Form1->LoadUserList();
+        ActivateMainWindow();
+        QVERIFY(SelectAccount(QStringLiteral("jan")) > 0);
+        ErrorBoxes errors;
+        QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+        QVERIFY(QTest::qWaitFor([&] { return !errors.Texts.isEmpty(); }));
+        QVERIFY2(errors.Texts.join(' ').contains(QStringLiteral("małymi literami")), qPrintable(errors.Texts.join(' ')));
+        QCOMPARE(SecUser(QStringLiteral("jan")), QStringLiteral("jan|<null>|TRUE|FALSE"));
+        QCOMPARE(SecUser(QStringLiteral("JAN")), QStringLiteral("JAN|Duży|TRUE|FALSE"));
+    }
+
+    // As a desktop user who is not root: the account database is found and
+    // the grid lists the inactive account.
+    void asADesktopUserWhoIsNotRoot()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("KANDRELL_CHILD_FLAGS"), FlagsDatabase());
+        extra.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        QByteArray output;
+        QVERIFY2(RunThisTestWithoutRoot({QStringLiteral("childWithoutRoot")}, extra,
+                                        "PASS   : AccountFlagsTest::childWithoutRoot", &output),
+                 output.constData());
+    }
+    void childWithoutRoot()
+    {
+        if (!InChild())
+            QSKIP("run by asADesktopUserWhoIsNotRoot");
+        QVERIFY(geteuid() != 0 || getuid() != 0);
+        TKnownDatabases::Remember(qEnvironmentVariable("KANDRELL_CHILD_FLAGS"));
+        StartAndLogIn();
+        QCOMPARE(Form1->Accounts->AccountDatabase(),
+                 QStringLiteral("localhost:") + qEnvironmentVariable("KANDRELL_CHILD_FLAGS"));
+        const int row = SelectAccount(QStringLiteral("T_INACT"));
+        QVERIFY(row > 0);
+        QCOMPARE(Form1->SG1->Cells(6, row), QStringLiteral("nie"));
+    }
+};
+
+KANDRELL_GUI_TEST_MAIN(AccountFlagsTest)
+#include "tst_accountflags.moc"
