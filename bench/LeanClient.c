@@ -344,3 +344,45 @@ int LeanLoadFootprint(LeanSession *s, const char *account)
     FreeNames(&names);
     return count;
 }
+
+/* Every column of a row copied out as text, as a client that keeps the rows would. */
+static void CopyRow(XSQLDA *out, void *arg)
+{
+    (void)arg;
+    for (int i = 0; i < out->sqld; ++i) {
+        const XSQLVAR *v = &out->sqlvar[i];
+        if (*v->sqlind < 0)
+            continue;
+        const int type = v->sqltype & ~1;
+        const char *data = v->sqldata;
+        int length = v->sqllen;
+        if (type == SQL_VARYING) {
+            length = (unsigned char)data[0] | ((unsigned char)data[1] << 8);
+            data += 2;
+        } else if (type == SQL_TEXT) {
+            while (length > 0 && data[length - 1] == ' ')
+                --length;
+        } else {
+            length = 1;
+        }
+        char *copy = malloc((size_t)length + 1);
+        memcpy(copy, data, (size_t)length);
+        copy[length] = 0;
+        free(copy);
+    }
+}
+
+int LeanListAccountsSql(LeanSession *s, int *tags)
+{
+    ISC_STATUS_ARRAY status;
+    const int accounts = Select(s,
+                                "select SEC$USER_NAME, SEC$FIRST_NAME, SEC$MIDDLE_NAME, SEC$LAST_NAME, SEC$ACTIVE, "
+                                "SEC$ADMIN, SEC$PLUGIN from SEC$USERS",
+                                NULL, CopyRow, NULL);
+    *tags = Select(s, "select SEC$USER_NAME, SEC$KEY, SEC$VALUE, SEC$PLUGIN from SEC$USER_ATTRIBUTES", NULL, CopyRow,
+                   NULL);
+    /* The next listing sees what others committed meanwhile. */
+    isc_commit_retaining(status, &s->tr);
+    Check(status);
+    return accounts;
+}

@@ -31,6 +31,9 @@ int LeanLoadGrantees(LeanSession *s);
 int LeanLoadPrivileges(LeanSession *s, const char *account);
 // An account name's records, owned objects and given grants: three queries.
 int LeanLoadFootprint(LeanSession *s, const char *account);
+// Every account and every tag read in SQL from the security database, each
+// column copied out; the number of tags through `tags`.
+int LeanListAccountsSql(LeanSession *s, int *tags);
 // One statement without parameters, one round trip.
 void LeanExecute(LeanSession *s, const char *sql);
 

@@ -5,6 +5,8 @@
 #include "LeanClient.h"
 #include "ServerFixtures.h"
 #include "app/Startup.h"
+#include "accounts/ServiceAccountSource.h"
+#include "accounts/SqlAccountSource.h"
 #include "app/Unit1.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
@@ -52,6 +54,71 @@ void CompareListing(int accounts)
                 1.02, 1.10);
 }
 
+int TagCount()
+{
+    int tags = 0;
+    for (const TAccount &a : Form1->AccountList)
+        tags += static_cast<int>(a.Tags.size());
+    return tags;
+}
+
+// The listing through an account database (every account, inactive ones and
+// tags included) beside the lean client's same two queries, and beside the
+// service manager's listing that it replaces.
+void CompareSqlListing(const QString &db, int accounts)
+{
+    const QByteArray password = SysdbaPassword().toUtf8();
+    const QByteArray target = (QStringLiteral("localhost:") + db).toUtf8();
+    Form1->IBSecurityService1.Params = SysdbaParams();
+    Form1->IBSecurityService1.Attach();
+    Form1->Accounts = TSqlAccountSource::Open(db, SysdbaParams(), {});
+    LeanSession lean;
+    LeanOpen(&lean, target.constData(), "SYSDBA", password.constData());
+    int ourRows = 0, theirRows = 0, ourTags = 0, theirTags = 0;
+    const TPaired sql = RunPaired(
+        15,
+        [&] {
+            Form1->LoadUserList();
+            ourRows = static_cast<int>(Form1->AccountList.size());
+        },
+        [&] { theirRows = LeanListAccountsSql(&lean, &theirTags); },
+        [&] {
+            ourTags = TagCount();
+            RequireSameWork("accounts listed in SQL", ourRows, theirRows);
+            RequireSameWork("tags read", ourTags, theirTags);
+            RequireSameWork("rows in the grid", Form1->SG1->RowCount() - 1, theirRows);
+        });
+    LeanClose(&lean);
+    std::printf("accounts: %d listed into the grid from the account database (%d tags), %d by the lean client\n",
+                ourRows, ourTags, theirRows);
+    PrintPaired(QStringLiteral("list %1 accounts from the account database").arg(accounts),
+                QStringLiteral("lean C, same SQL"), sql, 1.02, 1.10);
+
+    // Against the service listing it replaces: both into the grid, on open attachments.
+    std::unique_ptr<TAccountSource> database = std::move(Form1->Accounts);
+    std::unique_ptr<TAccountSource> service = std::make_unique<TServiceAccountSource>(Form1->IBSecurityService1);
+    int serviceRows = 0, sqlRows = 0;
+    const TPaired versus = RunPaired(
+        15,
+        [&] {
+            Form1->Accounts.swap(database);
+            Form1->LoadUserList();
+            sqlRows = static_cast<int>(Form1->AccountList.size());
+            Form1->Accounts.swap(database);
+        },
+        [&] {
+            Form1->Accounts.swap(service);
+            Form1->LoadUserList();
+            serviceRows = static_cast<int>(Form1->AccountList.size());
+            Form1->Accounts.swap(service);
+        },
+        [&] { RequireSameWork("accounts listed by SQL and by the service (all active)", sqlRows, serviceRows); });
+    PrintPaired(QStringLiteral("list %1 accounts into the grid: account database").arg(accounts),
+                QStringLiteral("service manager"), versus, 1.00);
+    Form1->Accounts = std::move(service);
+    Form1->IBSecurityService1.Detach();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -64,6 +131,7 @@ int main(int argc, char **argv)
     CompareListing(1000);
     CreateAccounts(db, 1000, 5000);
     CompareListing(5000);
+    CompareSqlListing(db, 5000);
 
     // Memory: both windows on screen, 5,000 accounts and a 2,000-table matrix.
     const QString tables = MakeTablesDatabase(QStringLiteral("bench_memory.fdb"), 2000, QStringLiteral("KB_00001"));

@@ -688,6 +688,10 @@ QString TForm_Uprawnienia::GranteeHint(int row) const
     if (kind == TGranteeKind::Leftover)
         return QStringLiteral("brak konta na serwerze: uprawnienia zostały w bazie po usuniętym koncie; konto "
                               "o tej nazwie założone później dostanie je od razu");
+    // The account rows are the main window's: its record tells a suspended one.
+    const TAccount *account = kind == TGranteeKind::Account && row < accountRows ? Form1->AccountAt(row) : nullptr;
+    if (account && !account->Active)
+        return QStringLiteral("konto nieaktywne: uprawnienia są jego, ale nie może się zalogować");
     if (row > 0 && row < SG1->RowCount() && SG1->Cells(0, row) == QLatin1String("PUBLIC"))
         return QStringLiteral("PUBLIC to wszyscy: uprawnienia nadane PUBLIC ma każde konto");
     return QString();
@@ -701,6 +705,8 @@ void TForm_Uprawnienia::SG1_OnGetCellStyle(int row, QColor &colour, QFont &font)
         font.setItalic(true);
     } else if (kind == TGranteeKind::Role) {
         colour = QColor(40, 40, 120);
+    } else if (const TAccount *a = row < accountRows ? Form1->AccountAt(row) : nullptr; a && !a->Active) {
+        colour = Qt::darkGray;
     } else if (!GranteeHint(row).isEmpty()) {
         font.setBold(true);
     }

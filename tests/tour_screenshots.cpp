@@ -107,6 +107,7 @@ private slots:
     {
         for (const QString &name : Accounts)
             DropUserIfExists(name);
+        DropUserIfExists(QStringLiteral("EWA_ZAWIESZONA"));
     }
 
     void firstSteps()
@@ -183,6 +184,25 @@ private slots:
         ActivateMainWindow();
         QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
         QVERIFY(WaitFor(asked, 30000));
+
+        // With a known database the next login reads every account: a
+        // suspended one greyed, an administrator in bold, and tags.
+        Connection c(dbPath);
+        c.Exec(QStringLiteral("create user EWA_ZAWIESZONA password 'haslo' firstname 'Ewa' lastname 'Wiśniewska' "
+                              "inactive"));
+        c.Exec(QStringLiteral("alter user ANNA_NOWAK grant admin role tags (DZIAL = 'sprzedaż', POKOJ = '12')"));
+        ShowDetached();
+        LoginThroughDialog(QStringLiteral("SYSDBA"), SysdbaPassword());
+        ActivateMainWindow();
+        QVERIFY(SelectAccount(QStringLiteral("ANNA_NOWAK")) > 0);
+        Form1->resize(760, 361);
+        Save(Form1, QStringLiteral("account-flags.png"));
+        auto flags = WhenDialog(Form_EdycjaUsera, [] {
+            Save(Form_EdycjaUsera, QStringLiteral("user-editor-flags.png"));
+            QTest::mouseClick(Form_EdycjaUsera->btnAnuluj, Qt::LeftButton);
+        });
+        QTest::mouseClick(Form1->AdvGlowButton4, Qt::LeftButton);
+        QVERIFY(WaitFor(flags));
     }
 };
 

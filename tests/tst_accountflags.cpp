@@ -364,6 +364,9 @@ private slots:
             const int row = static_cast<int>(GridColumn(grid, 0).indexOf(QStringLiteral("T_INACT"))) + 1;
             grid->SetRow(row);
             QVERIFY(!Form_Uprawnienia->aOdbierzWszystko->isEnabled());
+            // Its own grants, shown as an account's, marked inactive.
+            QVERIFY2(Accessible(grid, 0, row).contains(QStringLiteral("konto nieaktywne")),
+                     qPrintable(Accessible(grid, 0, row)));
             QVERIFY(MatrixRow(QStringLiteral("KF_T")) > 0);
             QVERIFY2(MatrixRows().contains(QStringLiteral("KF_T:0----")), qPrintable(MatrixRows().join(' ')));
         });
