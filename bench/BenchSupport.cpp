@@ -101,17 +101,23 @@ double ResidentMiB()
     return -1;
 }
 
+QString TableName(int i)
+{
+    return QStringLiteral("T%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
 QString MakeTablesDatabase(const QString &fileName, int tables, const QString &grantee)
 {
     const QString path = fbtest::CreateDatabase(fileName, {});
     fbtest::Connection c(path);
+    // Names padded to five digits, as TableName makes them: unique up to 100,000 tables.
     c.Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < %1) do begin "
-                          "execute statement 'create table T' || lpad(i, 4, '0') || ' (id int not null primary key, "
+                          "execute statement 'create table T' || lpad(i, 5, '0') || ' (id int not null primary key, "
                           "name varchar(20))'; i = i + 1; end end")
                .arg(tables));
     if (!grantee.isEmpty())
         c.Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < %1) do begin "
-                              "execute statement 'grant all on T' || lpad(i, 4, '0') || ' to %2'; i = i + 1; end end")
+                              "execute statement 'grant all on T' || lpad(i, 5, '0') || ' to %2'; i = i + 1; end end")
                    .arg(tables)
                    .arg(grantee));
     return path;

@@ -26,8 +26,10 @@ void RequireSameWork(const char *what, long ours, long theirs);
 // Resident memory of this process, in MiB.
 double ResidentMiB();
 
-// A database of `tables` tables named T0000...; when `grantee` is given, it
-// holds all five privileges on each. Returns its path.
+// The name of table `i` in the benchmarks' databases: T00000, T00001...
+QString TableName(int i);
+// A database of `tables` tables named by TableName; when `grantee` is given,
+// it holds all five privileges on each. Returns its path.
 QString MakeTablesDatabase(const QString &fileName, int tables, const QString &grantee);
 // Logs the privileges window in as SYSDBA, with `account` the main window's
 // current row: the one the window selects when it shows.

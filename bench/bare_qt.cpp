@@ -2,10 +2,13 @@
 // of plain Qt widgets and nothing else (no server library, no pictures drawn,
 // no actions): the main window with its toolbar buttons, grid and status bar,
 // shown at once, and the login dialog's controls 200 ms later. Built also
-// with BARE_EMPTY: the two windows without any controls.
+// with BARE_EMPTY: the two windows without any controls. With --resident it
+// shows both windows at once, paints them, prints its resident memory in MiB
+// and ends: the reference for the program's own memory.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -16,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -58,6 +62,21 @@ int main(int argc, char **argv)
 #endif
 
     window.show();
+    if (app.arguments().contains(QStringLiteral("--resident"))) {
+        dialog.show();
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            window.repaint();
+            dialog.repaint();
+        }
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 1;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                std::printf("%.1f\n", line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0);
+        return 0;
+    }
     QTimer::singleShot(200, &dialog, [&dialog] { dialog.exec(); });
     return app.exec();
 }

@@ -1,7 +1,9 @@
 // GRANT ALL on every table of a 2,000-table database in one transaction, then
-// one matrix reload, paired with the lean C client running the same 2,000
-// statements through isc_dsql_execute_immediate and the reload query. Each
-// run starts connected with nothing pending.
+// one matrix reload; and REVOKE ALL on every table of one where the account
+// holds all five privileges on each, then one reload. Each is paired with the
+// lean C client running the same 2,000 statements through
+// isc_dsql_execute_immediate and the reload query. Each run starts connected
+// with nothing pending.
 #include "BenchSupport.h"
 #include "LeanClient.h"
 #include "ServerFixtures.h"
@@ -9,32 +11,32 @@
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
+#include <QAction>
 #include <QCheckBox>
 #include <cstdio>
 
 using namespace fbtest;
 
-int main(int argc, char **argv)
+namespace {
+
+const int tables = 2000;
+const QString account = QStringLiteral("KB_GRANTS");
+
+// `act` on every table of `path` against the lean client running
+// `statementTemplate` for each table and the account; afterwards `heldAfter`
+// cells hold a privilege.
+void CompareBulk(const QString &what, const QString &path, QAction *act, const QString &statementTemplate,
+                 int heldAfter)
 {
-    TApplication app(argc, argv);
-    app.Title = QStringLiteral("Kandrell");
-    CreateForms();
-    const int tables = 2000;
-    const QString account = QStringLiteral("KB_GRANTS");
-    const QString path = MakeTablesDatabase(QStringLiteral("bench_grants.fdb"), tables, QString());
-    PreparePrivilegesWindow(account);
     auto *f = Form_Uprawnienia;
-    f->show();
     f->ChooseKnownDatabase(path);
     f->cbxDlaWTabel->setChecked(true);
-
     const QByteArray database = (QStringLiteral("localhost:") + path).toUtf8();
     const QByteArray password = SysdbaPassword().toUtf8();
     const QByteArray grantee = account.toUtf8();
     std::vector<QByteArray> statements;
     for (int i = 0; i < tables; ++i)
-        statements.push_back(
-            QStringLiteral("GRANT ALL ON \"T%1\" TO USER \"%2\"").arg(i, 4, 10, QLatin1Char('0')).arg(account).toUtf8());
+        statements.push_back(statementTemplate.arg(TableName(i), account).toUtf8());
     LeanSession lean;
     LeanOpen(&lean, database.constData(), "SYSDBA", password.constData());
 
@@ -42,7 +44,7 @@ int main(int argc, char **argv)
     const TPaired result = RunPaired(
         11,
         [&] {
-            f->aGranAll->trigger();
+            act->trigger();
             ourHeld = 0;
             ourStatements = static_cast<int>(f->Session().PendingStatements().size());
             ourRecords = static_cast<int>(f->Access().RecordCount());
@@ -57,21 +59,41 @@ int main(int argc, char **argv)
         },
         [&] {
             RequireSameWork("statements run", ourStatements, static_cast<long>(statements.size()));
-            RequireSameWork("privilege records read", ourRecords, theirRecords);
-            RequireSameWork("cells held", ourHeld, 5 * tables);
+            // Nothing left after a revoke: both read no record, the grid holds none.
+            RequireSameWork("privilege records read", ourRecords + 1, theirRecords + 1);
+            RequireSameWork("cells held", ourHeld + 1, heldAfter + 1);
         },
         [&] {
-            if (f->Session().ChangesPending())
+            if (f->Session().ChangesPending()) {
                 f->Session().Rollback();
+                f->LoadPrivileges();
+            }
             LeanRollbackRetaining(&lean);
         });
     std::printf("cells held: %d in the matrix; privilege records read by the lean client: %d\n", ourHeld,
                 theirRecords);
-    PrintPaired(QStringLiteral("GRANT ALL on %1 tables in one transaction, then one reload").arg(tables),
-                QStringLiteral("lean C"), result, 1.05);
+    PrintPaired(what.arg(tables), QStringLiteral("lean C"), result, 1.02, 1.10);
     LeanClose(&lean);
     f->Session().Rollback();
     f->Session().IBDatabase1.Close();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    app.Title = QStringLiteral("Kandrell");
+    CreateForms();
+    PreparePrivilegesWindow(account);
+    Form_Uprawnienia->show();
+    CompareBulk(QStringLiteral("GRANT ALL on %1 tables in one transaction, then one reload"),
+                MakeTablesDatabase(QStringLiteral("bench_grants.fdb"), tables, QString()), Form_Uprawnienia->aGranAll,
+                QStringLiteral("GRANT ALL ON \"%1\" TO USER \"%2\""), 5 * tables);
+    CompareBulk(QStringLiteral("REVOKE ALL on %1 tables in one transaction, then one reload"),
+                MakeTablesDatabase(QStringLiteral("bench_revokes.fdb"), tables, account), Form_Uprawnienia->aRevokeAll,
+                QStringLiteral("REVOKE ALL ON \"%1\" FROM USER \"%2\""), 0);
+    Form_Uprawnienia->hide();
     DestroyForms();
     return 0;
 }

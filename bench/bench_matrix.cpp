@@ -1,9 +1,10 @@
-// Connecting and filling the privilege matrix for 2,000 tables and 500
-// procedures with 10,500 privilege records of the account's own and 50 of
-// 200 roles held, from an empty matrix as after "Rozłącz", paired with the
-// lean C client running the same queries; wall time and client CPU. Then the
-// cost of a refresh per privilege record, at three sizes, to show it stays
-// linear.
+// Connecting and filling the privilege matrix for 2,000, 8,000 and 20,000
+// tables and 500 procedures, the account holding all five privileges on each
+// table, execute on each procedure and 50 of 200 roles, from an empty matrix
+// as after "Rozłącz", paired with the lean C client running the same queries;
+// wall time and client CPU. The client's work per object must not grow with
+// the size. Then the cost of a refresh per privilege record, at three shares
+// of the 2,000 tables, to show it stays linear.
 #include "BenchSupport.h"
 #include "LeanClient.h"
 #include "ServerFixtures.h"
@@ -18,47 +19,46 @@
 
 using namespace fbtest;
 
-int main(int argc, char **argv)
+namespace {
+
+const int procedures = 500, roles = 200, held = 50;
+const QString account = QStringLiteral("KB_MATRIX");
+
+QString MakeMatrixDatabase(int tables)
 {
-    TApplication app(argc, argv);
-    app.Title = QStringLiteral("Kandrell");
-    CreateForms();
-    const int tables = 2000, procedures = 500, roles = 200, held = 50;
-    const QString account = QStringLiteral("KB_MATRIX");
-    const QString path = MakeTablesDatabase(QStringLiteral("bench_matrix.fdb"), tables, account);
-    {
-        // Procedures the account may execute; roles with SELECT on five
-        // tables each, a quarter of them held by the account.
-        Connection c(path);
-        c.Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < %1) do begin "
-                              "execute statement 'create procedure P' || lpad(i, 4, '0') || ' as begin end'; "
-                              "execute statement 'grant execute on procedure P' || lpad(i, 4, '0') || ' to %2'; "
-                              "i = i + 1; end end")
-                   .arg(procedures)
-                   .arg(account));
-        c.Exec(QStringLiteral("execute block as declare i int = 0; declare j int; begin while (i < %1) do begin "
-                              "execute statement 'create role R' || lpad(i, 4, '0'); j = 0; while (j < 5) do begin "
-                              "execute statement 'grant select on T' || lpad(mod(i * 5 + j, %2), 4, '0') || ' to role R' "
-                              "|| lpad(i, 4, '0'); j = j + 1; end "
-                              "if (i < %3) then execute statement 'grant R' || lpad(i, 4, '0') || ' to %4'; "
-                              "i = i + 1; end end")
-                   .arg(roles)
-                   .arg(tables)
-                   .arg(held)
-                   .arg(account));
-    }
-    // The window on screen, as the administrator has it: every fill reaches a live view.
+    const QString path = MakeTablesDatabase(QStringLiteral("bench_matrix%1.fdb").arg(tables), tables, account);
+    // Procedures the account may execute; roles with SELECT on five tables
+    // each, a quarter of them held by the account.
+    Connection c(path);
+    c.Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < %1) do begin "
+                          "execute statement 'create procedure P' || lpad(i, 4, '0') || ' as begin end'; "
+                          "execute statement 'grant execute on procedure P' || lpad(i, 4, '0') || ' to %2'; "
+                          "i = i + 1; end end")
+               .arg(procedures)
+               .arg(account));
+    c.Exec(QStringLiteral("execute block as declare i int = 0; declare j int; begin while (i < %1) do begin "
+                          "execute statement 'create role R' || lpad(i, 4, '0'); j = 0; while (j < 5) do begin "
+                          "execute statement 'grant select on T' || lpad(mod(i * 5 + j, %2), 5, '0') || ' to role R' "
+                          "|| lpad(i, 4, '0'); j = j + 1; end "
+                          "if (i < %3) then execute statement 'grant R' || lpad(i, 4, '0') || ' to %4'; "
+                          "i = i + 1; end end")
+               .arg(roles)
+               .arg(tables)
+               .arg(held)
+               .arg(account));
+    return path;
+}
+
+void CompareMatrix(const QString &path, int tables, int pairs)
+{
     auto *f = Form_Uprawnienia;
-    Form1->LoginUser = QStringLiteral("SYSDBA");
-    PreparePrivilegesWindow(account);
-    f->show();
     const QByteArray database = (QStringLiteral("localhost:") + path).toUtf8();
     const QByteArray password = SysdbaPassword().toUtf8();
     const QByteArray grantee = account.toUtf8();
 
     int ourRows = 0, ourHeld = 0, ourRecords = 0, ourGrantees = 0, theirRows = 0, theirRecords = 0, theirGrantees = 0;
     const TPaired result = RunPaired(
-        21,
+        pairs,
         [&] {
             f->ChooseKnownDatabase(path);
             ourRows = f->SG2->RowCount() - 1;
@@ -96,8 +96,14 @@ int main(int argc, char **argv)
                     .arg(procedures)
                     .arg(roles),
                 QStringLiteral("lean C"), result, 1.02, 1.10);
+    std::printf("  client CPU above the lean client's, per object: %.2f us\n",
+                (result.oursCpu - result.theirsCpu) / ourRows * 1e6);
+}
 
-    // Refresh cost per record: grants on a quarter, half and all of the tables.
+// Refresh cost per record: grants on a quarter, half and all of the tables.
+void CompareRefreshShares(const QString &path, int tables)
+{
+    auto *f = Form_Uprawnienia;
     f->ChooseKnownDatabase(path);
     std::printf("LoadPrivileges per privilege record (linear when it stays flat):\n");
     for (int share : {4, 2, 1}) {
@@ -119,7 +125,37 @@ int main(int argc, char **argv)
     }
     f->Session().Rollback();
     f->Session().IBDatabase1.Close();
-    f->hide();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    app.Title = QStringLiteral("Kandrell");
+    CreateForms();
+    // The window on screen, as the administrator has it: every fill reaches a live view.
+    Form1->LoginUser = QStringLiteral("SYSDBA");
+    PreparePrivilegesWindow(account);
+    Form_Uprawnienia->show();
+    // Sizes from the command line, for profiling one of them.
+    QList<int> sizes;
+    for (const QString &arg : app.arguments().mid(1))
+        sizes << arg.toInt();
+    if (sizes.isEmpty())
+        sizes = {2000, 8000, 20000};
+    QString first;
+    for (int tables : sizes) {
+        const QString path = MakeMatrixDatabase(tables);
+        if (first.isEmpty())
+            first = path;
+        // Fewer pairs where one pair takes seconds; fewer still when asked,
+        // for running under a profiler.
+        const int pairs = qEnvironmentVariableIntValue("KANDRELL_BENCH_PAIRS");
+        CompareMatrix(path, tables, pairs > 0 ? pairs : tables <= 2000 ? 21 : tables <= 8000 ? 11 : 7);
+    }
+    CompareRefreshShares(first, sizes.first());
+    Form_Uprawnienia->hide();
     DestroyForms();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
+#include <QProcess>
 #include <QTimer>
 #include <cstdio>
 
@@ -119,6 +120,17 @@ void CompareSqlListing(const QString &db, int accounts)
     Form1->IBSecurityService1.Detach();
 }
 
+// The bare Qt program's resident memory with the same two windows shown.
+double BareQtResidentMiB()
+{
+    QProcess bare;
+    bare.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bare_qt"),
+               {QStringLiteral("--resident")});
+    if (!bare.waitForFinished(30000) || bare.exitCode() != 0)
+        return -1;
+    return bare.readAllStandardOutput().trimmed().toDouble();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -157,10 +169,10 @@ int main(int argc, char **argv)
         Form_Uprawnienia->SG2->viewport()->repaint();
     }
     const double rss = ResidentMiB();
-    std::printf("resident memory, %d accounts listed and a %d-table matrix shown\n  %.1f MiB (target at most 60 "
-                "MiB): %s\n",
+    std::printf("resident memory, %d accounts listed and a %d-table matrix shown\n  kandrell:   %.1f MiB (target at "
+                "most 60 MiB): %s\n  bare Qt:    %.1f MiB, the same windows without data\n",
                 Form1->SG1->RowCount() - 1, Form_Uprawnienia->SG2->RowCount() - 1, rss,
-                rss <= 60 ? "met" : "NOT met");
+                rss <= 60 ? "met" : "NOT met", BareQtResidentMiB());
     Form_Uprawnienia->Session().IBDatabase1.Close();
     Form_Uprawnienia->hide();
     Form1->IBSecurityService1.Detach();

@@ -3,6 +3,7 @@
    medians and their difference. Usage: startup_probe TITLE PAIRS PROG_A PROG_B */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -73,11 +74,17 @@ static double RunOnce(Display *d, const char *program, const char *title)
     const Window root = DefaultRootWindow(d);
     double mapped = -1;
     while (mapped < 0) {
-        XEvent e;
-        XNextEvent(d, &e);
-        if (e.type == MapNotify && TitledAndViewable(d, root, title))
-            mapped = Now();
-        if (Now() - start > 30) {
+        /* A program that never maps a window sends no event: wait in short steps. */
+        if (!XPending(d)) {
+            struct pollfd connection = {ConnectionNumber(d), POLLIN, 0};
+            poll(&connection, 1, 100);
+        } else {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == MapNotify && TitledAndViewable(d, root, title))
+                mapped = Now();
+        }
+        if (mapped < 0 && Now() - start > 30) {
             fprintf(stderr, "%s: no window titled %s within 30 s\n", program, title);
             exit(2);
         }
@@ -131,8 +138,8 @@ int main(int argc, char **argv)
     }
     const double ma = Median(a, pairs) * 1000, mb = Median(b, pairs) * 1000;
     printf("process start to the login dialog mapped (Xvfb, window manager)\n  kandrell:   median %6.1f ms\n"
-           "  reference:  median %6.1f ms\n  difference %.1f ms (target at most 30 ms): %s\n",
-           ma, mb, ma - mb, ma - mb <= 30 ? "met" : "NOT met");
+           "  reference:  median %6.1f ms\n  difference %.1f ms (target at most 20 ms): %s\n",
+           ma, mb, ma - mb, ma - mb <= 20 ? "met" : "NOT met");
     XCloseDisplay(d);
     return 0;
 }

@@ -192,7 +192,16 @@ QWidget *MakeButtonStrip(TForm *form, QFrame *&bevel, TAdvGlowButton *ok, TAdvGl
 TFilterEdit::TFilterEdit(const QString &placeholder, QWidget *parent) : QLineEdit(parent)
 {
     setPlaceholderText(placeholder);
-    setClearButtonEnabled(true);
+}
+
+void TFilterEdit::showEvent(QShowEvent *event)
+{
+    // The clear button's picture comes from the desktop's icon theme, a
+    // search that costs a fifth of the program's start: paid when the box
+    // first shows, not for a window built at start and shown later.
+    if (!isClearButtonEnabled())
+        setClearButtonEnabled(true);
+    QLineEdit::showEvent(event);
 }
 
 void TFilterEdit::keyPressEvent(QKeyEvent *event)

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -138,18 +139,27 @@ private:
     TAdvStringGrid *grid;
 };
 
+// The column header, one line of text at a fixed height. Its size hint
+// measures no label: the view asks for it whenever a column or a header text
+// changes, and measuring every label each time made up most of building a grid.
+class TGridHeader : public QHeaderView {
+public:
+    explicit TGridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+    QSize sizeHint() const override
+    {
+        // What the style gives a one-line label, never below the fixed height.
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+        return {length(), std::max(minimumHeight(), fontMetrics().height() + 2 * margin)};
+    }
+};
+
 TAdvStringGrid::TAdvStringGrid(int colCount, QWidget *parent)
     : QTableView(parent), gridModel(new TGridModel(this)), colCount(colCount),
       cells(static_cast<size_t>(colCount) * 2), alignments(static_cast<size_t>(colCount) * 2, Qt::AlignLeft)
 {
-    setModel(gridModel);
-    setItemDelegate(new TGridDelegate(this));
-    setEditTriggers(NoEditTriggers);
-    setSelectionBehavior(SelectRows);
-    setSelectionMode(SingleSelection);
-    setShowGrid(true);
-    setWordWrap(false);
-    setTabKeyNavigation(false);
+    // The headers are set up before the model comes: a hidden row header is
+    // never measured, and the sections are made once, already sized.
+    setHorizontalHeader(new TGridHeader(this));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(22);
@@ -158,6 +168,14 @@ TAdvStringGrid::TAdvStringGrid(int colCount, QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setModel(gridModel);
+    setItemDelegate(new TGridDelegate(this));
+    setEditTriggers(NoEditTriggers);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setShowGrid(true);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ShowFocused(true);
