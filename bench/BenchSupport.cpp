@@ -1,12 +1,14 @@
 #include "BenchSupport.h"
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include "ServerFixtures.h"
 #include "app/Unit1.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/StringGrid.h"
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -27,19 +29,29 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// Pages the kernel had to hand this process: each costs client CPU time
+// that no instruction count shows.
+double MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
 struct TTimes {
-    double wall, cpu;
+    double wall, cpu, faults;
 };
 
 TTimes Timed(const std::function<void()> &work, const std::function<void()> &prepare)
 {
     if (prepare)
         prepare();
+    const double faults = MinorFaults();
     const double cpu = ProcessCpuSeconds();
     QElapsedTimer clock;
     clock.start();
     work();
-    return {clock.nsecsElapsed() / 1e9, ProcessCpuSeconds() - cpu};
+    return {clock.nsecsElapsed() / 1e9, ProcessCpuSeconds() - cpu, MinorFaults() - faults};
 }
 
 } // namespace
@@ -47,7 +59,7 @@ TTimes Timed(const std::function<void()> &work, const std::function<void()> &pre
 TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::function<void()> &theirs,
                   const std::function<void()> &checkPair, const std::function<void()> &prepare)
 {
-    std::vector<double> a, b, ratios, aCpu, bCpu, cpuRatios;
+    std::vector<double> a, b, ratios, aCpu, bCpu, cpuRatios, aFaults, bFaults;
     for (int i = 0; i < pairs; ++i) {
         TTimes x, y;
         if (i % 2 == 0) {
@@ -64,8 +76,11 @@ TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::funct
         aCpu.push_back(x.cpu);
         bCpu.push_back(y.cpu);
         cpuRatios.push_back(y.cpu > 0 ? x.cpu / y.cpu : 0);
+        aFaults.push_back(x.faults);
+        bFaults.push_back(y.faults);
     }
-    return {Median(a), Median(b), Median(ratios), Median(aCpu), Median(bCpu), Median(cpuRatios)};
+    return {Median(a),    Median(b),    Median(ratios),  Median(aCpu),
+            Median(bCpu), Median(cpuRatios), Median(aFaults), Median(bFaults)};
 }
 
 void PrintPaired(const QString &what, const QString &reference, const TPaired &r, double target, double cpuTarget)
@@ -78,7 +93,8 @@ void PrintPaired(const QString &what, const QString &reference, const TPaired &r
                 qPrintable(reference), r.theirsCpu, r.cpuRatio);
     if (cpuTarget > 0)
         std::printf(" (target at most %.2f): %s", cpuTarget, r.cpuRatio <= cpuTarget ? "met" : "NOT met");
-    std::printf("\n");
+    std::printf("\n  pages faulted in: kandrell median %.0f, %s median %.0f\n", r.oursFaults, qPrintable(reference),
+                r.theirsFaults);
     std::fflush(stdout);
 }
 
@@ -106,9 +122,27 @@ QString TableName(int i)
     return QStringLiteral("T%1").arg(i, 5, 10, QLatin1Char('0'));
 }
 
-QString MakeTablesDatabase(const QString &fileName, int tables, const QString &grantee)
+namespace {
+
+// Forced writes on or off: off while a large database is built, since the
+// server then waits for the disk at every page of every new table.
+void SetForcedWrites(const QString &path, bool on)
 {
-    const QString path = fbtest::CreateDatabase(fileName, {});
+    QProcess gfix;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    environment.insert(QStringLiteral("ISC_PASSWORD"), fbtest::SysdbaPassword());
+    gfix.setProcessEnvironment(environment);
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), on ? QStringLiteral("sync") : QStringLiteral("async"),
+                                        QStringLiteral("localhost:") + path});
+    if (!gfix.waitForFinished(60000) || gfix.exitCode() != 0) {
+        std::fprintf(stderr, "gfix -write failed: %s\n", gfix.readAllStandardError().constData());
+        std::exit(1);
+    }
+}
+
+void MakeTables(const QString &path, int tables, const QString &grantee)
+{
     fbtest::Connection c(path);
     // Names padded to five digits, as TableName makes them: unique up to 100,000 tables.
     c.Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < %1) do begin "
@@ -120,6 +154,20 @@ QString MakeTablesDatabase(const QString &fileName, int tables, const QString &g
                               "execute statement 'grant all on T' || lpad(i, 5, '0') || ' to %2'; i = i + 1; end end")
                    .arg(tables)
                    .arg(grantee));
+}
+
+} // namespace
+
+QString MakeTablesDatabase(const QString &fileName, int tables, const QString &grantee,
+                           const std::function<void(const QString &path)> &alsoMake)
+{
+    const QString path = fbtest::CreateDatabase(fileName, {});
+    SetForcedWrites(path, false);
+    MakeTables(path, tables, grantee);
+    if (alsoMake)
+        alsoMake(path);
+    // Measured as the server keeps any other database.
+    SetForcedWrites(path, true);
     return path;
 }
 

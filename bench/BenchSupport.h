@@ -8,6 +8,8 @@
 struct TPaired {
     double ours = 0, theirs = 0, ratio = 0;
     double oursCpu = 0, theirsCpu = 0, cpuRatio = 0;
+    // Minor page faults of a run, the kernel's share of the client CPU.
+    double oursFaults = 0, theirsFaults = 0;
 };
 
 // Runs `ours` and `theirs` `pairs` times each, in the same process, the order
@@ -30,7 +32,9 @@ double ResidentMiB();
 QString TableName(int i);
 // A database of `tables` tables named by TableName; when `grantee` is given,
 // it holds all five privileges on each. Returns its path.
-QString MakeTablesDatabase(const QString &fileName, int tables, const QString &grantee);
+// `alsoMake` adds more to it before it is done.
+QString MakeTablesDatabase(const QString &fileName, int tables, const QString &grantee,
+                           const std::function<void(const QString &path)> &alsoMake = {});
 // Logs the privileges window in as SYSDBA, with `account` the main window's
 // current row: the one the window selects when it shows.
 void PreparePrivilegesWindow(const QString &account);

@@ -26,27 +26,27 @@ const QString account = QStringLiteral("KB_MATRIX");
 
 QString MakeMatrixDatabase(int tables)
 {
-    const QString path = MakeTablesDatabase(QStringLiteral("bench_matrix%1.fdb").arg(tables), tables, account);
     // Procedures the account may execute; roles with SELECT on five tables
     // each, a quarter of them held by the account.
-    Connection c(path);
-    c.Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < %1) do begin "
-                          "execute statement 'create procedure P' || lpad(i, 4, '0') || ' as begin end'; "
-                          "execute statement 'grant execute on procedure P' || lpad(i, 4, '0') || ' to %2'; "
-                          "i = i + 1; end end")
-               .arg(procedures)
-               .arg(account));
-    c.Exec(QStringLiteral("execute block as declare i int = 0; declare j int; begin while (i < %1) do begin "
-                          "execute statement 'create role R' || lpad(i, 4, '0'); j = 0; while (j < 5) do begin "
-                          "execute statement 'grant select on T' || lpad(mod(i * 5 + j, %2), 5, '0') || ' to role R' "
-                          "|| lpad(i, 4, '0'); j = j + 1; end "
-                          "if (i < %3) then execute statement 'grant R' || lpad(i, 4, '0') || ' to %4'; "
-                          "i = i + 1; end end")
-               .arg(roles)
-               .arg(tables)
-               .arg(held)
-               .arg(account));
-    return path;
+    return MakeTablesDatabase(QStringLiteral("bench_matrix%1.fdb").arg(tables), tables, account, [tables](const QString &path) {
+        Connection c(path);
+        c.Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < %1) do begin "
+                              "execute statement 'create procedure P' || lpad(i, 4, '0') || ' as begin end'; "
+                              "execute statement 'grant execute on procedure P' || lpad(i, 4, '0') || ' to %2'; "
+                              "i = i + 1; end end")
+                   .arg(procedures)
+                   .arg(account));
+        c.Exec(QStringLiteral("execute block as declare i int = 0; declare j int; begin while (i < %1) do begin "
+                              "execute statement 'create role R' || lpad(i, 4, '0'); j = 0; while (j < 5) do begin "
+                              "execute statement 'grant select on T' || lpad(mod(i * 5 + j, %2), 5, '0') || ' to role R' "
+                              "|| lpad(i, 4, '0'); j = j + 1; end "
+                              "if (i < %3) then execute statement 'grant R' || lpad(i, 4, '0') || ' to %4'; "
+                              "i = i + 1; end end")
+                   .arg(roles)
+                   .arg(tables)
+                   .arg(held)
+                   .arg(account));
+    });
 }
 
 void CompareMatrix(const QString &path, int tables, int pairs)
