@@ -374,6 +374,25 @@ private slots:
         TKnownDatabases::Remember(foreign);
     }
 
+    // A server admin other than SYSDBA logs in: the account database is
+    // attached with RDB$ADMIN, which it holds there, so it sees and changes
+    // every account; without the role it would see only its own.
+    void anAdminLoginAttachesWithTheRdbAdminRole()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        Connection(FlagsDatabase()).Exec(QStringLiteral("grant RDB$ADMIN to KF_ADMIN"));
+        ShowDetached();
+        LoginThroughDialog(QStringLiteral("KF_ADMIN"), QStringLiteral("x"));
+        QVERIFY(Form1->IBSecurityService1.Active());
+        ActivateMainWindow();
+        QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + FlagsDatabase());
+        QVERIFY(GridColumn(Form1->SG1, 0).contains(QStringLiteral("T_INACT")));
+        EditAccount(QStringLiteral("KF_PLAIN"), [](TForm_EdycjaUsera *f) { SetChecked(f->cbxAktywne, false); });
+        QCOMPARE(SecUser(QStringLiteral("KF_PLAIN")), QStringLiteral("KF_PLAIN|<null>|FALSE|FALSE"));
+        LogInAgain();
+    }
+
     // With no account database: the service manager's listing and refusals,
     // as before, the flags disabled with the hint; an edit of the first name
     // still keeps every tag.
