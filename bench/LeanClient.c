@@ -381,8 +381,12 @@ int LeanListAccountsSql(LeanSession *s, int *tags)
                                 NULL, CopyRow, NULL);
     *tags = Select(s, "select SEC$USER_NAME, SEC$KEY, SEC$VALUE, SEC$PLUGIN from SEC$USER_ATTRIBUTES", NULL, CopyRow,
                    NULL);
-    /* The next listing sees what others committed meanwhile. */
-    isc_commit_retaining(status, &s->tr);
+    /* The next listing sees what others committed meanwhile: the server
+       reads the security database anew for a new transaction only (a
+       retained one keeps the accounts it read). */
+    isc_commit_transaction(status, &s->tr);
+    Check(status);
+    isc_start_transaction(status, &s->tr, 1, &s->db, 0, NULL);
     Check(status);
     return accounts;
 }

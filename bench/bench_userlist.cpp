@@ -70,6 +70,11 @@ void CompareSqlListing(const QString &db, int accounts)
 {
     const QByteArray password = SysdbaPassword().toUtf8();
     const QByteArray target = (QStringLiteral("localhost:") + db).toUtf8();
+    // Every fifth account tagged twice, as another tool may have left them.
+    Connection(db).Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < %1) do begin "
+                                       "execute statement 'alter user KB_' || lpad(i, 5, '0') || ' tags (DZIAL = "
+                                       "''kadry'', POKOJ = ''' || i || ''')'; i = i + 5; end end")
+                            .arg(accounts));
     Form1->IBSecurityService1.Params = SysdbaParams();
     Form1->IBSecurityService1.Attach();
     Form1->Accounts = TSqlAccountSource::Open(db, SysdbaParams(), {});
