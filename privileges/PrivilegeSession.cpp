@@ -160,8 +160,9 @@ TPrivilegeSession::TPrivilegeSession()
     IBTransaction1.LockTimeout = LockTimeoutSeconds;
     // Every read shows what the server holds now, and a change another
     // administrator committed to the same table meanwhile does not make the
-    // commit fail; nor does a long-open window hold back garbage collection.
+    // commit fail. Read-only until the first change (StartWriting).
     IBTransaction1.ReadCommitted = true;
+    IBTransaction1.ReadOnly = true;
     IBTransactionRaport.ReadOnly = true;
 }
 
@@ -193,6 +194,27 @@ void TPrivilegeSession::Forget()
     pending.clear();
     // Savepoints belong to the transaction just ended.
     undoSteps.clear();
+    // The next transaction only reads, until the next change.
+    IBTransaction1.ReadOnly = true;
+}
+
+void TPrivilegeSession::StartWriting()
+{
+    if (!IBTransaction1.ReadOnly)
+        return;
+    // Nothing is pending in a read-only transaction: ending it loses nothing.
+    if (IBTransaction1.InTransaction())
+        IBTransaction1.Commit();
+    IBTransaction1.ReadOnly = false;
+}
+
+void TPrivilegeSession::StopWritingIfIdle()
+{
+    if (IBTransaction1.ReadOnly || !pending.isEmpty() || !undoSteps.empty())
+        return;
+    // Every change was refused or undone: the transaction holds none.
+    IBTransaction1.Rollback();
+    Forget();
 }
 
 // --- Reads ---
@@ -478,6 +500,7 @@ int TPrivilegeSession::RunChange(const std::vector<QStringList> &groups, const T
     const qsizetype before = pending.size();
     bool set = false;
     try {
+        StartWriting();
         Execute(QStringLiteral("SAVEPOINT ") + savepoint);
         set = true;
         for (const QStringList &group : groups)
@@ -494,6 +517,7 @@ int TPrivilegeSession::RunChange(const std::vector<QStringList> &groups, const T
         undoSteps.push_back({savepoint, before});
     else if (set)
         Execute(QStringLiteral("RELEASE SAVEPOINT ") + savepoint + QStringLiteral(" ONLY")); // nothing to undo
+    StopWritingIfIdle();
     return taken;
 }
 
@@ -536,6 +560,7 @@ void TPrivilegeSession::Undo()
     Execute(QStringLiteral("RELEASE SAVEPOINT ") + step.Savepoint + QStringLiteral(" ONLY"));
     undoSteps.pop_back();
     pending.resize(step.Pending);
+    StopWritingIfIdle();
 }
 
 void TPrivilegeSession::Commit()

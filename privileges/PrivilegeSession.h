@@ -103,6 +103,12 @@ private:
     QString ReadOwner(TObjectKind kind, const QString &name);
     // The views that select from `relation` (a table or a view).
     QStringList ReadViewsOver(const QString &relation);
+    // The window reads in a read-only transaction, which holds back no
+    // garbage collection however long the window stays open; the first
+    // change ends it and starts a read-write one, and once nothing is left
+    // to commit or undo that one ends too.
+    void StartWriting();
+    void StopWritingIfIdle();
     void Forget();
 
     TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole, sqlRoleCounts, sqlRaport, sqlDostep,

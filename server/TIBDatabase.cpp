@@ -198,8 +198,10 @@ void TIBTransaction::StartTransaction()
     // attachment's uncommitted change to the same record must not hold this
     // program indefinitely.
     std::vector<char> tpb;
-    if (ReadOnly) {
+    if (ReadOnly && !ReadCommitted) {
         tpb = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_read, isc_tpb_nowait};
+    } else if (ReadOnly) {
+        tpb = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_read, isc_tpb_nowait};
     } else if (LockTimeout > 0 || ReadCommitted) {
         tpb = {isc_tpb_version3};
         if (ReadCommitted)

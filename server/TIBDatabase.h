@@ -66,12 +66,16 @@ public:
     // Seconds a statement waits for a record that another transaction holds,
     // taken when the transaction starts; 0 waits without limit.
     int LockTimeout = 0;
-    // A read-only snapshot: one consistent view of what was committed when
-    // it started, that can change nothing. Taken when the transaction starts.
+    // Changes nothing. Alone, a snapshot: one consistent view of what was
+    // committed when it started. With ReadCommitted, the server counts it as
+    // committed from the start, so however long it stays open it holds back
+    // no garbage collection. Taken when the transaction starts.
     bool ReadOnly = false;
     // Read committed, record version: each statement sees what other
     // attachments have committed by then, and a record another attachment
-    // changed and committed can be changed again. Taken when the transaction starts.
+    // changed and committed can be changed again. Read-write, it holds back
+    // the server's garbage collection while it stays open, as a snapshot
+    // does. Taken when the transaction starts.
     bool ReadCommitted = false;
 
     bool InTransaction() const { return bool(handle); }

@@ -25,6 +25,23 @@ QString RowOf(const QString &table)
     return rows.isEmpty() ? QString() : rows.first();
 }
 
+// "held" while another attachment (the window's) has a transaction the
+// server's oldest snapshot has not passed, so that garbage collection stops
+// there; "free" otherwise. A few transactions first let the server
+// move the oldest snapshot on.
+QString GarbageCollection(const QString &path)
+{
+    for (int i = 0; i < 3; ++i)
+        IsqlColumn(path, QStringLiteral("current_transaction"), QStringLiteral("from RDB$DATABASE"));
+    return IsqlColumn(path,
+                      QStringLiteral("iif(exists(select * from MON$TRANSACTIONS t join MON$ATTACHMENTS a "
+                                     "on a.MON$ATTACHMENT_ID = t.MON$ATTACHMENT_ID where a.MON$SYSTEM_FLAG = 0 "
+                                     "and a.MON$ATTACHMENT_ID <> current_connection "
+                                     "and t.MON$TRANSACTION_ID >= d.MON$OLDEST_SNAPSHOT), 'held', 'free')"),
+                      QStringLiteral("from MON$DATABASE d"))
+        .join(',');
+}
+
 } // namespace
 
 class FreshnessTest : public QObject {
@@ -93,6 +110,32 @@ private slots:
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
         QCOMPARE(Privileges(dbPath, Ala), (QStringList{"T:D0", "T:I0"}));
+    }
+
+    // A window left open holds back no garbage collection: it reads in a
+    // read-only transaction, writes only while a change is pending, and
+    // reads only again once nothing is left to commit, roll back or undo.
+    void anOpenWindowHoldsBackNoGarbageCollection()
+    {
+        InPrivilegesWindow(Ala, [this] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            QCOMPARE(GarbageCollection(dbPath), QStringLiteral("free"));
+            PressSpaceOn(1, MatrixRow(QStringLiteral("T"))); // SELECT on T, pending
+            QCOMPARE(GarbageCollection(dbPath), QStringLiteral("held"));
+            f->aCofnij->trigger(); // nothing left pending
+            QVERIFY(!f->Session().ChangesPending());
+            QCOMPARE(GarbageCollection(dbPath), QStringLiteral("free"));
+            PressSpaceOn(2, MatrixRow(QStringLiteral("T"))); // INSERT on T
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton); // Zatwierdź
+            QCOMPARE(GarbageCollection(dbPath), QStringLiteral("free"));
+            PressSpaceOn(1, MatrixRow(QStringLiteral("U")));
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton); // Odrzuć
+            QCOMPARE(GarbageCollection(dbPath), QStringLiteral("free"));
+            QCOMPARE(RowOf(QStringLiteral("T")), QStringLiteral("T:-0---"));
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QCOMPARE(Privileges(dbPath, Ala), QStringList{"T:I0"});
     }
 
     // F5 reads the objects, the grantees, the roles and the matrix again,
