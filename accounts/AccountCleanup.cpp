@@ -1,6 +1,8 @@
 #include "accounts/AccountCleanup.h"
+#include "privileges/PrivilegeSession.h"
 #include "server/Errors.h"
 #include "server/TIBQuery.h"
+#include <algorithm>
 
 namespace {
 
@@ -15,9 +17,11 @@ void Execute(TIBDatabase &db, TIBTransaction &transaction, const QString &sql)
 QStringList RemainingRecords(TIBDatabase &db, TIBTransaction &transaction, const QString &account)
 {
     TIBQuery query(&db, &transaction);
-    query.SQL = QStringList{QStringLiteral(
-        "select RDB$RELATION_NAME, RDB$PRIVILEGE, RDB$FIELD_NAME, RDB$GRANTOR, RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES "
-        "where RDB$USER = :KONTO and RDB$USER_TYPE = 8 and RDB$GRANT_OPTION is not null")};
+    // By the rule the footprint was read by: the system's records are no one's to take.
+    query.SQL = QStringList{QStringLiteral("select RDB$RELATION_NAME, RDB$PRIVILEGE, RDB$FIELD_NAME, RDB$GRANTOR, "
+                                           "RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES where RDB$USER = :KONTO and "
+                                           "RDB$USER_TYPE = 8 and ") +
+                            DatabaseRecordsCondition(QString())};
     query.ParamByName(QStringLiteral("KONTO")).SetAsString(account);
     query.Open();
     QStringList remaining;
@@ -41,19 +45,45 @@ TAccountCleanup::~TAccountCleanup()
     RollbackAll();
 }
 
-void TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, const QStringList &params,
-                              const QString &login)
+void TAccountCleanup::Revoke(TOpen &attached, const TAccountFootprint &footprint, const QString &login)
+{
+    if (login == QLatin1String("SYSDBA")) {
+        Execute(*attached.Database, *attached.Transaction, RevokeEverythingStatement(footprint.Account));
+        return;
+    }
+    // Each record in its grantor's name; one the server refuses stays, and is said.
+    for (const QString &statement : RevokeRecordStatements(footprint.Held, footprint.Account, login)) {
+        try {
+            Execute(*attached.Database, *attached.Transaction, statement);
+        } catch (const EIBError &e) {
+            if (e.ConnectionLost || e.Conflict)
+                throw;
+        }
+    }
+}
+
+bool TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, const QStringList &params,
+                              const QString &login, const TProgress &progress)
 {
     RollbackAll();
     results.clear();
+    const int count = static_cast<int>(std::count_if(footprints.begin(), footprints.end(), [](const TAccountFootprint &f) {
+        return f.SameAs.isEmpty() && f.Opened && f.HoldsAnything();
+    }));
+    int done = 0;
     for (const TAccountFootprint &footprint : footprints) {
-        if (footprint.Opened && !footprint.HoldsAnything() && footprint.Owned.empty())
+        if (!footprint.SameAs.isEmpty() || (footprint.Opened && !footprint.HoldsAnything() && footprint.Owned.empty()))
             continue;
-        TResult result{footprint.Database, footprint.Error, {}, {}, footprint.OwnedWarning()};
+        TResult result{footprint.Database, footprint.Error, {}, {}, footprint.OwnedWarning(), footprint.HoldsAnything()};
         if (!footprint.Opened || !footprint.HoldsAnything()) {
             results.push_back(result);
             continue;
         }
+        if (progress && !progress(done, count, footprint.Database)) {
+            RollbackAll();
+            return false;
+        }
+        ++done;
         TOpen attached;
         try {
             attached.Database = std::make_unique<TIBDatabase>();
@@ -61,33 +91,39 @@ void TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, 
             attached.Database->SetParams(params);
             attached.Database->Open();
             attached.Transaction = std::make_unique<TIBTransaction>(attached.Database.get());
+            // Another attachment's uncommitted change to one of these records
+            // must not hold the program: after the wait the revoke fails and is said.
+            attached.Transaction->LockTimeout = TPrivilegeSession::LockTimeoutSeconds;
             attached.Transaction->StartTransaction();
-            if (login == QLatin1String("SYSDBA")) {
-                Execute(*attached.Database, *attached.Transaction, RevokeEverythingStatement(footprint.Account));
-            } else {
-                // Each record in its grantor's name; one the server refuses stays, and is said.
-                for (const QString &statement : RevokeRecordStatements(footprint.Held, footprint.Account, login)) {
-                    try {
-                        Execute(*attached.Database, *attached.Transaction, statement);
-                    } catch (const EIBError &e) {
-                        if (e.ConnectionLost)
-                            throw;
-                    }
-                }
-            }
+            Revoke(attached, footprint, login);
             result.Remaining = RemainingRecords(*attached.Database, *attached.Transaction, footprint.Account);
+            attached.Transaction->Prepare();
             attached.Result = results.size();
             open.push_back(std::move(attached));
+        } catch (const EIBError &e) {
+            result.Error = e.Conflict ? QStringLiteral("inne połączenie trzyma niezatwierdzoną zmianę tych samych "
+                                                       "uprawnień; czekano %1 s: %2")
+                                            .arg(TPrivilegeSession::LockTimeoutSeconds)
+                                            .arg(e.Message)
+                                      : e.Message;
         } catch (const Exception &e) {
             result.Error = e.Message;
         }
         results.push_back(result);
     }
+    if (progress && !progress(done, count, QString())) {
+        RollbackAll();
+        return false;
+    }
+    return true;
 }
 
-void TAccountCleanup::CommitAll()
+void TAccountCleanup::CommitAll(const TProgress &progress)
 {
+    int done = 0;
     for (TOpen &attached : open) {
+        if (progress)
+            progress(done++, static_cast<int>(open.size()), results[attached.Result].Database);
         try {
             attached.Transaction->Commit();
             attached.Database->Close();
@@ -115,6 +151,22 @@ void TAccountCleanup::RollbackAll()
     open.clear();
 }
 
+QStringList TAccountCleanup::Unfinished() const
+{
+    QStringList lines;
+    for (const TResult &r : results) {
+        if (!r.Held)
+            continue;
+        if (!r.Error.isEmpty())
+            lines << r.Database + QStringLiteral(": ") + r.Error;
+        else if (!r.Remaining.isEmpty())
+            lines << r.Database + QStringLiteral(": zostaje %1 (tylko SYSDBA odbiera nadania każdego nadającego): %2")
+                                      .arg(r.Remaining.size())
+                                      .arg(ShortList(r.Remaining, 3, QStringLiteral("; ")));
+    }
+    return lines;
+}
+
 QStringList TAccountCleanup::Report(bool committed) const
 {
     QStringList lines;
@@ -125,13 +177,14 @@ QStringList TAccountCleanup::Report(bool committed) const
         else if (!r.CommitError.isEmpty())
             parts << QStringLiteral("odebrania nie zatwierdzono: ") + r.CommitError +
                          QStringLiteral(" (uprawnienia zostały w bazie)");
-        else if (committed && r.Remaining.isEmpty())
+        else if (committed && r.Held && r.Remaining.isEmpty())
             parts << QStringLiteral("odebrano wszystko");
         else if (!committed)
             parts << QStringLiteral("nic nie zmieniono");
-        if (committed && r.CommitError.isEmpty() && !r.Remaining.isEmpty())
-            parts << QStringLiteral("zostało (tylko SYSDBA odbiera nadania każdego nadającego): ") +
-                         r.Remaining.join(QStringLiteral("; "));
+        if (committed && r.Error.isEmpty() && r.CommitError.isEmpty() && !r.Remaining.isEmpty())
+            parts << QStringLiteral("zostało %1 (tylko SYSDBA odbiera nadania każdego nadającego): %2")
+                         .arg(r.Remaining.size())
+                         .arg(ShortList(r.Remaining, 3, QStringLiteral("; ")));
         if (!r.OwnedWarning.isEmpty())
             parts << r.OwnedWarning;
         lines << r.Database + QStringLiteral(": ") + parts.join(QStringLiteral("; "));

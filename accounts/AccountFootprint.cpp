@@ -2,15 +2,22 @@
 #include "server/Errors.h"
 #include "server/TIBDatabase.h"
 #include "server/TIBQuery.h"
+#include <algorithm>
 #include <functional>
 #include <map>
 
 namespace {
 
-// Every record whose grantee is the name as a user; the system's are not the account's.
-const char *const HeldQuery =
-    "select RDB$RELATION_NAME, RDB$OBJECT_TYPE, RDB$PRIVILEGE, RDB$FIELD_NAME, RDB$GRANT_OPTION, RDB$GRANTOR "
-    "from RDB$USER_PRIVILEGES where RDB$USER = :KONTO and RDB$USER_TYPE = 8 and RDB$GRANT_OPTION is not null";
+// The records whose grantee is the name as a user, by the privileges
+// window's rule: the system's own (no grantor, the RDB$ tables) are not the
+// account's, and no statement takes them away.
+QString HeldQuery()
+{
+    return QStringLiteral("select RDB$RELATION_NAME, RDB$OBJECT_TYPE, RDB$PRIVILEGE, RDB$FIELD_NAME, "
+                          "RDB$GRANT_OPTION, RDB$GRANTOR from RDB$USER_PRIVILEGES where RDB$USER = :KONTO and "
+                          "RDB$USER_TYPE = 8 and ") +
+           DatabaseRecordsCondition(QString());
+}
 // The database's own objects whose owner is the name.
 const char *const OwnedQuery =
     "select 'tabela', RDB$RELATION_NAME from RDB$RELATIONS where RDB$OWNER_NAME = :KONTO and "
@@ -28,15 +35,24 @@ const char *const OwnedQuery =
     "union all select 'wyjątek', RDB$EXCEPTION_NAME from RDB$EXCEPTIONS where RDB$OWNER_NAME = :KONTO and "
     "coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
     "union all select 'rola', RDB$ROLE_NAME from RDB$ROLES where RDB$OWNER_NAME = :KONTO and "
-    "coalesce(RDB$SYSTEM_FLAG, 0) = 0";
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    // A column's own domain (RDB$1…) belongs to its table.
+    "union all select 'domena', RDB$FIELD_NAME from RDB$FIELDS where RDB$OWNER_NAME = :KONTO and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$FIELD_NAME not starting with 'RDB$' "
+    "union all select 'porządek sortowania', RDB$COLLATION_NAME from RDB$COLLATIONS where RDB$OWNER_NAME = :KONTO "
+    "and coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    "union all select 'zestaw znaków', RDB$CHARACTER_SET_NAME from RDB$CHARACTER_SETS where RDB$OWNER_NAME = :KONTO "
+    "and coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    // The one who created the database: the server lets that name do anything in it.
+    "union all select 'baza danych', MON$DATABASE_NAME from MON$DATABASE where MON$OWNER = :KONTO";
 // What the name granted to anyone but itself.
 const char *const GivenQuery =
     "select RDB$RELATION_NAME, RDB$OBJECT_TYPE, RDB$PRIVILEGE, RDB$FIELD_NAME, RDB$GRANT_OPTION, RDB$USER, "
     "RDB$USER_TYPE from RDB$USER_PRIVILEGES where RDB$GRANTOR = :KONTO and RDB$USER <> :KONTO";
 
-void Read(TIBQuery &query, const char *sql, const QString &account, const std::function<void()> &row)
+void Read(TIBQuery &query, const QString &sql, const QString &account, const std::function<void()> &row)
 {
-    query.SQL = QStringList{QString::fromUtf8(sql)};
+    query.SQL = QStringList{sql};
     query.ParamByName(QStringLiteral("KONTO")).SetAsString(account);
     query.Open();
     while (!query.Eof()) {
@@ -67,13 +83,17 @@ TAccountFootprint ReadAccountFootprint(const QString &database, const QStringLis
         TIBTransaction transaction(&db);
         transaction.ReadOnly = true;
         TIBQuery query(&db, &transaction);
-        Read(query, HeldQuery, account, [&] {
+        query.SQL = QStringList{QStringLiteral("select MON$DATABASE_NAME from MON$DATABASE")};
+        query.Open();
+        footprint.ServerName = query.Eof() ? QString() : query.Fields(0).AsString();
+        query.Close();
+        Read(query, HeldQuery(), account, [&] {
             footprint.Held.push_back({Field(query, 0), Field(query, 2).trimmed(), query.Fields(4).AsString(), account,
                                       GranteeUser, Field(query, 5), Field(query, 3), TRecordSource::Own,
                                       query.Fields(1).AsString().toInt()});
         });
-        Read(query, OwnedQuery, account, [&] { footprint.Owned.push_back({Field(query, 0), Field(query, 1)}); });
-        Read(query, GivenQuery, account, [&] {
+        Read(query, QString::fromUtf8(OwnedQuery), account, [&] { footprint.Owned.push_back({Field(query, 0), Field(query, 1)}); });
+        Read(query, QString::fromUtf8(GivenQuery), account, [&] {
             footprint.Given.push_back({Field(query, 0), Field(query, 2).trimmed(), query.Fields(4).AsString(),
                                        Field(query, 5), query.Fields(6).AsString().toInt(), account, Field(query, 3),
                                        TRecordSource::Own, query.Fields(1).AsString().toInt()});
@@ -90,9 +110,33 @@ TAccountFootprint ReadAccountFootprint(const QString &database, const QStringLis
     return footprint;
 }
 
+QString ShortList(const QStringList &items, int most, const QString &separator)
+{
+    if (items.size() <= most)
+        return items.join(separator);
+    return items.mid(0, most).join(separator) +
+           QStringLiteral(" i %1 innych").arg(items.size() - most);
+}
+
+bool TAccountFootprint::OwnsDatabase() const
+{
+    return std::any_of(Owned.begin(), Owned.end(), [](const TOwnedObject &o) { return o.Kind == DatabaseKind; });
+}
+
+QStringList TAccountFootprint::OwnedObjects() const
+{
+    QStringList owned;
+    for (const TOwnedObject &o : Owned)
+        if (o.Kind != DatabaseKind)
+            owned << o.Kind + ' ' + o.Name;
+    return owned;
+}
+
 QStringList TAccountFootprint::Lines() const
 {
     QStringList lines;
+    if (OwnsDatabase())
+        lines << QStringLiteral("właściciel bazy danych");
     // Privileges per object: the kinds held on the whole object, and column grants apart.
     std::map<QString, std::pair<QStringList, QStringList>> perObject;
     QStringList roles, metadata;
@@ -126,40 +170,42 @@ QStringList TAccountFootprint::Lines() const
             text += QStringLiteral(": ") + held.first.join(QStringLiteral(", ")) +
                     QStringLiteral(" (%1)").arg(held.first.size());
         if (!held.second.isEmpty())
-            text += QStringLiteral("; kolumny: %1 (%2)").arg(held.second.join(QStringLiteral(", "))).arg(held.second.size());
+            text += QStringLiteral("; kolumny: %1 (%2)").arg(ShortList(held.second)).arg(held.second.size());
         objects << text;
     }
     if (!objects.isEmpty())
-        lines << QStringLiteral("uprawnienia: ") + objects.join(QStringLiteral("; "));
+        lines << QStringLiteral("uprawnienia: ") + ShortList(objects, 10, QStringLiteral("; "));
     if (!roles.isEmpty())
-        lines << QStringLiteral("role: ") + roles.join(QStringLiteral(", "));
+        lines << QStringLiteral("role: ") + ShortList(roles);
     if (!metadata.isEmpty())
-        lines << QStringLiteral("uprawnienia do metadanych: ") + metadata.join(QStringLiteral(", "));
-    if (!Owned.empty()) {
-        QStringList owned;
-        for (const TOwnedObject &o : Owned)
-            owned << o.Kind + ' ' + o.Name;
-        lines << QStringLiteral("właściciel: ") + owned.join(QStringLiteral(", "));
-    }
+        lines << QStringLiteral("uprawnienia do metadanych: ") + ShortList(metadata);
+    const QStringList owned = OwnedObjects();
+    if (!owned.isEmpty())
+        lines << QStringLiteral("właściciel: ") + ShortList(owned);
     if (!Given.empty()) {
         QStringList to;
         for (const TPrivilegeRecord &r : Given)
             if (!to.contains(r.Grantee))
                 to << r.Grantee;
-        lines << QStringLiteral("nadał innym: %1 (%2)").arg(Given.size()).arg(to.join(QStringLiteral(", ")));
+        lines << QStringLiteral("nadał innym: %1 (%2)").arg(Given.size()).arg(ShortList(to));
     }
     return lines;
 }
 
 QString TAccountFootprint::OwnedWarning() const
 {
-    if (Owned.empty())
-        return QString();
-    QStringList owned;
-    for (const TOwnedObject &o : Owned)
-        owned << o.Kind + ' ' + o.Name;
-    return QStringLiteral("właścicielem zostaje nazwa %1: konto o tej nazwie założone później przejmie te obiekty (%2)")
-        .arg(Account, owned.join(QStringLiteral(", ")));
+    QStringList parts;
+    if (OwnsDatabase())
+        parts << QStringLiteral("nazwa %1 zostaje właścicielem tej bazy danych: konto o tej nazwie założone później "
+                                "może w niej wszystko, jak jej twórca (czytać i zmieniać każdą tabelę, nadawać "
+                                "uprawnienia, usunąć bazę)")
+                     .arg(Account);
+    const QStringList owned = OwnedObjects();
+    if (!owned.isEmpty())
+        parts << QStringLiteral("właścicielem zostaje nazwa %1: konto o tej nazwie założone później przejmie te "
+                                "obiekty (%2)")
+                     .arg(Account, ShortList(owned));
+    return parts.join(QStringLiteral("; "));
 }
 
 QStringList RevokeRecordStatements(const std::vector<TPrivilegeRecord> &held, const QString &account,

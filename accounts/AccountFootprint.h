@@ -10,25 +10,40 @@
 #include <vector>
 
 struct TOwnedObject {
-    QString Kind; // "tabela", "procedura"…
+    QString Kind; // "tabela", "procedura"…, DatabaseKind for the database itself
     QString Name;
 };
+inline constexpr const char *DatabaseKind = "baza danych";
+
+// "a, b, c" up to `most` items, then how many more: a line the administrator
+// can read whatever the database holds.
+QString ShortList(const QStringList &items, int most = 10, const QString &separator = QStringLiteral(", "));
 
 struct TAccountFootprint {
     QString Database; // what the server opens: a path or an alias
     QString Account;
     bool Opened = false;
     QString Error; // the server's message when it did not open
+    // The file the server opened (aliases, links and macros resolved), and
+    // the earlier known database that is the same file: that one speaks for it.
+    QString ServerName;
+    QString SameAs;
     std::vector<TPrivilegeRecord> Held;  // records whose grantee is the account (as a user)
     std::vector<TOwnedObject> Owned;     // objects whose owner is the name
     std::vector<TPrivilegeRecord> Given; // records the account granted to others
 
+    // Records of the name that a statement can take away (the system's are not its).
     bool HoldsAnything() const { return !Held.empty(); }
+    // The name created the database: the server lets it do anything there.
+    bool OwnsDatabase() const;
+    // "tabela JT" and the like, the database itself left out.
+    QStringList OwnedObjects() const;
     // One line a kind of holding, in words: privileges per object (kinds and
     // count, column grants apart), roles, RDB$ADMIN, metadata privileges,
     // owned objects, grants given. Empty when there is nothing.
     QStringList Lines() const;
-    // "właścicielem zostaje nazwa X: …" when the name owns objects.
+    // What the name keeps owning, and what a later account of the name gets:
+    // the database itself, and its objects; empty when it owns nothing.
     QString OwnedWarning() const;
 };
 

@@ -7,7 +7,7 @@
 bool TFootprintReading::HoldsAnything() const
 {
     for (const TAccountFootprint &f : Footprints)
-        if (f.HoldsAnything() || !f.Owned.empty())
+        if (f.SameAs.isEmpty() && (f.HoldsAnything() || !f.Owned.empty()))
             return true;
     return false;
 }
@@ -26,10 +26,23 @@ QStringList TFootprintReading::Lines() const
     QStringList lines;
     for (const TAccountFootprint &f : Footprints) {
         const QStringList held = f.Lines();
-        if (f.Opened && !held.isEmpty())
+        if (f.Opened && f.SameAs.isEmpty() && !held.isEmpty())
             lines << f.Database + QStringLiteral(": ") + held.join(QStringLiteral("; "));
     }
     return lines;
+}
+
+void TFootprintReader::MarkSameDatabase(const std::vector<TAccountFootprint> &earlier, TAccountFootprint &footprint)
+{
+    if (footprint.ServerName.isEmpty())
+        return;
+    // Twice in one clean-up, the second attachment would wait for the first's
+    // revokes: the file is taken once, under the name met first.
+    for (const TAccountFootprint &e : earlier)
+        if (e.SameAs.isEmpty() && e.ServerName == footprint.ServerName) {
+            footprint.SameAs = e.Database;
+            return;
+        }
 }
 
 TFootprintReading TFootprintReader::Read(QWidget *owner, const QStringList &databases, const QStringList &params,
@@ -49,7 +62,9 @@ TFootprintReading TFootprintReader::Read(QWidget *owner, const QStringList &data
             break;
         }
         progress.setLabelText(QStringLiteral("Czytanie uprawnień konta %1: %2").arg(account, databases[i]));
-        reading.Footprints.push_back(ReadAccountFootprint(databases[i], params, account));
+        TAccountFootprint footprint = ReadAccountFootprint(databases[i], params, account);
+        MarkSameDatabase(reading.Footprints, footprint);
+        reading.Footprints.push_back(std::move(footprint));
         progress.setValue(i + 1);
     }
     QCoreApplication::processEvents();

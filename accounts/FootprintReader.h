@@ -23,4 +23,6 @@ class TFootprintReader {
 public:
     static TFootprintReading Read(QWidget *owner, const QStringList &databases, const QStringList &params,
                                   const QString &account, int delayMs = 500);
+    // Marks `footprint` as the same file as one of `earlier`, by the name the server opened.
+    static void MarkSameDatabase(const std::vector<TAccountFootprint> &earlier, TAccountFootprint &footprint);
 };

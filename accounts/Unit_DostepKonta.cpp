@@ -66,7 +66,10 @@ void TForm_DostepKonta::Fill()
         SGK->SetCell(0, row, f.Database);
         SGK->SetCell(1, row, !f.Opened ? QStringLiteral("nie otwarto") : QStringLiteral("otwarto"));
         const QStringList lines = f.Lines();
-        SGK->SetCell(2, row, !f.Opened ? f.Error : lines.isEmpty() ? QStringLiteral("nic") : lines.join(QStringLiteral("; ")));
+        SGK->SetCell(2, row, !f.Opened            ? f.Error
+                             : !f.SameAs.isEmpty() ? QStringLiteral("ta sama baza co ") + f.SameAs
+                             : lines.isEmpty()     ? QStringLiteral("nic")
+                                                   : lines.join(QStringLiteral("; ")));
     }
 }
 

@@ -1,5 +1,5 @@
 #include "app/Unit1.h"
-#include "accounts/AccountCleanup.h"
+#include "accounts/CleanupRunner.h"
 #include "accounts/ServiceAccountSource.h"
 #include "accounts/SqlAccountSource.h"
 #include "accounts/FootprintReader.h"
@@ -615,7 +615,8 @@ void TForm1::aDodajExecute()
                 UpdateMainActions();
                 return;
             }
-        TAccountCleanup cleanup;
+        TCleanupRunner cleanup(this, QStringLiteral("Dodanie użytkownika"), name, QStringLiteral("Dodaj mimo to"),
+                               FootprintDelayMs);
         bool clean = false;
         if (!name.trimmed().isEmpty()) {
             const TFootprintReading reading = ReadKnownDatabases(name);
@@ -631,10 +632,8 @@ void TForm1::aDodajExecute()
                     return;
                 clean = answer == TLeftoverAnswer::First;
             }
-            if (clean) {
-                TBusyCursor busy;
-                cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser);
-            }
+            if (clean && !cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser))
+                return;
         }
         TAccount account = EditedAccount(TAccount{});
         account.UserName = Accounts->SeesWholeAccounts() ? name : e->UserName;
@@ -643,14 +642,12 @@ void TForm1::aDodajExecute()
             // Refused, the cleanup's transactions roll back with it.
             Accounts->AddAccount(account, e->Password);
         }
-        if (clean) {
-            TBusyCursor busy;
-            cleanup.CommitAll();
-        }
+        if (clean)
+            cleanup.Commit();
         LoadUserList();
         SG1->SetRow(SG1->RowCount() - 1);
         if (clean)
-            ShowCleanupReport(QStringLiteral("Dodanie użytkownika"), cleanup.Report(true));
+            ShowCleanupReport(QStringLiteral("Dodanie użytkownika"), cleanup.Cleanup().Report(true));
     }
     UpdateStatusBar();
     UpdateMainActions();
@@ -708,7 +705,7 @@ void TForm1::aUsunExecute()
     if (!held.isEmpty())
         question += QStringLiteral("\n\nW bazach zostaje po nim:\n") + held.join('\n');
     for (const TAccountFootprint &f : reading.Footprints)
-        if (!f.OwnedWarning().isEmpty())
+        if (f.SameAs.isEmpty() && !f.OwnedWarning().isEmpty())
             question += QStringLiteral("\n") + f.Database + QStringLiteral(": ") + f.OwnedWarning();
     const bool gaveAny = std::any_of(reading.Footprints.begin(), reading.Footprints.end(),
                                      [](const TAccountFootprint &f) { return !f.Given.empty(); });
@@ -747,11 +744,14 @@ void TForm1::aUsunExecute()
             ShowErrorReport(QStringLiteral("U1.aUE.129"), e.Message);
         }
     } else if (answer != TLeftoverAnswer::Cancel) {
-        TAccountCleanup cleanup;
+        TCleanupRunner cleanup(this, QStringLiteral("Usunięcie użytkownika"), name, QStringLiteral("Usuń mimo to"),
+                               FootprintDelayMs);
         try {
-            if (clean) {
-                TBusyCursor busy;
-                cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser);
+            // Stopped, or called off at the second question: nothing changes anywhere.
+            if (clean && !cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser)) {
+                UpdateStatusBar();
+                UpdateMainActions();
+                return;
             }
             TAccount gone;
             if (account)
@@ -762,16 +762,14 @@ void TForm1::aUsunExecute()
                 // Refused, nothing changes anywhere: the revokes roll back.
                 Accounts->DeleteAccount(gone);
             }
-            if (clean) {
-                TBusyCursor busy;
-                cleanup.CommitAll();
-            }
+            if (clean)
+                cleanup.Commit();
             LoadUserList();
             SelectRowOrLast(row);
             if (clean)
-                ShowCleanupReport(QStringLiteral("Usunięcie użytkownika"), cleanup.Report(true));
+                ShowCleanupReport(QStringLiteral("Usunięcie użytkownika"), cleanup.Cleanup().Report(true));
         } catch (const Exception &e) {
-            cleanup.RollbackAll();
+            cleanup.Cleanup().RollbackAll();
             ShowErrorReport(QStringLiteral("U1.aUE.129"), e.Message);
         }
     }

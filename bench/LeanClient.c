@@ -314,9 +314,13 @@ void LeanExecute(LeanSession *s, const char *sql)
 int LeanLoadFootprint(LeanSession *s, const char *account)
 {
     Names names = {0};
+    Names file = {0};
+    Select(s, "select MON$DATABASE_NAME from MON$DATABASE", NULL, KeepName, &file);
+    FreeNames(&file);
     Select(s,
     "select RDB$RELATION_NAME, RDB$OBJECT_TYPE, RDB$PRIVILEGE, RDB$FIELD_NAME, RDB$GRANT_OPTION, RDB$GRANTOR "
-    "from RDB$USER_PRIVILEGES where RDB$USER = ? and RDB$USER_TYPE = 8 and RDB$GRANT_OPTION is not null",
+    "from RDB$USER_PRIVILEGES where RDB$USER = ? and RDB$USER_TYPE = 8 and RDB$GRANT_OPTION is not null and "
+    "RDB$GRANTOR is not null and (RDB$RELATION_NAME not like 'RDB$%' or RDB$PRIVILEGE = 'M')",
            account, KeepName, &names);
     Select(s,
     "select 'tabela', RDB$RELATION_NAME from RDB$RELATIONS where RDB$OWNER_NAME = ? and "
@@ -334,7 +338,14 @@ int LeanLoadFootprint(LeanSession *s, const char *account)
     "union all select 'wyjątek', RDB$EXCEPTION_NAME from RDB$EXCEPTIONS where RDB$OWNER_NAME = ? and "
     "coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
     "union all select 'rola', RDB$ROLE_NAME from RDB$ROLES where RDB$OWNER_NAME = ? and "
-    "coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    "union all select 'domena', RDB$FIELD_NAME from RDB$FIELDS where RDB$OWNER_NAME = ? and "
+    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$FIELD_NAME not starting with 'RDB$' "
+    "union all select 'porządek sortowania', RDB$COLLATION_NAME from RDB$COLLATIONS where RDB$OWNER_NAME = ? "
+    "and coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    "union all select 'zestaw znaków', RDB$CHARACTER_SET_NAME from RDB$CHARACTER_SETS where RDB$OWNER_NAME = ? "
+    "and coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    "union all select 'baza danych', MON$DATABASE_NAME from MON$DATABASE where MON$OWNER = ?",
            account, KeepName, &names);
     Select(s,
     "select RDB$RELATION_NAME, RDB$OBJECT_TYPE, RDB$PRIVILEGE, RDB$FIELD_NAME, RDB$GRANT_OPTION, RDB$USER, "

@@ -20,13 +20,6 @@ void SaveRecent(const QStringList &list)
     settings.sync();
 }
 
-// The security database is no client's to open: its entry says so by name.
-bool IsSecurityEntry(const QString &alias, const QString &path)
-{
-    return alias.compare(QLatin1String("security.db"), Qt::CaseInsensitive) == 0 ||
-           path.endsWith(QLatin1String("/security3.fdb"), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 QString TKnownDatabase::Label() const
@@ -69,60 +62,16 @@ QString TKnownDatabases::ConfigFolder()
     return folder.isEmpty() ? QString::fromLatin1(SystemConfigFolder) : QString::fromLocal8Bit(folder);
 }
 
-std::vector<TDatabaseAlias> TKnownDatabases::ParseAliases(const QString &text, QStringList *notes)
-{
-    std::vector<TDatabaseAlias> aliases;
-    int depth = 0;
-    const QStringList lines = text.split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        const int hash = static_cast<int>(line.indexOf('#'));
-        if (hash >= 0)
-            line.truncate(hash);
-        line = line.trimmed();
-        // A block of settings belongs to the alias before it.
-        const int opens = static_cast<int>(line.count('{')), closes = static_cast<int>(line.count('}'));
-        if (depth > 0 || line.startsWith('{') || line.startsWith('}')) {
-            depth = std::max(0, depth + opens - closes);
-            continue;
-        }
-        if (line.isEmpty())
-            continue;
-        QString entry = line;
-        if (opens > 0) {
-            entry.truncate(entry.indexOf('{'));
-            depth = std::max(0, opens - closes);
-        }
-        const int eq = static_cast<int>(entry.indexOf('='));
-        const QString alias = eq > 0 ? entry.left(eq).trimmed() : QString();
-        const QString path = eq > 0 ? entry.mid(eq + 1).trimmed() : QString();
-        if (alias.isEmpty() || path.isEmpty()) {
-            if (notes)
-                *notes << QStringLiteral("databases.conf, wiersz %1: pominięty, bo nie ma postaci „alias = ścieżka”: %2")
-                              .arg(i + 1)
-                              .arg(lines[i].trimmed());
-            continue;
-        }
-        if (!IsSecurityEntry(alias, path))
-            aliases.push_back({alias, path});
-    }
-    return aliases;
-}
-
 void TKnownDatabases::Load()
 {
     entries.clear();
     notes.clear();
     for (const QString &target : Recent())
         entries.push_back({TKnownDatabase::TSource::Recent, target, QString()});
-    QFile file(ConfigFolder() + QStringLiteral("/databases.conf"));
-    if (!file.exists())
+    const QString conf = ConfigFolder() + QStringLiteral("/databases.conf");
+    if (!QFile::exists(conf))
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        notes << QStringLiteral("Nie można odczytać %1: %2").arg(file.fileName(), file.errorString());
-        return;
-    }
-    for (const TDatabaseAlias &alias : ParseAliases(QString::fromUtf8(file.readAll()), &notes)) {
+    for (const TDatabaseAlias &alias : TDatabasesConf().Read(conf, &notes)) {
         const bool known = std::any_of(entries.begin(), entries.end(), [&](const TKnownDatabase &e) {
             return e.Target == alias.Alias || e.Target == alias.Path;
         });

@@ -3,6 +3,7 @@
 // "Wybór DB" before, kept in the user's settings, newest first, and the
 // aliases of the server's databases.conf, found where the client library
 // finds the server's configuration.
+#include "privileges/DatabasesConf.h"
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -16,12 +17,6 @@ struct TKnownDatabase {
     QString AliasPath;
     // "kadry = /srv/kadry.fdb", or the path itself.
     QString Label() const;
-};
-
-// One alias line of databases.conf.
-struct TDatabaseAlias {
-    QString Alias;
-    QString Path;
 };
 
 class TKnownDatabases {
@@ -45,12 +40,6 @@ public:
     // the Firebird 3 configuration folder of this system.
     static QString ConfigFolder();
     static constexpr const char *SystemConfigFolder = "/etc/firebird/3.0";
-    // The aliases of a databases.conf text: "alias = path" lines, each
-    // optionally followed by a { … } block of settings; comments (#) and
-    // blank lines skipped; the security database's entry left out. A line
-    // that is neither is described in `notes` with its number.
-    static std::vector<TDatabaseAlias> ParseAliases(const QString &text, QStringList *notes);
-
 private:
     std::vector<TKnownDatabase> entries;
     QStringList notes;

@@ -239,6 +239,17 @@ void TIBTransaction::RollbackRetaining()
     database->Check(status);
 }
 
+void TIBTransaction::Prepare()
+{
+    if (!InTransaction())
+        throw EIBError(QStringLiteral("Transakcja nie jest aktywna"));
+    for (TIBQuery *q : queries)
+        q->Close();
+    ISC_STATUS_ARRAY status;
+    isc_prepare_transaction(status, handle.Ptr());
+    database->Check(status);
+}
+
 void TIBTransaction::Commit()
 {
     if (!InTransaction())

@@ -82,6 +82,10 @@ public:
     void StartTransaction();
     void CommitRetaining();
     void RollbackRetaining();
+    // The first phase of a two-phase commit: the server writes everything
+    // down and keeps its locks, so the Commit that follows can hardly fail;
+    // Rollback still undoes it.
+    void Prepare();
     // Ends the transaction; the next query starts a new one, which sees what
     // other attachments committed meanwhile.
     void Commit();

@@ -14,6 +14,9 @@
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 #include <QAction>
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -44,13 +47,15 @@ void ExecAs(const QString &path, const QString &user, const QString &password, c
     tr.Commit();
 }
 
-// Answers the next box named "Question" with the button whose text is
-// `button`, keeping its text; runs `meanwhile` first, as another program might.
-std::shared_ptr<bool> AnswerWith(const QString &button, QString *text, std::function<void()> meanwhile = {})
+// Answers the next box named "Question" (whose text begins with `start`)
+// with the button whose text is `button`, keeping its text; runs `meanwhile`
+// first, as another program might.
+std::shared_ptr<bool> AnswerWith(const QString &button, QString *text, std::function<void()> meanwhile = {},
+                                 const QString &start = QString())
 {
     return WhenModal([=](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
-        if (!box || box->objectName() != QLatin1String("Question"))
+        if (!box || box->objectName() != QLatin1String("Question") || !box->text().startsWith(start))
             return false;
         if (text)
             *text = box->text();
@@ -61,6 +66,27 @@ std::shared_ptr<bool> AnswerWith(const QString &button, QString *text, std::func
                 QTimer::singleShot(0, b, [b] { b->click(); });
         return true;
     });
+}
+
+// The second question of a clean-up, asked when some database keeps the name's records.
+const QString Again = QStringLiteral("Nie wszędzie odebrano");
+
+// Sets a database read-only or read-write through the private server, as an administrator would.
+void SetReadOnly(const QString &path, bool readOnly)
+{
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-mode"), readOnly ? QStringLiteral("read_only") : QStringLiteral("read_write"),
+                                        QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
+                                        SysdbaPassword(), QStringLiteral("localhost:") + path});
+    QVERIFY(gfix.waitForFinished(30000));
+    QVERIFY2(gfix.exitCode() == 0, gfix.readAllStandardError().constData());
+}
+
+// Whether the server holds an account of this name, read through isql-fb.
+bool AccountExists(const QString &path, const QString &name)
+{
+    return IsqlColumn(path, QStringLiteral("SEC$USER_NAME"),
+                      QStringLiteral("from SEC$USERS where SEC$USER_NAME = ") + SqlText(name)) == QStringList{name};
 }
 
 bool InChild()
@@ -190,14 +216,14 @@ private slots:
         QCOMPARE(TKnownDatabases::Recent(), QStringList{"/b.fdb"});
 
         QStringList notes;
-        const auto aliases = TKnownDatabases::ParseAliases(
+        const auto aliases = TDatabasesConf().Parse(
             QStringLiteral("# comment\n"
                            "security.db = $(dir_secDb)/security3.fdb\n{\n  RemoteAccess = false\n}\n"
                            "kadry = /srv/kadry.fdb   # the staff\n"
                            "this line is broken\n"
                            "magazyn = /srv/magazyn.fdb {\n  DefaultDbCachePages = 50\n}\n"
                            "= /no/alias.fdb\n"),
-            &notes);
+            QStringLiteral("/etc/fb/databases.conf"), &notes);
         QStringList got;
         for (const TDatabaseAlias &a : aliases)
             got << a.Alias + '=' + a.Path;
@@ -241,6 +267,118 @@ private slots:
         QCOMPARE(TKnownDatabases::Recent().first(), QStringLiteral("kl_alias"));
         TKnownDatabases::Forget(QStringLiteral("kl_alias"));
         TKnownDatabases::Forget(QStringLiteral("/b.fdb"));
+    }
+
+    // databases.conf as the server reads it: quotes, comments, blocks,
+    // includes (relative, by pattern, and one that includes itself), the
+    // client's macros, and a file that is too large or binary, refused whole.
+    void databasesConfAsTheServerReadsIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("aliases");
+        QTest::addColumn<QStringList>("notes"); // a part of each note, in order
+        const QString big(int(TDatabasesConf::MaxBytes) + 1, 'x');
+        QTest::newRow("# inside quotes") << "a = \"/srv/x #1.fdb\"   # the comment" << QStringList{"a=/srv/x #1.fdb"}
+                                         << QStringList();
+        QTest::newRow("# after a plain value") << "b = /srv/b.fdb# c" << QStringList{"b=/srv/b.fdb"} << QStringList();
+        QTest::newRow("quoted with a block") << "\"c d\" = \"/srv/c d.fdb\" {\n  x = \"}\"\n}\ne = /e.fdb"
+                                             << QStringList{"c d=/srv/c d.fdb", "e=/e.fdb"} << QStringList();
+        QTest::newRow("a quote left open") << "q = \"/q.fdb" << QStringList() << QStringList{"wiersz 1: pominięty"};
+        QTest::newRow("macros the client knows") << "r = $(root)/r.fdb\ns = $(DIR_SAMPLEDB)/s.fdb\nt = $(this)/t.fdb"
+                                                 << QStringList{"r=/fb/r.fdb", "s=/fb/examples/s.fdb", "t=/etc/fb/t.fdb"}
+                                                 << QStringList();
+        QTest::newRow("an unknown macro") << "u = $(nope)/u.fdb" << QStringList() << QStringList{"makro $(nope)"};
+        QTest::newRow("the security database") << "security.db = $(dir_secDb)/security3.fdb" << QStringList()
+                                               << QStringList();
+        QTest::newRow("include, relative and by pattern")
+            << "include extra.conf\ninclude \"$(this)/conf.d/*.conf\"\nz = /z.fdb"
+            << QStringList{"f=/f.fdb", "g=/g.fdb", "h=/h.fdb", "z=/z.fdb"} << QStringList();
+        QTest::newRow("include of a missing file") << "include none.conf" << QStringList()
+                                                   << QStringList{"Nie można odczytać /etc/fb/none.conf"};
+        QTest::newRow("a file that includes itself") << "include self.conf" << QStringList{"s1=/s1.fdb"}
+                                                     << QStringList{"self.conf: pominięty: dołącza sam siebie"};
+        QTest::newRow("binary, included") << "include binary.conf\nk = /k.fdb" << QStringList{"k=/k.fdb"}
+                                          << QStringList{"binary.conf: pominięty: zawiera dane binarne"};
+        QTest::newRow("too large, included") << "include big.conf" << QStringList()
+                                             << QStringList{"big.conf: pominięty: większy niż 1024 KiB"};
+    }
+    void databasesConfAsTheServerReadsIt()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, aliases);
+        QFETCH(QStringList, notes);
+        const QHash<QString, QByteArray> files{
+            {"/etc/fb/extra.conf", "f = /f.fdb\n"},
+            {"/etc/fb/conf.d/1.conf", "g = /g.fdb\n"},
+            {"/etc/fb/conf.d/2.conf", "h = /h.fdb\n"},
+            {"/etc/fb/self.conf", "s1 = /s1.fdb\ninclude self.conf\n"},
+            {"/etc/fb/binary.conf", QByteArray("x = /x.fdb\n\0\x01\xff binary", 22)},
+            {"/etc/fb/big.conf", QByteArray(int(TDatabasesConf::MaxBytes) + 1, '#')}};
+        const TDatabasesConf conf(
+            {{"root", "/fb"}, {"dir_sampledb", "/fb/examples"}, {"dir_secdb", "/fb/sec"}},
+            [&files](const QString &path, QString *error) -> std::optional<QByteArray> {
+                if (!files.contains(path)) {
+                    *error = QStringLiteral("nie ma takiego pliku");
+                    return std::nullopt;
+                }
+                return files.value(path);
+            },
+            [](const QString &pattern) {
+                return pattern == QLatin1String("/etc/fb/conf.d/*.conf")
+                           ? QStringList{"/etc/fb/conf.d/1.conf", "/etc/fb/conf.d/2.conf"}
+                           : QStringList();
+            });
+        QStringList said;
+        QStringList got;
+        for (const TDatabaseAlias &a : conf.Parse(text, QStringLiteral("/etc/fb/databases.conf"), &said))
+            got << a.Alias + '=' + a.Path;
+        QCOMPARE(got, aliases);
+        QCOMPARE(said.size(), notes.size());
+        for (int i = 0; i < notes.size(); ++i)
+            QVERIFY2(said[i].contains(notes[i]), qPrintable(said[i]));
+    }
+
+    // The same rules on the server's own file: a quoted path with a # in its
+    // folder name, and an included file whose path comes from $(root). The
+    // server opens both aliases, and names the very files Kandrell read.
+    void databasesConfAgreesWithTheServer()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        const QString root = QString::fromLocal8Bit(qgetenv("KANDRELL_FB_ROOT"));
+        const QString hashed = DatabaseDir() + QStringLiteral("/kl #1");
+        QDir().mkpath(hashed);
+        QFile::setPermissions(hashed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther);
+        const QString quoted = CreateDatabaseAt(hashed + QStringLiteral("/q.fdb"), {QStringLiteral("create table QT (id int)")});
+        const QString macro = CreateDatabase(QStringLiteral("life-macro.fdb"), {QStringLiteral("create table MT (id int)")});
+        QVERIFY(macro.startsWith(root + '/'));
+        const QString folder = QString::fromLocal8Bit(qgetenv("FIREBIRD"));
+        const QString conf = folder + QStringLiteral("/databases.conf"), extra = folder + QStringLiteral("/kl-extra.conf");
+        {
+            QFile file(conf);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("kl_quoted = \"%1\"  # a comment\ninclude kl-extra.conf\n").arg(quoted).toUtf8());
+            QFile more(extra);
+            QVERIFY(more.open(QIODevice::WriteOnly));
+            more.write(QStringLiteral("kl_macro = $(root)%1\n").arg(macro.mid(root.size())).toUtf8());
+        }
+        TKnownDatabases known;
+        known.Load();
+        // The server reads the same files: each alias opens the file named.
+        const TAccountFootprint q = ReadAccountFootprint(QStringLiteral("kl_quoted"), SysdbaParams(), Ada);
+        const TAccountFootprint m = ReadAccountFootprint(QStringLiteral("kl_macro"), SysdbaParams(), Ada);
+        QFile::remove(conf);
+        QFile::remove(extra);
+        QStringList got;
+        for (const TKnownDatabase &e : known.Entries())
+            if (e.Source == TKnownDatabase::TSource::Alias)
+                got << e.Label();
+        QCOMPARE(got, (QStringList{QStringLiteral("kl_quoted = ") + quoted, QStringLiteral("kl_macro = ") + macro}));
+        QCOMPARE(known.Notes(), QStringList());
+        QVERIFY2(q.Opened && m.Opened, qPrintable(q.Error + " / " + m.Error));
+        QCOMPARE(q.ServerName, quoted);
+        QCOMPARE(m.ServerName, macro);
     }
 
     // "Dostęp konta…" from the account's context menu: every known database,
@@ -400,6 +538,147 @@ private slots:
         QCOMPARE(Privileges(one, lower), QStringList{QStringLiteral("T:S0")});
         ExecAs(one, QStringLiteral("SYSDBA"), SysdbaPassword(), QStringLiteral("drop user \"kl_male\""));
         Form1->LoadUserList();
+    }
+
+    // Another attachment holds one of the account's records in an uncommitted
+    // REVOKE: the clean-up waits only the privileges window's lock timeout,
+    // then asks again naming that database, and Anuluj leaves all as it was.
+    void anotherAttachmentsLockDoesNotFreezeTheCleanup()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        MakeFixture();
+        std::atomic<bool> holding{false}, release{false};
+        std::thread other([&] {
+            TIBDatabase db;
+            db.DatabaseName = QStringLiteral("localhost:") + one;
+            db.SetParams(SysdbaParams());
+            db.Open();
+            TIBTransaction tr(&db);
+            TIBQuery q(&db, &tr);
+            q.SQL = QStringList{QStringLiteral("revoke select on T from user KL_ADA")};
+            q.ExecSQL();
+            holding = true;
+            // Let go at the latest after 40 s, so a clean-up that waits for it fails here, not forever.
+            for (int i = 0; i < 400 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            tr.Rollback();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return holding.load(); }, 10000));
+        ActivateMainWindow();
+        QVERIFY(SelectAccount(Ada) > 0);
+        QString again;
+        QElapsedTimer clock;
+        qint64 askedAfter = -1;
+        auto first = AnswerWith(QStringLiteral("Usuń konto i odbierz uprawnienia"), nullptr, [&] { clock.start(); },
+                                QStringLiteral("Na pewno"));
+        auto second = AnswerWith(QStringLiteral("Anuluj"), &again, [&] { askedAfter = clock.elapsed(); }, Again);
+        QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
+        const bool askedAgain = WaitFor(second, 60000);
+        release = true;
+        other.join();
+        QVERIFY(WaitFor(first));
+        QVERIFY2(askedAgain && askedAfter < 30000, qPrintable(QString::number(askedAfter)));
+        QVERIFY2(again.contains(one + QStringLiteral(": inne połączenie trzyma niezatwierdzoną zmianę")), qPrintable(again));
+        QVERIFY(AccountExists(one, Ada));
+        QCOMPARE(PrivilegeRecords(one, Ada), oneBefore);
+        QCOMPARE(PrivilegeRecords(two, Ada), twoBefore);
+    }
+
+    // One file known three times (its path, a symbolic link to it and an
+    // alias of databases.conf) is cleaned once: no attachment waits for another.
+    void aDatabaseKnownTwiceIsCleanedOnce()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        MakeFixture();
+        const QString link = DatabaseDir() + QStringLiteral("/life1-link.fdb");
+        QFile::remove(link);
+        QVERIFY(QFile::link(one, link));
+        const QString conf = QString::fromLocal8Bit(qgetenv("FIREBIRD")) + QStringLiteral("/databases.conf");
+        {
+            QFile file(conf);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("kl_dup = \"%1\"\n").arg(one).toUtf8());
+        }
+        TKnownDatabases::Remember(link);
+        ActivateMainWindow();
+        QVERIFY(SelectAccount(Ada) > 0);
+        QString question, report;
+        QStringList asked;
+        auto first = AnswerWith(QStringLiteral("Usuń konto i odbierz uprawnienia"), &question, {}, QStringLiteral("Na pewno"));
+        auto second = AnswerWith(QStringLiteral("Anuluj"), nullptr, [&] { asked << Again; }, Again);
+        auto reported = AnswerBox(QStringLiteral("CleanupReport"), QMessageBox::Ok, &report);
+        QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
+        QVERIFY(WaitFor(first, 30000));
+        const bool done = WaitFor(reported, 30000);
+        QFile::remove(conf);
+        QFile::remove(link);
+        TKnownDatabases::Forget(link);
+        *second = true;
+        QVERIFY2(done && asked.isEmpty(), qPrintable(report));
+        QVERIFY2(question.contains(one), qPrintable(question));
+        QVERIFY2(report.contains(one + QStringLiteral(": odebrano wszystko")) && !report.contains(link) &&
+                     !report.contains(QStringLiteral("kl_dup")),
+                 qPrintable(report));
+        QVERIFY(!AccountExists(two, Ada));
+        QCOMPARE(PrivilegeRecords(one, Ada), QStringList());
+        QCOMPARE(PrivilegeRecords(two, Ada), QStringList());
+    }
+
+    // A database made read-only cannot be cleaned: before the account is
+    // deleted (or added) the clean-up asks again, naming it with the server's
+    // words. Anuluj changes nothing anywhere; going on leaves that database
+    // its records and says so.
+    void aDatabaseThatCannotBeCleanedIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("delete, then Anuluj") << false << "Anuluj";
+        QTest::newRow("delete all the same") << false << "Usuń mimo to";
+        QTest::newRow("add, then Anuluj") << true << "Anuluj";
+    }
+    void aDatabaseThatCannotBeCleanedIsAskedAbout()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        QFETCH(bool, adding);
+        QFETCH(QString, answer);
+        MakeFixture();
+        if (adding) {
+            DropUserIfExists(Ada);
+            Form1->LoadUserList();
+        }
+        SetReadOnly(two, true);
+        QString again, report;
+        auto first = AnswerWith(adding ? QStringLiteral("Najpierw odbierz wszystko")
+                                       : QStringLiteral("Usuń konto i odbierz uprawnienia"),
+                                nullptr);
+        auto second = AnswerWith(answer, &again, {}, Again);
+        auto reported = AnswerBox(QStringLiteral("CleanupReport"), QMessageBox::Ok, &report);
+        auto added = adding ? WhenEditorAdds(QStringLiteral("kl_ada")) : std::make_shared<bool>(true);
+        ActivateMainWindow();
+        if (!adding)
+            QVERIFY(SelectAccount(Ada) > 0);
+        QTest::mouseClick(adding ? Form1->AdvGlowButton3 : Form1->AdvGlowButton5, Qt::LeftButton);
+        QVERIFY(WaitFor(added));
+        QVERIFY(WaitFor(first, 30000));
+        const bool askedAgain = WaitFor(second, 30000);
+        const bool goOn = answer != QLatin1String("Anuluj");
+        if (goOn)
+            QVERIFY(WaitFor(reported, 30000));
+        *reported = true;
+        SetReadOnly(two, false);
+        QVERIFY(askedAgain);
+        QVERIFY2(again.contains(two + QStringLiteral(": ")) && again.contains(QStringLiteral("read-only")) &&
+                     !again.contains(one + QStringLiteral(": ")),
+                 qPrintable(again));
+        // Checked against the server: the account as it was, or deleted.
+        QCOMPARE(AccountExists(one, Ada), adding ? false : !goOn);
+        QCOMPARE(PrivilegeRecords(one, Ada), goOn ? QStringList() : oneBefore);
+        QCOMPARE(PrivilegeRecords(two, Ada), twoBefore);
+        if (goOn)
+            QVERIFY2(report.contains(two + QStringLiteral(": nie otwarto albo nie odebrano")), qPrintable(report));
     }
 
     // The account removed by another program between the question and the

@@ -1,0 +1,31 @@
+#pragma once
+// The clean-up of one account change as the main window runs it: every
+// database prepared behind a progress with Anuluj; when some database that
+// holds the name's records was left as it was, a second question naming it
+// with the server's words; then, after the account's change, the commits
+// behind a progress of their own.
+#include "accounts/AccountCleanup.h"
+#include <QString>
+
+class QWidget;
+
+class TCleanupRunner {
+public:
+    // `caption` titles the boxes; `goOn` is the answer that changes the
+    // account all the same ("Usuń mimo to").
+    TCleanupRunner(QWidget *owner, const QString &caption, const QString &account, const QString &goOn, int delayMs);
+    // Prepares every database. False when the administrator stopped it or
+    // answered Anuluj to the second question: then every database is rolled
+    // back and the account must be left as it was.
+    bool Prepare(const std::vector<TAccountFootprint> &footprints, const QStringList &params, const QString &login);
+    // The account's change was done: every prepared database committed.
+    void Commit();
+    TAccountCleanup &Cleanup() { return cleanup; }
+
+private:
+    bool AskToGoOn(const QStringList &unfinished);
+    QWidget *owner;
+    QString caption, account, goOn;
+    int delayMs;
+    TAccountCleanup cleanup;
+};
