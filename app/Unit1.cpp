@@ -562,7 +562,7 @@ void TForm1::SelectRowOrLast(int row)
     SG1->SetRow(std::min(row, SG1->RowCount() - 1));
 }
 
-void TForm1::OfferActivation(const TAccount &inactive)
+void TForm1::OfferActivation(TAccount inactive)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Dodanie użytkownika"),
                     QStringLiteral("Konto %1 już istnieje i jest nieaktywne.\n\nAktywować je? Zachowa swoje hasło, "

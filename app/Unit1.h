@@ -97,8 +97,9 @@ private:
     void BuildStatusBar();
 
     void ShowAccountColumns();
-    // Offers to activate `inactive` in place of adding an account of its name.
-    void OfferActivation(const TAccount &inactive);
+    // Offers to activate `inactive` in place of adding an account of its name;
+    // a copy, since the reload replaces the list it came from.
+    void OfferActivation(TAccount inactive);
     // The editor's fields and the account it was opened on, as a changed account.
     TAccount EditedAccount(const TAccount &before) const;
     // Selects `row`, or the last one when the list has shrunk meanwhile.
