@@ -9,6 +9,7 @@
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 #include <QAction>
+#include <QFile>
 #include <QProcess>
 #include <csignal>
 #include <cstdio>
@@ -64,6 +65,8 @@ int RunProgram(int argc, char **argv, const QString &stage, const QString &db)
 
 class SignalsTest : public QObject {
     Q_OBJECT
+    // The child inherits it: the program it runs remembers databases.
+    TPrivateSettings settings;
     QString dbPath;
 
 private slots:
@@ -107,6 +110,9 @@ private slots:
         QCOMPARE(c.Column(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$REMOTE_PID = ") +
                           QString::number(program.processId())),
                  QStringList{QStringLiteral("0")});
+        // What the program remembered went to the test's own settings, not the user's.
+        if (stage == QLatin1String("pending"))
+            QVERIFY(QFile::exists(settings.Folder() + QStringLiteral("/kandrell/kandrell.ini")));
     }
 };
 
