@@ -174,6 +174,12 @@ private slots:
         for (const QString &path : databases)
             TKnownDatabases::Remember(path);
         QCOMPARE(TKnownDatabases::Recent(), QStringList({databases[2], databases[1], databases[0]}));
+        // Read through the server, which opens the files itself. First: the client library reads its
+        // configuration once, from the folder FIREBIRD names at its first use.
+        const TAccountFootprint f = ReadAccountFootprint(databases[0], SysdbaParams(), Ada);
+        QVERIFY2(f.Opened, qPrintable(f.Error));
+        QVERIFY(f.Lines().join(' ').contains(QStringLiteral("role: KL_ROLA (z opcją administratora), RDB$ADMIN")));
+        QVERIFY(!ReadAccountFootprint(databases[2], SysdbaParams(), Ada).Opened);
         // The folder FIREBIRD names holds a databases.conf the user cannot read.
         QTemporaryDir config;
         const QString conf = config.path() + QStringLiteral("/databases.conf");
@@ -191,11 +197,6 @@ private slots:
         QCOMPARE(known.Targets(), (QStringList{databases[2], databases[1], databases[0]}));
         QCOMPARE(known.Notes().size(), 1);
         QVERIFY2(known.Notes()[0].startsWith(QStringLiteral("Nie można odczytać")), qPrintable(known.Notes()[0]));
-        // Read through the server, which opens the files itself.
-        const TAccountFootprint f = ReadAccountFootprint(databases[0], SysdbaParams(), Ada);
-        QVERIFY2(f.Opened, qPrintable(f.Error));
-        QVERIFY(f.Lines().join(' ').contains(QStringLiteral("role: KL_ROLA (z opcją administratora), RDB$ADMIN")));
-        QVERIFY(!ReadAccountFootprint(databases[2], SysdbaParams(), Ada).Opened);
     }
 
     // The settings keep the databases opened, newest first, and forget one on
@@ -617,8 +618,13 @@ private slots:
         TKnownDatabases::Forget(link);
         *second = true;
         QVERIFY2(done && asked.isEmpty(), qPrintable(report));
-        QVERIFY2(question.contains(one), qPrintable(question));
-        QVERIFY2(report.contains(one + QStringLiteral(": odebrano wszystko")) && !report.contains(link) &&
+        // Named once, by whichever of its names was known first.
+        const QString shown = question.contains(link) ? link : one;
+        const QString other = shown == link ? one : link;
+        QVERIFY2(question.contains(shown) && !question.contains(other) && !question.contains(QStringLiteral("kl_dup")),
+                 qPrintable(question));
+        QVERIFY2(report.count(shown) == 1 &&
+                     report.contains(shown + QStringLiteral(": odebrano wszystko")) && !report.contains(other) &&
                      !report.contains(QStringLiteral("kl_dup")),
                  qPrintable(report));
         QVERIFY(!AccountExists(two, Ada));
