@@ -29,6 +29,14 @@ QString TagProblem(const TAccountTag &tag)
     for (const QChar c : tag.Key)
         if (c.category() == QChar::Other_Control)
             return QStringLiteral("Klucz znacznika %1 zawiera znak sterujący").arg(tag.Key);
+    // The user manager keeps tags as key=value lines: an "=" would move the
+    // split, a quote is refused by the server only after the statement ran.
+    if (tag.Key.contains(QLatin1Char('=')) || tag.Key.contains(QLatin1Char('"')))
+        return QStringLiteral("Klucz znacznika %1 nie może zawierać znaku „=” ani cudzysłowu").arg(tag.Key);
+    // A line break in a value would start a tag of its own.
+    for (const QChar c : tag.Value)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("Wartość znacznika %1 zawiera znak sterujący (np. koniec wiersza)").arg(tag.Key);
     if (tag.Value.size() > MaxTagValueChars)
         return QStringLiteral("Wartość znacznika %1 jest za długa: najwyżej %2 znaków").arg(tag.Key).arg(MaxTagValueChars);
     return QString();
@@ -41,9 +49,10 @@ QString TagsProblem(const std::vector<TAccountTag> &tags)
         const QString problem = TagProblem(tag);
         if (!problem.isEmpty())
             return problem;
-        if (keys.contains(tag.Key))
+        // The server compares keys without regard to letter case.
+        if (keys.contains(tag.Key.toUpper()))
             return QStringLiteral("Klucz znacznika %1 podano dwa razy").arg(tag.Key);
-        keys.insert(tag.Key);
+        keys.insert(tag.Key.toUpper());
     }
     return QString();
 }
@@ -74,7 +83,9 @@ QString TagsClause(const std::vector<TAccountTag> &before, const std::vector<TAc
             items << QuotedName(tag.Key) + QStringLiteral(" = ") + SqlString(tag.Value);
     }
     for (const TAccountTag &old : before) {
-        const bool kept = std::any_of(after.begin(), after.end(), [&](const TAccountTag &t) { return t.Key == old.Key; });
+        // Setting a key that differs only in case replaces it; a DROP as well would be refused.
+        const bool kept = std::any_of(after.begin(), after.end(),
+                                      [&](const TAccountTag &t) { return t.Key.compare(old.Key, Qt::CaseInsensitive) == 0; });
         if (!kept)
             items << QStringLiteral("DROP ") + QuotedName(old.Key);
     }

@@ -115,6 +115,9 @@ private slots:
         QTest::newRow("control character") << "A\tB" << "v" << "sterujący";
         QTest::newRow("255 characters") << "K" << QString(255, 'v') << "";
         QTest::newRow("256 characters") << "K" << QString(256, 'v') << "za długa";
+        QTest::newRow("equals sign in key") << "k=z" << "v" << "znaku „=”";
+        QTest::newRow("quote in key") << "k\"q" << "v" << "cudzysłowu";
+        QTest::newRow("line break in value would add a tag") << "NOTE" << "it's\nuid=0" << "sterujący";
     }
     void tagRules()
     {
@@ -136,8 +139,13 @@ private slots:
         TAccount after = Tagged();
         after.Tags = tags;
         QVERIFY_THROWS_EXCEPTION(EIBError, AlterUserStatement(Tagged(), after, QString()));
-        // "a" and "A" are two keys to the server.
-        QVERIFY(TagsProblem({{QStringLiteral("a"), QString()}, {QStringLiteral("A"), QString()}}).isEmpty());
+        // The server takes "a" and "A" for one key ("Duplicated user attribute A").
+        QVERIFY(TagsProblem({{QStringLiteral("a"), QString()}, {QStringLiteral("A"), QString()}}).contains(QStringLiteral("dwa razy")));
+        // Changing a key's case sets it again and drops nothing.
+        TAccount lower = Tagged();
+        lower.Tags = {{QStringLiteral("dzial"), QStringLiteral("kadry")}, Tagged().Tags[1]};
+        const QString sql = AlterUserStatement(Tagged(), lower, QString());
+        QVERIFY2(sql.contains(QStringLiteral("\"dzial\" = 'kadry'")) && !sql.contains(QStringLiteral("DROP")), qPrintable(sql));
     }
 };
 
