@@ -239,12 +239,18 @@ void TIBTransaction::RollbackRetaining()
     database->Check(status);
 }
 
+// Its queries' cursors end with it.
+void TIBTransaction::CloseQueries()
+{
+    for (TIBQuery *q : queries)
+        q->Close();
+}
+
 void TIBTransaction::Prepare()
 {
     if (!InTransaction())
         throw EIBError(QStringLiteral("Transakcja nie jest aktywna"));
-    for (TIBQuery *q : queries)
-        q->Close();
+    CloseQueries();
     ISC_STATUS_ARRAY status;
     isc_prepare_transaction(status, handle.Ptr());
     database->Check(status);
@@ -254,9 +260,7 @@ void TIBTransaction::Commit()
 {
     if (!InTransaction())
         throw EIBError(QStringLiteral("Transakcja nie jest aktywna"));
-    // Its queries' cursors end with it.
-    for (TIBQuery *q : queries)
-        q->Close();
+    CloseQueries();
     ISC_STATUS_ARRAY status;
     isc_commit_transaction(status, handle.Ptr());
     // A refused commit leaves the transaction open, to be rolled back.

@@ -96,6 +96,7 @@ public:
 private:
     friend class TIBDatabase;
     friend class TIBQuery;
+    void CloseQueries();
     TIBDatabase *database = nullptr;
     TTransactionHandle handle;
     std::vector<TIBQuery *> queries;
