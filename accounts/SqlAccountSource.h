@@ -1,4 +1,5 @@
 #pragma once
+#include "accounts/AccountReader.h"
 #include "accounts/TAccountSource.h"
 #include "server/TIBDatabase.h"
 #include "server/TIBQuery.h"
@@ -34,8 +35,8 @@ private:
     void CheckServes(const QStringList &listed);
     // Runs one statement and commits it; rolled back, it is refused as a whole.
     void Run(const QString &sql);
-    void ReadTags(std::vector<TAccount> &accounts);
     TIBDatabase database;
     TIBTransaction transaction{&database};
     TIBQuery query{&database, &transaction};
+    TAccountReader reader{&database, &transaction};
 };

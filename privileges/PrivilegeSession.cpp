@@ -296,6 +296,22 @@ std::vector<TPrivilegeRecord> TPrivilegeSession::ReadRecords(const QString &gran
     return records;
 }
 
+bool TPrivilegeSession::ReadAccounts(const QStringList &listed, std::vector<TAccount> &accounts, QString &why)
+{
+    try {
+        why = accountReader.ReadWholeList(listed, accounts);
+    } catch (const EIBError &e) {
+        // A lost attachment is reported where it was met; anything else the
+        // server refuses here only means this database cannot tell the accounts.
+        if (e.ConnectionLost)
+            throw;
+        why = e.Message;
+    }
+    if (!why.isEmpty())
+        accounts.clear();
+    return why.isEmpty();
+}
+
 TRoleCounts TPrivilegeSession::ReadRoleCounts(const QString &role)
 {
     sqlRoleCounts.Close();

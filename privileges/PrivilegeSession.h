@@ -1,4 +1,5 @@
 #pragma once
+#include "accounts/AccountReader.h"
 #include "privileges/AuditRules.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/ReportRules.h"
@@ -52,6 +53,11 @@ public:
     // PUBLIC) holds, each with its source.
     std::vector<TPrivilegeRecord> ReadRecords(const QString &grantee);
     TRoleCounts ReadRoleCounts(const QString &role);
+    // The server's accounts, inactive ones included, as this attachment reads
+    // them. False, with the reason in `why` and no accounts, where they are
+    // not the server's whole list: names of `listed` (what the main window
+    // lists) missing, or a security database of the database's own.
+    bool ReadAccounts(const QStringList &listed, std::vector<TAccount> &accounts, QString &why);
     // Who holds or reaches `object`, directly, through a role or a route.
     TObjectAudit ReadAudit(const TMatrixObject &object, const QString &login, const QStringList &accounts);
     // Every record of the database, in a read-only snapshot of its own: what
@@ -113,6 +119,7 @@ private:
 
     TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole, sqlRoleCounts, sqlRaport, sqlDostep,
         sqlCzlonkowie, sqlWlasciciel, sqlDrogi;
+    TAccountReader accountReader{&IBDatabase1, &IBTransaction1};
     QStringList pending;
     std::vector<TUndoStep> undoSteps;
     int savepointSerial = 0;

@@ -33,6 +33,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TForm_Uprawnienia *Form_Uprawnienia = nullptr;
 
@@ -246,6 +247,11 @@ void TForm_Uprawnienia::BuildGrids()
     lblBezOdbiorcy->setWordWrap(true);
     lblBezOdbiorcy->setContentsMargins(4, 2, 4, 2);
     lblBezOdbiorcy->hide();
+    lblBezKontNieaktywnych = new QLabel(this);
+    lblBezKontNieaktywnych->setObjectName(QStringLiteral("lblBezKontNieaktywnych"));
+    lblBezKontNieaktywnych->setWordWrap(true);
+    lblBezKontNieaktywnych->setContentsMargins(4, 2, 4, 2);
+    lblBezKontNieaktywnych->hide();
     auto pane = [this](QWidget *filter, QWidget *grid, QWidget *note) {
         auto *widget = new QWidget(this);
         auto *box = new QVBoxLayout(widget);
@@ -260,7 +266,7 @@ void TForm_Uprawnienia::BuildGrids()
     MatrixSplitter = new QSplitter(Qt::Vertical, AdvSplitter1);
     MatrixSplitter->addWidget(pane(edtFiltrObiektow, SG2, lblBezOdbiorcy));
     MatrixSplitter->setChildrenCollapsible(false);
-    AdvSplitter1->addWidget(pane(edtFiltrKont, SG1, nullptr));
+    AdvSplitter1->addWidget(pane(edtFiltrKont, SG1, lblBezKontNieaktywnych));
     AdvSplitter1->addWidget(MatrixSplitter);
     connect(edtFiltrKont, &QLineEdit::textChanged, this, [this] { Handle([this] { ApplyGranteeFilter(); }); });
     connect(edtFiltrObiektow, &QLineEdit::textChanged, this, [this] { Handle([this] { ApplyObjectFilter(); }); });
@@ -331,11 +337,10 @@ void TForm_Uprawnienia::FormShow()
     // time would hide the account the window was opened for.
     edtFiltrKont->clear();
     edtFiltrObiektow->clear();
-    SG1->SetRowCount(Form1->SG1->RowCount());
-    for (int row = 0; row < SG1->RowCount(); ++row)
-        SG1->SetCell(0, row, Form1->SG1->Cells(0, row));
-    accountRows = SG1->RowCount();
-    GranteeRowsChanged();
+    // Until a database is open, the main window's accounts.
+    ShowAccounts(Form1->AccountList);
+    inactiveUnseen = false;
+    lblBezKontNieaktywnych->hide();
     SG1->SetRow(Form1->SG1->Row());
     // Never the header's text: row 0 is no grantee.
     selected = RowGrantee(SG1->Row());
@@ -499,6 +504,7 @@ void TForm_Uprawnienia::ConnectDatabase()
         session.Open();
         // Known from now on: the next time it is one choice away.
         TKnownDatabases::Remember(databaseFile);
+        LoadAccounts();
         LoadTables();
         LoadGrantees();
         LoadPrivileges();
@@ -674,10 +680,62 @@ void TForm_Uprawnienia::ReloadGrantees(TGrantee keep)
 
 QStringList TForm_Uprawnienia::AccountNames() const
 {
-    QStringList accounts;
+    QStringList names;
     for (int row = 1; row < accountRows; ++row)
-        accounts << SG1->Cells(0, row);
-    return accounts;
+        names << SG1->Cells(0, row);
+    return names;
+}
+
+const TAccount *TForm_Uprawnienia::AccountAt(int row) const
+{
+    if (row < 1 || row > static_cast<int>(accounts.size()) || row >= accountRows)
+        return nullptr;
+    return &accounts[static_cast<size_t>(row - 1)];
+}
+
+void TForm_Uprawnienia::ShowAccounts(std::vector<TAccount> list)
+{
+    accounts = std::move(list);
+    {
+        TAdvStringGrid::TUpdate update(SG1);
+        // The rows after the accounts are the database's, read after these.
+        extraRows.clear();
+        const int count = static_cast<int>(accounts.size());
+        SG1->SetRowCount(count > 0 ? count + 1 : 2);
+        SG1->SetCell(0, 1, QString());
+        for (int i = 0; i < count; ++i)
+            SG1->SetCell(0, i + 1, accounts[static_cast<size_t>(i)].UserName);
+    }
+    accountRows = SG1->RowCount();
+    GranteeRowsChanged();
+}
+
+void TForm_Uprawnienia::LoadAccounts()
+{
+    // Read here, through the window's own attachment, every account counts,
+    // inactive ones too, whatever the main window could read; a database
+    // that cannot tell them leaves the main window's list.
+    QStringList listed;
+    for (const TAccount &a : Form1->AccountList)
+        listed << a.UserName;
+    std::vector<TAccount> own;
+    QString why;
+    const bool whole = session.ReadAccounts(listed, own, why);
+    const TGrantee keep = selected;
+    ShowAccounts(whole ? std::move(own) : Form1->AccountList);
+    inactiveUnseen = !whole && !Form1->Accounts->SeesWholeAccounts();
+    lblBezKontNieaktywnych->setText(
+        inactiveUnseen ? QStringLiteral("Kont nieaktywnych tu nie widać: %1, a okno główne nie ma bazy kont. Nazwa "
+                                        "bez konta może należeć do konta nieaktywnego.")
+                             .arg(why)
+                       : QString());
+    lblBezKontNieaktywnych->setVisible(inactiveUnseen);
+    int row = 0;
+    for (int r = 1; r < accountRows && row == 0 && keep.Kind == TGranteeKind::Account; ++r)
+        if (SG1->Cells(0, r) == keep.Name)
+            row = r;
+    SG1->SetRow(row > 0 ? row : std::clamp(SG1->Row(), 1, SG1->RowCount() - 1));
+    selected = SG1->RowShown(SG1->Row()) ? RowGrantee(SG1->Row()) : TGrantee{};
 }
 
 QString TForm_Uprawnienia::GranteeHint(int row) const
@@ -687,9 +745,9 @@ QString TForm_Uprawnienia::GranteeHint(int row) const
         return QStringLiteral("rola: jej uprawnienia ma konto, które ją posiada, gdy połączy się z tą rolą");
     if (kind == TGranteeKind::Leftover)
         return QStringLiteral("brak konta na serwerze: uprawnienia zostały w bazie po usuniętym koncie; konto "
-                              "o tej nazwie założone później dostanie je od razu");
-    // The account rows are the main window's: its record tells a suspended one.
-    const TAccount *account = kind == TGranteeKind::Account && row < accountRows ? Form1->AccountAt(row) : nullptr;
+                              "o tej nazwie założone później dostanie je od razu") +
+               (inactiveUnseen ? QStringLiteral(" (albo to konto nieaktywne, którego tu nie widać)") : QString());
+    const TAccount *account = kind == TGranteeKind::Account ? AccountAt(row) : nullptr;
     if (account && !account->Active)
         return QStringLiteral("konto nieaktywne: uprawnienia są jego, ale nie może się zalogować");
     if (row > 0 && row < SG1->RowCount() && SG1->Cells(0, row) == QLatin1String("PUBLIC"))
@@ -705,7 +763,7 @@ void TForm_Uprawnienia::SG1_OnGetCellStyle(int row, QColor &colour, QFont &font)
         font.setItalic(true);
     } else if (kind == TGranteeKind::Role) {
         colour = QColor(40, 40, 120);
-    } else if (const TAccount *a = row < accountRows ? Form1->AccountAt(row) : nullptr; a && !a->Active) {
+    } else if (const TAccount *a = AccountAt(row); a && !a->Active) {
         colour = Qt::darkGray;
     } else if (!GranteeHint(row).isEmpty()) {
         font.setBold(true);

@@ -88,6 +88,9 @@ public:
     TFilterEdit *edtFiltrKont, *edtFiltrObiektow;
     // Above the matrix while the grantee filter shows no one: why it is empty.
     QLabel *lblBezOdbiorcy;
+    // Above the grantees while neither this database nor the main window
+    // sees inactive accounts: a name without an account may be one.
+    QLabel *lblBezKontNieaktywnych;
     // Every role of the database and whether the selected account holds it.
     TRolePanel *RolePanel;
     // The states' pictures: the ball, the square.
@@ -152,6 +155,13 @@ private:
     // "procedura P", "tabela T": what the name cell of a row stands for.
     QString ObjectHint(int row) const;
     QStringList AccountNames() const;
+    // The account of SG1's `row`, or none.
+    const TAccount *AccountAt(int row) const;
+    // The account rows: the server's accounts read through this window's own
+    // attachment, or the main window's where this database cannot tell them.
+    void LoadAccounts();
+    // `list` as the account rows, the selected account kept where it is listed.
+    void ShowAccounts(std::vector<TAccount> list);
     // The filter shows no grantee: nothing is selected, the matrix is empty.
     void ShowNoGrantee();
     void ApplyGranteeFilter();
@@ -216,8 +226,12 @@ private:
     // The rows after the accounts: the database's roles, then the names that
     // hold privileges here but have no account.
     std::vector<TGrantee> extraRows;
-    // Rows of SG1 copied from the main window, the header included.
+    // The accounts of SG1's first rows, one a row, and those rows with the
+    // header (an empty list keeps one blank row).
+    std::vector<TAccount> accounts;
     int accountRows = 0;
+    // Neither this database nor the main window sees inactive accounts.
+    bool inactiveUnseen = false;
     TNameFilter granteeFilter, objectFilter;
     TAdvStringGrid *lastGrid = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "app/Startup.h"
 #include "app/Unit1.h"
 #include "privileges/KnownDatabases.h"
+#include "privileges/Unit_Dostep.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
@@ -431,6 +432,82 @@ private slots:
         QVERIFY2(errors.Texts.join(' ').contains(QStringLiteral("małymi literami")), qPrintable(errors.Texts.join(' ')));
         QCOMPARE(SecUser(QStringLiteral("jan")), QStringLiteral("jan|<null>|TRUE|FALSE"));
         QCOMPARE(SecUser(QStringLiteral("JAN")), QStringLiteral("JAN|Duży|TRUE|FALSE"));
+    }
+
+    // With no account database in the main window, the privileges window
+    // reads the accounts through its own attachment: the inactive account's
+    // grant is its own, not a leftover; nothing offers to revoke it, the
+    // audit calls it an account, and nothing is revoked.
+    void withoutAnAccountDatabaseThePrivilegesWindowSeesInactiveAccounts()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        QVERIFY(Form1->Accounts->AccountDatabase().isEmpty());
+        QVERIFY(!GridColumn(Form1->SG1, 0).contains(QStringLiteral("T_INACT")));
+        QCOMPARE(SecUser(QStringLiteral("T_INACT")), QStringLiteral("T_INACT|<null>|FALSE|FALSE"));
+        const QStringList records = PrivilegeRecords(FlagsDatabase(), QStringLiteral("T_INACT"));
+        QCOMPARE(records, QStringList{QStringLiteral("KF_T|S|0|<null>|SYSDBA|8|0")});
+        InPrivilegesWindow(QStringLiteral("SYSDBA"), [] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(FlagsDatabase());
+            BackInPrivilegesWindow();
+            QVERIFY(f->Session().IBDatabase1.Connected());
+            QVERIFY(!f->lblBezKontNieaktywnych->isVisible());
+            TAdvStringGrid *grid = f->SG1;
+            QCOMPARE(GridColumn(grid, 0).count(QStringLiteral("T_INACT")), 1);
+            const int row = static_cast<int>(GridColumn(grid, 0).indexOf(QStringLiteral("T_INACT"))) + 1;
+            grid->SetRow(row);
+            QCOMPARE(f->Selected().Kind, TGranteeKind::Account);
+            QVERIFY(!f->aOdbierzWszystko->isEnabled());
+            const QString said = Accessible(grid, 0, row);
+            QVERIFY2(said.contains(QStringLiteral("konto nieaktywne")) && !said.contains(QStringLiteral("brak konta")),
+                     qPrintable(said));
+            const int table = MatrixRow(QStringLiteral("KF_T"));
+            QVERIFY(table > 0);
+            QVERIFY2(MatrixRows().contains(QStringLiteral("KF_T:0----")), qPrintable(MatrixRows().join(' ')));
+
+            // "Kto ma dostęp…" on KF_T: T_INACT is an account there too.
+            QString audited;
+            auto viewed = WhenModal([&audited](QWidget *w) {
+                auto *view = qobject_cast<TForm_Dostep *>(w);
+                if (!view)
+                    return false;
+                const int at = static_cast<int>(GridColumn(view->SGD, 0).indexOf(QStringLiteral("T_INACT"))) + 1;
+                audited = at > 0 ? Accessible(view->SGD, 0, at) : QStringLiteral("no row");
+                QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+                return true;
+            });
+            ClickMatrixCell(1, table);
+            QTest::keyClick(f->SG2, Qt::Key_F4);
+            QVERIFY(WaitFor(viewed));
+            QVERIFY2(audited == QStringLiteral("T_INACT (konto)"), qPrintable(audited));
+            QVERIFY(!f->Session().ChangesPending());
+        });
+        QCOMPARE(PrivilegeRecords(FlagsDatabase(), QStringLiteral("T_INACT")), records);
+        QCOMPARE(SecUser(QStringLiteral("T_INACT")), QStringLiteral("T_INACT|<null>|FALSE|FALSE"));
+
+        // A database with a security database of its own cannot tell the
+        // server's accounts: the main window's list stays, and the window
+        // says that a name without an account may be an inactive account.
+        Connection other(foreign);
+        other.Exec(QStringLiteral("create table KF_F (ID int)"));
+        other.Exec(QStringLiteral("grant select on KF_F to user T_INACT"));
+        InPrivilegesWindow(QStringLiteral("SYSDBA"), [this] {
+            auto *f = Form_Uprawnienia;
+            f->ChooseKnownDatabase(foreign);
+            QVERIFY(f->Session().IBDatabase1.Connected());
+            QVERIFY(f->lblBezKontNieaktywnych->isVisible());
+            QVERIFY2(f->lblBezKontNieaktywnych->text().contains(QStringLiteral("własną bazę kont")),
+                     qPrintable(f->lblBezKontNieaktywnych->text()));
+            const int row = static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("T_INACT"))) + 1;
+            QVERIFY(row > 0);
+            f->SG1->SetRow(row);
+            QCOMPARE(f->Selected().Kind, TGranteeKind::Leftover);
+            QVERIFY2(Accessible(f->SG1, 0, row).contains(QStringLiteral("konto nieaktywne, którego tu nie widać")),
+                     qPrintable(Accessible(f->SG1, 0, row)));
+        });
+        for (const QString &known : TKnownDatabases::Recent())
+            TKnownDatabases::Forget(known);
     }
 
     // As a desktop user who is not root: the account database is found and
