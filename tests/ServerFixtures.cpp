@@ -130,23 +130,24 @@ bool CanLogIn(const QString &name, const QString &password)
 }
 
 QString CreateDatabase(const QString &fileName, const QStringList &statements, const QString &owner,
-                       const QString &ownerPassword)
+                       const QString &ownerPassword, const QString &ownerRole)
 {
-    return CreateDatabaseAt(DatabaseDir() + '/' + fileName, statements, owner, ownerPassword);
+    return CreateDatabaseAt(DatabaseDir() + '/' + fileName, statements, owner, ownerPassword, ownerRole);
 }
 
 QString CreateDatabaseAt(const QString &path, const QStringList &statements, const QString &owner,
-                         const QString &ownerPassword)
+                         const QString &ownerPassword, const QString &ownerRole)
 {
     QFile::remove(path);
-    if (owner != QLatin1String("SYSDBA")) {
+    if (owner != QLatin1String("SYSDBA") && ownerRole.isEmpty()) {
         // An ordinary account creates a database only with the server's leave.
         const QString security = QString::fromLocal8Bit(qgetenv("KANDRELL_FB_ROOT")) + QStringLiteral("/security3.fdb");
         Connection(security).Exec(QStringLiteral("grant create database to user ") + Quoted(owner));
     }
-    const QByteArray create = QStringLiteral("CREATE DATABASE 'localhost:%1' USER %2 PASSWORD %3 "
+    const QString role = ownerRole.isEmpty() ? QString() : QStringLiteral(" ROLE ") + ownerRole;
+    const QByteArray create = QStringLiteral("CREATE DATABASE 'localhost:%1' USER %2 PASSWORD %3%4 "
                                              "DEFAULT CHARACTER SET UTF8")
-                                  .arg(path, SqlText(owner), SqlText(ownerPassword))
+                                  .arg(path, SqlText(owner), SqlText(ownerPassword), role)
                                   .toUtf8();
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;

@@ -26,15 +26,21 @@ void DropUserIfExists(const QString &name);
 void CreateUser(const QString &name, const QString &password);
 bool CanLogIn(const QString &name, const QString &password);
 
+// Any database, for SQL on the accounts (CREATE USER and the like) as SYSDBA.
+QString AccountsDatabase();
+
 // Creates (replacing) a database file and runs each statement as SYSDBA,
-// committing after each. `owner`, when not SYSDBA, creates the database
-// (allowed to by a grant in the security database) and so owns it.
+// committing after each. `owner`, when not SYSDBA, creates the database and
+// so owns it: attached with `ownerRole` when given (RDB$ADMIN, for a server
+// admin made with CREATE USER … GRANT ADMIN ROLE), else allowed to by a grant
+// in the security database.
 QString CreateDatabase(const QString &fileName, const QStringList &statements,
-                       const QString &owner = QStringLiteral("SYSDBA"), const QString &ownerPassword = SysdbaPassword());
+                       const QString &owner = QStringLiteral("SYSDBA"), const QString &ownerPassword = SysdbaPassword(),
+                       const QString &ownerRole = QString());
 // The same at a full path the server can write to.
 QString CreateDatabaseAt(const QString &path, const QStringList &statements,
                          const QString &owner = QStringLiteral("SYSDBA"),
-                         const QString &ownerPassword = SysdbaPassword());
+                         const QString &ownerPassword = SysdbaPassword(), const QString &ownerRole = QString());
 
 // A second, independent connection for checking committed state.
 struct Connection {

@@ -14,6 +14,7 @@
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 #include <QAction>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <atomic>
 #include <thread>
@@ -498,6 +499,109 @@ private slots:
         QCOMPARE(PrivilegeRecords(one, QStringLiteral("KL_INNY")), QStringList());
         QVERIFY2(report.contains(one + QStringLiteral(": odebrano wszystko")), qPrintable(report));
         QVERIFY2(report.contains(missing + QStringLiteral(": nie otwarto")), qPrintable(report));
+    }
+
+    // An account that created a whole database: the server gave it some 600
+    // records without a grantor on the system's own objects, which no
+    // statement takes away; only its own few are counted and revoked. Every
+    // text says that the name owns the database and what a later account of
+    // the name gets, and stays short; the result claims nothing untrue.
+    void theOwnerOfADatabase()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        const QString owner = QStringLiteral("KL_OWNX");
+        DropUserIfExists(owner);
+        // Only a server admin may create a database; the account is an ordinary one once it has.
+        Connection(AccountsDatabase()).Exec(QStringLiteral("create user KL_OWNX password 'o' grant admin role"));
+        const QString owned = CreateDatabase(QStringLiteral("life-owned.fdb"),
+                                             {QStringLiteral("create table ST (id int)"),
+                                              QStringLiteral("grant select on ST to user KL_OWNX")},
+                                             owner, QStringLiteral("o"), QStringLiteral("RDB$ADMIN"));
+        Connection(AccountsDatabase()).Exec(QStringLiteral("alter user KL_OWNX revoke admin role"));
+        ExecAs(owned, owner, QStringLiteral("o"), QStringLiteral("create table OT (id int)"));
+        for (const QString &old : TKnownDatabases::Recent())
+            TKnownDatabases::Forget(old);
+        TKnownDatabases::Remember(owned);
+        Form1->LoadUserList();
+
+        // The server's side, through isql-fb: the owner, and its records.
+        QCOMPARE(IsqlColumn(owned, QStringLiteral("MON$OWNER"), QStringLiteral("from MON$DATABASE")), QStringList{owner});
+        const QStringList all = PrivilegeRecords(owned, owner);
+        QStringList granted;
+        for (const QString &r : all)
+            if (r.section('|', 4, 4) != QLatin1String("<null>"))
+                granted << r.section('|', 0, 1) + '|' + r.section('|', 4, 4);
+        QVERIFY2(all.size() > 600, qPrintable(QString::number(all.size())));
+        const QStringList own{"OT|D|KL_OWNX", "OT|I|KL_OWNX", "OT|R|KL_OWNX", "OT|S|KL_OWNX", "OT|U|KL_OWNX",
+                              "ST|S|SYSDBA"};
+        for (const QString &r : own)
+            QVERIFY2(granted.contains(r), qPrintable(granted.join(' ')));
+        // Counted: those six, not the system's.
+        const TAccountFootprint footprint = ReadAccountFootprint(owned, SysdbaParams(), owner);
+        QStringList counted;
+        for (const TPrivilegeRecord &r : footprint.Held)
+            counted << r.Table + '|' + r.Code + '|' + r.Grantor;
+        counted.sort();
+        QCOMPARE(counted, own);
+
+        // "Dostęp konta…"
+        ActivateMainWindow();
+        QVERIFY(SelectAccount(owner) > 0);
+        QString row;
+        auto viewed = WhenModal([&](QWidget *w) {
+            auto *view = qobject_cast<TForm_DostepKonta *>(w);
+            if (!view)
+                return false;
+            row = view->SGK->Cells(0, 1) + " | " + view->SGK->Cells(2, 1);
+            QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+            return true;
+        });
+        Form1->aDostepKonta->trigger();
+        QVERIFY(WaitFor(viewed, 30000));
+        QVERIFY2(row.startsWith(owned + QStringLiteral(" | właściciel bazy danych; ")) &&
+                     row.contains(QStringLiteral("OT: ")) && row.contains(QStringLiteral("ST: SELECT (1)")) &&
+                     row.contains(QStringLiteral("właściciel: tabela OT")) && row.size() < 400,
+                 qPrintable(row));
+
+        // The delete: the question and the result.
+        QVERIFY(SelectAccount(owner) > 0);
+        QString question, again, report;
+        auto asked = AnswerWith(QStringLiteral("Usuń konto i odbierz uprawnienia"), &question);
+        // Nothing of the name is left for a second question to name.
+        auto second = AnswerWith(QStringLiteral("Anuluj"), &again, {}, Again);
+        auto reported = AnswerBox(QStringLiteral("CleanupReport"), QMessageBox::Ok, &report);
+        QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
+        *second = true;
+        QVERIFY2(again.isEmpty(), qPrintable(again.left(1000)));
+        QVERIFY(WaitFor(asked, 30000));
+        QVERIFY(WaitFor(reported, 30000));
+        const QString later = QStringLiteral("nazwa KL_OWNX zostaje właścicielem tej bazy danych: konto o tej nazwie "
+                                             "założone później może w niej wszystko");
+        QVERIFY2(question.contains(owned + QStringLiteral(": właściciel bazy danych")) &&
+                     question.contains(owned + QStringLiteral(": ") + later) && question.size() < 1500,
+                 qPrintable(question));
+        QVERIFY2(report.contains(owned + QStringLiteral(": odebrano wszystko; ") + later) &&
+                     !report.contains(QStringLiteral("SYSDBA")) && report.size() < 800,
+                 qPrintable(report));
+
+        // As the server has it now: the account gone, every record with a
+        // grantor gone, the system's kept, and the name still the owner.
+        QVERIFY(!AccountExists(owned, owner));
+        const QStringList after = PrivilegeRecords(owned, owner);
+        QVERIFY2(std::none_of(after.begin(), after.end(),
+                              [](const QString &r) { return r.section('|', 4, 4) != QLatin1String("<null>"); }),
+                 qPrintable(after.join(' ')));
+        QCOMPARE(after.size(), all.size() - granted.size());
+        QCOMPARE(IsqlColumn(owned, QStringLiteral("MON$OWNER"), QStringLiteral("from MON$DATABASE")), QStringList{owner});
+        // What the question said: an ordinary account of the name, made
+        // later, changes a table it holds no record on.
+        CreateUser(owner, QStringLiteral("p"));
+        ExecAs(owned, owner, QStringLiteral("p"), QStringLiteral("insert into ST values (1)"));
+        QCOMPARE(IsqlColumn(owned, QStringLiteral("'n' || ID"), QStringLiteral("from ST")), QStringList{"n1"});
+        DropUserIfExists(owner);
+        TKnownDatabases::Forget(owned);
+        Form1->LoadUserList();
     }
 
     // A name the service manager cannot delete (lower case, made by SQL) is
