@@ -4,6 +4,7 @@
 #include "accounts/AccountStatements.h"
 #include "accounts/TAccountSource.h"
 #include <QCheckBox>
+#include <algorithm>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,11 +38,13 @@ TForm_EdycjaUsera::TForm_EdycjaUsera(QWidget *owner) : TForm(owner)
     }
     lblLimit = new QLabel(limit, this);
     lblLimit->setObjectName(QStringLiteral("lblLimit"));
-    lblLimit->setGeometry(16, 135, 345, 15);
     lblLimit->setEnabled(false);
+    // With a font wider than the one the form was drawn for, the line wraps
+    // and whatever is below moves down with it.
+    const int below = FitWrapped(lblLimit, 16, 135, 15);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Zmiana hasła"), this);
-    GroupBox1->setGeometry(16, 152, 345, 97);
+    GroupBox1->setGeometry(16, 152 + below, 345, 97);
     AdvEdit5 = new TAdvEdit(QStringLiteral("Nowe hasło:"), GroupBox1);
     AdvEdit5->Place(112, 24, 169, 21);
     AdvEdit6 = new TAdvEdit(QStringLiteral("Potwierdź:"), GroupBox1);
@@ -49,7 +52,7 @@ TForm_EdycjaUsera::TForm_EdycjaUsera(QWidget *owner) : TForm(owner)
     cbxPokazHaslo = new QCheckBox(QStringLiteral("Pokaż"), GroupBox1);
     cbxPokazHaslo->setGeometry(287, 23, 50, 20);
 
-    BuildAccountControls();
+    BuildAccountControls(below);
 
     btnOK = new TAdvGlowButton(QStringLiteral("OK"), this);
     btnAnuluj = new TAdvGlowButton(QStringLiteral("Anuluj"), this);
@@ -72,26 +75,35 @@ TForm_EdycjaUsera::TForm_EdycjaUsera(QWidget *owner) : TForm(owner)
     connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_EdycjaUsera::BuildAccountControls()
+int TForm_EdycjaUsera::FitWrapped(QLabel *label, int x, int y, int drawnHeight)
+{
+    label->setWordWrap(true);
+    const int extra = std::max(0, label->heightForWidth(LabelWidth) - drawnHeight);
+    label->setGeometry(x, y, LabelWidth, drawnHeight + extra);
+    setFixedSize(width(), height() + extra);
+    return extra;
+}
+
+void TForm_EdycjaUsera::BuildAccountControls(int top)
 {
     cbxAktywne = new QCheckBox(QStringLiteral("Konto aktywne"), this);
-    cbxAktywne->setGeometry(16, 258, 345, 20);
+    cbxAktywne->setGeometry(16, top + 258, 345, 20);
     cbxAdmin = new QCheckBox(QStringLiteral("Administrator serwera (RDB$ADMIN)"), this);
-    cbxAdmin->setGeometry(16, 280, 345, 20);
+    cbxAdmin->setGeometry(16, top + 280, 345, 20);
     tblZnaczniki = new QTableWidget(0, 2, this);
     tblZnaczniki->setObjectName(QStringLiteral("Znaczniki"));
     tblZnaczniki->setAccessibleName(QStringLiteral("Znaczniki konta"));
     tblZnaczniki->setHorizontalHeaderLabels({QStringLiteral("Klucz"), QStringLiteral("Wartość")});
     tblZnaczniki->horizontalHeader()->setStretchLastSection(true);
     tblZnaczniki->verticalHeader()->setVisible(false);
-    tblZnaczniki->setGeometry(16, 306, 250, 110);
+    tblZnaczniki->setGeometry(16, top + 306, 250, 110);
     btnDodajZnacznik = new QPushButton(QStringLiteral("Dodaj znacznik"), this);
-    btnDodajZnacznik->setGeometry(272, 306, 89, 25);
+    btnDodajZnacznik->setGeometry(272, top + 306, 89, 25);
     btnUsunZnacznik = new QPushButton(QStringLiteral("Usuń znacznik"), this);
-    btnUsunZnacznik->setGeometry(272, 336, 89, 25);
-    lblBezBazyKont = new QLabel(this);
-    lblBezBazyKont->setWordWrap(true);
-    lblBezBazyKont->setGeometry(16, 420, 345, 32);
+    btnUsunZnacznik->setGeometry(272, top + 336, 89, 25);
+    // Sized for the hint it shows without an account database.
+    lblBezBazyKont = new QLabel(QString::fromUtf8(NoAccountDatabaseHint), this);
+    FitWrapped(lblBezBazyKont, 16, top + 420, 32);
     for (QPushButton *b : {btnDodajZnacznik, btnUsunZnacznik}) {
         b->setAutoDefault(false);
         b->setDefault(false);

@@ -49,7 +49,12 @@ private:
     void UpdateOkButton();
     void AdvEditX_OnChange();
     void cbxPokazHaslo_OnClick();
-    void BuildAccountControls();
+    // The flags and tags, `top` pixels lower than drawn.
+    void BuildAccountControls(int top);
+    static constexpr int LabelWidth = 345;
+    // Places `label` at x, y, wrapped, at least `drawnHeight` high; the form
+    // grows by what it takes more, which it returns.
+    int FitWrapped(QLabel *label, int x, int y, int drawnHeight);
     std::vector<TAccountTag> TableTags() const;
     void btnOK_OnClick();
 };
