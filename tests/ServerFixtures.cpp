@@ -94,6 +94,14 @@ QStringList ListUserNames()
     return names;
 }
 
+QStringList ListedUserNames()
+{
+    QStringList names = IsqlColumn(AccountsDatabase(), QStringLiteral("SEC$USER_NAME"),
+                                   QStringLiteral("from SEC$USERS where coalesce(SEC$ACTIVE, true)"));
+    names.sort();
+    return names;
+}
+
 const TUserInfo *FindUser(const std::vector<TUserInfo> &users, const QString &name)
 {
     for (const TUserInfo &u : users)

@@ -20,6 +20,10 @@ QString DatabaseDir();
 std::unique_ptr<TIBSecurityService> AttachService(const QString &user = QStringLiteral("SYSDBA"),
                                                   const QString &password = SysdbaPassword());
 QStringList ListUserNames();
+// What the service manager lists, and so the main window without an account
+// database: every name of SEC$USERS but the inactive accounts', read through
+// isql-fb, sorted.
+QStringList ListedUserNames();
 const TUserInfo *FindUser(const std::vector<TUserInfo> &users, const QString &name);
 std::vector<TUserInfo> ListUsers();
 void DropUserIfExists(const QString &name);

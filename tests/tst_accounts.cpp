@@ -34,6 +34,17 @@ std::shared_ptr<bool> AnswerExceptionBox(QString *text)
     return AnswerBox(QStringLiteral("ExceptionBox"), QMessageBox::Ok, text);
 }
 
+// The status bar counts the reloaded grid, and the grid holds what the
+// service manager lists now: inactive accounts, which SEC$USERS also holds,
+// are not listed and not counted.
+void CheckCountShowsTheListing()
+{
+    QStringList grid = GridColumn(Form1->SG1, 0);
+    grid.sort();
+    QCOMPARE(grid, ListedUserNames());
+    QCOMPARE(Form1->PanelText(2), QString::number(grid.size()));
+}
+
 } // namespace
 
 class AccountsTest : public QObject {
@@ -88,7 +99,7 @@ private slots:
         QVERIFY(CanLogIn(QStringLiteral("KA_NEW"), QStringLiteral("tajne")));
         QCOMPARE(Form1->SG1->RowCount(), countBefore + 1);
         QCOMPARE(Form1->SG1->Row(), Form1->SG1->RowCount() - 1);
-        QCOMPARE(Form1->PanelText(2), QString::number(users.size()));
+        CheckCountShowsTheListing();
     }
 
     void nameWithSpaceIsRefusedBeforeSending_data()
@@ -321,7 +332,7 @@ private slots:
         QCOMPARE(buttons, (QStringList{"&Nie", "&Tak"}));
         QVERIFY(!ListUserNames().contains(QStringLiteral("KA_D2")));
         QCOMPARE(Form1->SG1->Row(), row);
-        QCOMPARE(Form1->PanelText(2), QString::number(ListUserNames().size()));
+        CheckCountShowsTheListing();
 
         // The last row: the selection moves to the new last row.
         Form1->SG1->SetRow(Form1->SG1->RowCount() - 1);
@@ -378,6 +389,36 @@ private slots:
         QCOMPARE(boxes.Texts, QStringList());
         QCOMPARE(ListUserNames(), before);
         Form1->LoadUserList();
+    }
+
+    // Each hint the editor shows fits it at its own size, with the fonts this
+    // machine has: a line too wide wraps, and what is below it moves down.
+    void theEditorsHintsFitTheEditor()
+    {
+        auto *f = Form_EdycjaUsera;
+        f->UserName = QStringLiteral("X");
+        f->WholeAccount = false;
+        auto done = WhenDialog(f, [f] {
+            for (QLabel *label : {f->lblLimit, f->lblBezBazyKont}) {
+                QVERIFY(!label->text().isEmpty());
+                const QRect room = label->contentsRect();
+                const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1000),
+                                                                       Qt::TextWordWrap, label->text());
+                QVERIFY2(needed.height() <= room.height() && needed.width() <= room.width(),
+                         qPrintable(QStringLiteral("%1: %2x%3 in %4x%5")
+                                        .arg(label->text())
+                                        .arg(needed.width())
+                                        .arg(needed.height())
+                                        .arg(room.width())
+                                        .arg(room.height())));
+                QVERIFY(f->rect().contains(label->geometry()));
+            }
+            QVERIFY(f->lblLimit->geometry().bottom() < f->GroupBox1->geometry().top());
+            QVERIFY(f->lblBezBazyKont->geometry().bottom() < f->Bevel1->geometry().top());
+            f->close();
+        });
+        QCOMPARE(f->ShowEditor(false), 2);
+        QVERIFY(WaitFor(done));
     }
 
     // The editor stops each of the three names where the server's field ends
