@@ -24,7 +24,7 @@ using namespace fbtest;
 
 namespace {
 
-const QStringList FixtureAccounts{"T_INACT", "jan", "JAN", "KF_ADMIN", "T_TAGS", "KF_BLOCK", "KF_PLAIN"};
+const QStringList FixtureAccounts{"T_INACT", "jan", "JAN", "KF_ADMIN", "T_TAGS", "KF_BLOCK", "KF_PLAIN", "KF_NEW"};
 
 QString FlagsDatabase()
 {
@@ -419,6 +419,15 @@ private slots:
         QVERIFY(SecTags(QStringLiteral("T_TAGS")).contains(QStringLiteral("DZIAL=kadry")));
         QVERIFY(SecTags(QStringLiteral("T_TAGS")).contains(QStringLiteral("PIETRO=2")));
         QVERIFY(!SecTags(QStringLiteral("T_TAGS")).join(' ').contains(QStringLiteral("uid")));
+
+        // Added through the service manager, an account gets no tag at all:
+        // no user ID or group ID goes with the request.
+        auto added = WhenEditorAdds(QStringLiteral("kf_new"), QStringLiteral("Nowy"));
+        ActivateMainWindow();
+        QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Insert));
+        QVERIFY(WaitFor(added));
+        QCOMPARE(SecUser(QStringLiteral("KF_NEW")), QStringLiteral("KF_NEW|Nowy|TRUE|FALSE"));
+        QCOMPARE(SecTags(QStringLiteral("KF_NEW")), QStringList());
 
         // A lower-case account is refused before the service manager is asked, as before.
         DropUserIfExists(QStringLiteral("jan"));
