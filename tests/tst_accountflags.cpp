@@ -545,6 +545,22 @@ private slots:
         const int row = SelectAccount(QStringLiteral("T_INACT"));
         QVERIFY(row > 0);
         QCOMPARE(Form1->SG1->Cells(6, row), QStringLiteral("nie"));
+
+        // With no account database, the privileges window still reads the
+        // accounts through its own attachment: T_INACT's grant is its own.
+        TKnownDatabases::Forget(qEnvironmentVariable("KANDRELL_CHILD_FLAGS"));
+        LogInAgain();
+        QVERIFY(Form1->Accounts->AccountDatabase().isEmpty());
+        InPrivilegesWindow(QStringLiteral("SYSDBA"), [] {
+            auto *f = Form_Uprawnienia;
+            f->ChooseKnownDatabase(qEnvironmentVariable("KANDRELL_CHILD_FLAGS"));
+            QVERIFY(f->Session().IBDatabase1.Connected());
+            const int inactive = static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("T_INACT"))) + 1;
+            QVERIFY(inactive > 0);
+            f->SG1->SetRow(inactive);
+            QCOMPARE(f->Selected().Kind, TGranteeKind::Account);
+            QVERIFY(!f->aOdbierzWszystko->isEnabled());
+        });
     }
 };
 
