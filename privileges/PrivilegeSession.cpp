@@ -164,6 +164,7 @@ TPrivilegeSession::TPrivilegeSession()
     IBTransaction1.ReadCommitted = true;
     IBTransaction1.ReadOnly = true;
     IBTransactionRaport.ReadOnly = true;
+    accountTransaction.ReadOnly = true;
 }
 
 void TPrivilegeSession::Open()
@@ -298,6 +299,7 @@ std::vector<TPrivilegeRecord> TPrivilegeSession::ReadRecords(const QString &gran
 
 bool TPrivilegeSession::ReadAccounts(const QStringList &listed, std::vector<TAccount> &accounts, QString &why)
 {
+    const TRolledBack ended{accountTransaction};
     try {
         why = accountReader.ReadWholeList(listed, accounts);
     } catch (const EIBError &e) {

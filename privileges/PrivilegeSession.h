@@ -119,7 +119,10 @@ private:
 
     TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole, sqlRoleCounts, sqlRaport, sqlDostep,
         sqlCzlonkowie, sqlWlasciciel, sqlDrogi;
-    TAccountReader accountReader{&IBDatabase1, &IBTransaction1};
+    // The server keeps one picture of SEC$USERS for a transaction's whole
+    // life: the accounts are read in a short transaction of their own.
+    TIBTransaction accountTransaction{&IBDatabase1};
+    TAccountReader accountReader{&IBDatabase1, &accountTransaction};
     QStringList pending;
     std::vector<TUndoStep> undoSteps;
     int savepointSerial = 0;

@@ -580,8 +580,12 @@ void TForm_Uprawnienia::aOdswiezExecute()
 
 void TForm_Uprawnienia::ReloadAll()
 {
+    // A copy: the account rows read again move the selection.
+    const TGrantee keep = selected;
     const int current = SG2->Row();
     const TMatrixObject object = current >= 1 ? matrix.Object(current) : TMatrixObject{};
+    // Accounts made, dropped, blocked or activated meanwhile.
+    LoadAccounts();
     LoadTables();
     int row = 0;
     for (int r = 1; r <= matrix.RowCount() && row == 0; ++r)
@@ -589,7 +593,7 @@ void TForm_Uprawnienia::ReloadAll()
             row = r;
     if (row > 0)
         SG2->SetRow(row);
-    ReloadGrantees(selected);
+    ReloadGrantees(keep);
 }
 
 void TForm_Uprawnienia::aCofnijExecute()

@@ -24,7 +24,7 @@ using namespace fbtest;
 
 namespace {
 
-const QStringList FixtureAccounts{"T_INACT", "jan", "JAN", "KF_ADMIN", "T_TAGS", "KF_BLOCK", "KF_PLAIN", "KF_NEW"};
+const QStringList FixtureAccounts{"T_INACT", "jan", "JAN", "KF_ADMIN", "T_TAGS", "KF_BLOCK", "KF_PLAIN", "KF_NEW", "KF_LATER"};
 
 QString FlagsDatabase()
 {
@@ -491,6 +491,17 @@ private slots:
             QVERIFY(WaitFor(viewed));
             QVERIFY2(audited == QStringLiteral("T_INACT (konto)"), qPrintable(audited));
             QVERIFY(!f->Session().ChangesPending());
+
+            // F5 reads the accounts again: one made meanwhile, inactive,
+            // holds its grant as an account.
+            Connection(FlagsDatabase()).Exec(QStringLiteral("create user KF_LATER password 'x' inactive"));
+            Connection(FlagsDatabase()).Exec(QStringLiteral("grant select on KF_T to user KF_LATER"));
+            BackInPrivilegesWindow();
+            QTest::keyClick(f->SG2, Qt::Key_F5);
+            const int later = static_cast<int>(GridColumn(grid, 0).indexOf(QStringLiteral("KF_LATER"))) + 1;
+            QVERIFY(later > 0);
+            QVERIFY2(Accessible(grid, 0, later).contains(QStringLiteral("konto nieaktywne")),
+                     qPrintable(Accessible(grid, 0, later)));
         });
         QCOMPARE(PrivilegeRecords(FlagsDatabase(), QStringLiteral("T_INACT")), records);
         QCOMPARE(SecUser(QStringLiteral("T_INACT")), QStringLiteral("T_INACT|<null>|FALSE|FALSE"));
