@@ -678,12 +678,16 @@ private slots:
         auto first = AnswerWith(QStringLiteral("Usuń konto i odbierz uprawnienia"), nullptr, [&] { clock.start(); },
                                 QStringLiteral("Na pewno"));
         auto second = AnswerWith(QStringLiteral("Anuluj"), &again, [&] { askedAfter = clock.elapsed(); }, Again);
+        // A clean-up that waited for the other attachment ends in a result, answered so the test fails, not hangs.
+        QString report;
+        auto reported = AnswerBox(QStringLiteral("CleanupReport"), QMessageBox::Ok, &report);
         QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
         const bool askedAgain = WaitFor(second, 60000);
         release = true;
         other.join();
+        *reported = true;
         QVERIFY(WaitFor(first));
-        QVERIFY2(askedAgain && askedAfter < 30000, qPrintable(QString::number(askedAfter)));
+        QVERIFY2(askedAgain && askedAfter < 30000, qPrintable(QString::number(askedAfter) + ' ' + report));
         QVERIFY2(again.contains(one + QStringLiteral(": inne połączenie trzyma niezatwierdzoną zmianę")), qPrintable(again));
         QVERIFY(AccountExists(one, Ada));
         QCOMPARE(PrivilegeRecords(one, Ada), oneBefore);
