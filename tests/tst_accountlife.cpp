@@ -713,10 +713,9 @@ private slots:
         TKnownDatabases::Remember(link);
         ActivateMainWindow();
         QVERIFY(SelectAccount(Ada) > 0);
-        QString question, report;
-        QStringList asked;
+        QString question, report, again;
         auto first = AnswerWith(QStringLiteral("Usuń konto i odbierz uprawnienia"), &question, {}, QStringLiteral("Na pewno"));
-        auto second = AnswerWith(QStringLiteral("Anuluj"), nullptr, [&] { asked << Again; }, Again);
+        auto second = AnswerWith(QStringLiteral("Anuluj"), &again, {}, Again);
         auto reported = AnswerBox(QStringLiteral("CleanupReport"), QMessageBox::Ok, &report);
         QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
         QVERIFY(WaitFor(first, 30000));
@@ -725,7 +724,7 @@ private slots:
         QFile::remove(link);
         TKnownDatabases::Forget(link);
         *second = true;
-        QVERIFY2(done && asked.isEmpty(), qPrintable(report));
+        QVERIFY2(done && again.isEmpty(), qPrintable(report + again));
         // Named once, by whichever of its names was known first.
         const QString shown = question.contains(link) ? link : one;
         const QString other = shown == link ? one : link;
