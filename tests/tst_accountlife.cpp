@@ -782,7 +782,7 @@ private slots:
             QVERIFY(WaitFor(reported, 30000));
         *reported = true;
         SetReadOnly(two, false);
-        QVERIFY(askedAgain);
+        QVERIFY2(askedAgain, qPrintable(QStringLiteral("not asked; the result: ") + report));
         QVERIFY2(again.contains(two + QStringLiteral(": ")) && again.contains(QStringLiteral("read-only")) &&
                      !again.contains(one + QStringLiteral(": ")),
                  qPrintable(again));
