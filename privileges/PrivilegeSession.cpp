@@ -346,17 +346,16 @@ TObjectAudit TPrivilegeSession::ReadAudit(const TMatrixObject &object, const QSt
         sqlDostep.Next();
     }
     sqlDostep.Close();
-    // A view reads the tables it selects from with its owner's rights, with
-    // no record of its own: it is a route all the same.
-    if (object.IsRelation()) {
-        for (const QString &view : ReadViewsOver(object.Name)) {
-            const bool granted = std::any_of(routeRecords.begin(), routeRecords.end(), [&](const TPrivilegeRecord &r) {
-                return r.GranteeType == GranteeView && r.Grantee == view;
-            });
-            if (!granted)
-                routeRecords.push_back({object.Name, QStringLiteral("S"), QStringLiteral("0"), view, GranteeView,
-                                        login, QString(), TRecordSource::Own, object.ObjectType()});
-        }
+    // A view reads the tables and runs the procedures it selects from with
+    // its owner's rights, with no record of its own: it is a route all the same.
+    for (const QString &view : ReadViewsOver(object.Kind, object.Name)) {
+        const bool granted = std::any_of(routeRecords.begin(), routeRecords.end(), [&](const TPrivilegeRecord &r) {
+            return r.GranteeType == GranteeView && r.Grantee == view;
+        });
+        if (!granted)
+            routeRecords.push_back({object.Name, object.IsRelation() ? QStringLiteral("S") : QStringLiteral("X"),
+                                    QStringLiteral("0"), view, GranteeView, login, QString(), TRecordSource::Own,
+                                    object.ObjectType()});
     }
     // The routes straight to the object, then whatever uses each of them,
     // until no new one appears: a procedure that runs one that reads the
@@ -407,12 +406,27 @@ TObjectAudit TPrivilegeSession::ReadAudit(const TMatrixObject &object, const QSt
     return audit;
 }
 
-QStringList TPrivilegeSession::ReadViewsOver(const QString &relation)
+QStringList TPrivilegeSession::ReadViewsOver(TObjectKind kind, const QString &name)
 {
+    // The context type tells what a view selects from (0 a table, 1 a view,
+    // 2 a procedure, of RDB$PACKAGE_NAME when packaged): the name alone takes
+    // a packaged procedure for a table of the same name.
+    const char *where = nullptr;
+    switch (kind) {
+    case TObjectKind::Table:
+    case TObjectKind::View:
+        where = "RDB$RELATION_NAME = :NAZWA and coalesce(RDB$CONTEXT_TYPE, 0) in (0, 1)";
+        break;
+    case TObjectKind::Procedure:
+        where = "RDB$RELATION_NAME = :NAZWA and RDB$CONTEXT_TYPE = 2 and RDB$PACKAGE_NAME is null";
+        break;
+    case TObjectKind::Package: where = "RDB$PACKAGE_NAME = :NAZWA and RDB$CONTEXT_TYPE = 2"; break;
+    default: return {};
+    }
     sqlDrogi.Close();
-    sqlDrogi.SQL = QStringList{QStringLiteral("select distinct RDB$VIEW_NAME from RDB$VIEW_RELATIONS "
-                                              "where RDB$RELATION_NAME = :NAZWA")};
-    sqlDrogi.ParamByName(QStringLiteral("NAZWA")).SetAsString(relation);
+    sqlDrogi.SQL = QStringList{QStringLiteral("select distinct RDB$VIEW_NAME from RDB$VIEW_RELATIONS where ") +
+                               QLatin1String(where)};
+    sqlDrogi.ParamByName(QStringLiteral("NAZWA")).SetAsString(name);
     return ReadNames(sqlDrogi);
 }
 
@@ -438,7 +452,7 @@ void TPrivilegeSession::ReadRouteUsers(TAuditRoute &route, std::vector<TRouteRea
     if (route.Type == GranteeView) {
         where = QStringLiteral("RDB$RELATION_NAME = :NAZWA and RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE in ('S', 'I', 'U', 'D')");
         // A view over this view reads it with no record of its own.
-        for (const QString &view : ReadViewsOver(route.Name))
+        for (const QString &view : ReadViewsOver(TObjectKind::View, route.Name))
             routeUsers.emplace_back(GranteeView, view);
     } else if (route.Type == GranteeTrigger) {
         where = QStringLiteral("RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE in ('I', 'U', 'D') and RDB$RELATION_NAME = "
@@ -458,6 +472,12 @@ void TPrivilegeSession::ReadRouteUsers(TAuditRoute &route, std::vector<TRouteRea
     } else {
         where = QStringLiteral("RDB$RELATION_NAME = :NAZWA and RDB$OBJECT_TYPE = %1 and RDB$PRIVILEGE = 'X'")
                     .arg(route.Type);
+        // A view that selects from this procedure (or one of this package's) runs it with no record of its own.
+        const TObjectKind kind = route.Type == GranteePackage ? TObjectKind::Package
+                                 : route.Type == GranteeProcedure ? TObjectKind::Procedure
+                                                                  : TObjectKind::Function;
+        for (const QString &view : ReadViewsOver(kind, route.Name))
+            routeUsers.emplace_back(GranteeView, view);
     }
     sqlDrogi.Close();
     sqlDrogi.SQL = QStringList{

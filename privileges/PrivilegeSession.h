@@ -107,8 +107,10 @@ private:
     void ReadRouteUsers(TAuditRoute &route, std::vector<TRouteReach> &reaches,
                         std::vector<std::pair<int, QString>> &routeUsers);
     QString ReadOwner(TObjectKind kind, const QString &name);
-    // The views that select from `relation` (a table or a view).
-    QStringList ReadViewsOver(const QString &relation);
+    // The views that select from the object `name` of `kind`: a table or a
+    // view, a procedure outside any package, or any procedure of a package;
+    // none for other kinds.
+    QStringList ReadViewsOver(TObjectKind kind, const QString &name);
     // The window reads in a read-only transaction, which holds back no
     // garbage collection however long the window stays open; the first
     // change ends it and starts a read-write one, and once nothing is left

@@ -11,6 +11,7 @@
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 
 using namespace fbtest;
@@ -131,9 +132,11 @@ private slots:
     }
 
     // Routes followed to their end: a procedure that runs one that reads the
-    // table, a view over a view over it, a cycle of two procedures that
-    // may run each other, and a database trigger that reads it on every
-    // connection. Each is named with the chain it reaches the table by.
+    // table, a view over a view over it, a view over a procedure that reads
+    // it, a cycle of two procedures that may run each other, and a database
+    // trigger that reads it on every connection. Each is named with the
+    // chain it reaches the table by. A view over a packaged procedure that
+    // has the table's name does not read the table, and is not named.
     void chainsOfRoutesAreFollowedToTheEnd()
     {
         const QString path = CreateDatabase(
@@ -149,7 +152,24 @@ private slots:
              QStringLiteral("grant execute on procedure P2 to procedure P1"), // a cycle
              QStringLiteral("grant execute on procedure P2 to user KA_EWA"),
              QStringLiteral("grant select on V2 to user KA_BOB"),
-             QStringLiteral("grant select on T to trigger TRG_CONN")});
+             QStringLiteral("grant select on T to trigger TRG_CONN"),
+             QStringLiteral("create view VP as select n from P1"),
+             QStringLiteral("grant select on VP to user KA_BOSS"),
+             QStringLiteral("create package PK as begin procedure T returns (n int); end"),
+             QStringLiteral("create package body PK as begin procedure T returns (n int) as begin n = 1; suspend; "
+                            "end end"),
+             QStringLiteral("create view VK as select n from PK.T"),
+             QStringLiteral("grant select on VK to user KA_BOSS")});
+        // The server's side: BOSS reads T's count through VP, with no record on P1 or T.
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), Boss,
+                                               QStringLiteral("-password"), QStringLiteral("b"),
+                                               QStringLiteral("localhost:") + path});
+        isql.write("select 'n=' || n from VP;\n");
+        isql.closeWriteChannel();
+        QVERIFY(isql.waitForFinished(30000));
+        const QByteArray read = isql.readAll();
+        QVERIFY2(isql.exitCode() == 0 && read.contains("n=0"), read.constData());
         QStringList names, texts;
         InPrivilegesWindow(Ewa, [&] {
             auto *f = Form_Uprawnienia;
@@ -183,6 +203,9 @@ private slots:
                  qPrintable(joined));
         QVERIFY2(under(QStringLiteral("widok V2"), Bob).contains(QStringLiteral("widok V2 → widok V1")),
                  qPrintable(joined));
+        QVERIFY2(under(QStringLiteral("widok VP"), Boss).contains(QStringLiteral("widok VP → procedura P1")),
+                 qPrintable(joined));
+        QVERIFY2(!names.contains(QStringLiteral("widok VK")), qPrintable(joined));
         QVERIFY2(under(QStringLiteral("wyzwalacz TRG_CONN"), QStringLiteral("PUBLIC")).contains(QStringLiteral("ON CONNECT")),
                  qPrintable(joined));
         const QString trigger = texts.value(static_cast<int>(names.indexOf(QStringLiteral("wyzwalacz TRG_CONN"))));
