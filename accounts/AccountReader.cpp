@@ -38,13 +38,15 @@ QString TAccountReader::ReadWholeList(const QStringList &listed, std::vector<TAc
 std::vector<TAccount> TAccountReader::ReadAccounts()
 {
     std::vector<TAccount> accounts;
+    // Room for as many as last time: the list seldom changes much.
+    accounts.reserve(lastCount);
     try {
         query.SQL = QStringList{QStringLiteral(
             "select SEC$USER_NAME, SEC$FIRST_NAME, SEC$MIDDLE_NAME, SEC$LAST_NAME, SEC$ACTIVE, SEC$ADMIN, "
             "SEC$PLUGIN from SEC$USERS")};
         query.Open();
         for (; !query.Eof(); query.Next()) {
-            TAccount a;
+            TAccount &a = accounts.emplace_back();
             a.UserName = query.Fields(0).AsString();
             a.FirstName = query.Fields(1).AsString();
             a.MiddleName = query.Fields(2).AsString();
@@ -53,7 +55,6 @@ std::vector<TAccount> TAccountReader::ReadAccounts()
             a.Active = query.Fields(4).IsNull() || query.Fields(4).Text() == QLatin1String("True");
             a.Admin = query.Fields(5).Text() == QLatin1String("True");
             a.Plugin = query.Fields(6).AsString();
-            accounts.push_back(std::move(a));
         }
         query.Close();
         ReadTags(accounts);
@@ -61,28 +62,41 @@ std::vector<TAccount> TAccountReader::ReadAccounts()
         query.Close();
         throw;
     }
+    lastCount = accounts.size();
     return accounts;
 }
 
 void TAccountReader::ReadTags(std::vector<TAccount> &accounts)
 {
-    QHash<QString, size_t> byName;
-    for (size_t i = 0; i < accounts.size(); ++i)
-        byName.insert(accounts[i].Plugin + QLatin1Char('\n') + accounts[i].UserName, i);
+    // Accounts by name; the same name under two user managers is two
+    // accounts, told apart by the plugin once the name matches. Made at the
+    // first tag: most servers keep none.
+    QMultiHash<QString, size_t> byName;
     query.SQL = QStringList{QStringLiteral("select SEC$USER_NAME, SEC$KEY, SEC$VALUE, SEC$PLUGIN from SEC$USER_ATTRIBUTES")};
     query.Open();
     for (; !query.Eof(); query.Next()) {
-        const auto found = byName.constFind(query.Fields(3).Text() + QLatin1Char('\n') + query.Fields(0).Text());
-        if (found == byName.constEnd())
+        if (byName.isEmpty()) {
+            byName.reserve(static_cast<qsizetype>(accounts.size()));
+            for (size_t i = 0; i < accounts.size(); ++i)
+                byName.insert(accounts[i].UserName, i);
+        }
+        const QString &name = query.Fields(0).Text();
+        const QString &plugin = query.Fields(3).Text();
+        TAccount *owner = nullptr;
+        for (auto it = byName.constFind(name); it != byName.cend() && it.key() == name; ++it)
+            if (accounts[*it].Plugin == plugin) {
+                owner = &accounts[*it];
+                break;
+            }
+        if (!owner)
             continue;
-        TAccount &a = accounts[*found];
         TAccountTag tag{query.Fields(1).AsString(), query.Fields(2).AsString()};
         // The IDs the service manager shows are tags of these names.
         if (tag.Key == QLatin1String("uid"))
-            a.UserID = tag.Value.toInt();
+            owner->UserID = tag.Value.toInt();
         else if (tag.Key == QLatin1String("gid"))
-            a.GroupID = tag.Value.toInt();
-        a.Tags.push_back(std::move(tag));
+            owner->GroupID = tag.Value.toInt();
+        owner->Tags.push_back(std::move(tag));
     }
     query.Close();
 }

@@ -28,4 +28,5 @@ private:
     QString SecurityDatabase();
     TIBDatabase *database;
     TIBQuery query;
+    size_t lastCount = 0; // accounts in the last reading
 };

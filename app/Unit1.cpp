@@ -396,8 +396,9 @@ void TForm1::aRozlaczExecute()
 void TForm1::ClearUserGrid()
 {
     AccountList.clear();
-    SG1->ClearNormalCells();
+    // Rows dropped first: only the one kept is then blanked cell by cell.
     SG1->SetRowCount(2);
+    SG1->ClearNormalCells();
 }
 
 const TAccount *TForm1::AccountAt(int row) const
@@ -523,15 +524,17 @@ void TForm1::LoadUserList()
             SG1->SetCell(3, row, account.LastName);
             SG1->SetCell(4, row, ids.Text(account.UserID));
             SG1->SetCell(5, row, ids.Text(account.GroupID));
-            SG1->SetAlignment(4, row, Qt::AlignHCenter);
-            SG1->SetAlignment(5, row, Qt::AlignHCenter);
             if (whole) {
                 SG1->SetCell(6, row, account.Active ? yes : no);
                 SG1->SetCell(7, row, account.Admin ? yes : QString());
                 SG1->SetCell(8, row, account.Plugin);
-                SG1->SetAlignment(6, row, Qt::AlignHCenter);
-                SG1->SetAlignment(7, row, Qt::AlignHCenter);
             }
+        }
+        // The IDs and flags centred, a column at a time.
+        if (n > 0) {
+            const int lastCentred = whole ? 7 : 5;
+            for (int col = 4; col <= lastCentred; ++col)
+                SG1->SetColAlignment(col, Qt::AlignHCenter);
         }
     } catch (const Exception &e) {
         ShowErrorReport(QStringLiteral("U1.PLU.266"), e.Message);

@@ -11,7 +11,7 @@ static void Check(const ISC_STATUS *status)
     }
 }
 
-int LeanListUsers(const char *user, const char *password)
+int LeanListUsers(const char *user, const char *password, long *nameBytes)
 {
     ISC_STATUS_ARRAY status;
     isc_svc_handle svc = 0;
@@ -69,7 +69,14 @@ int LeanListUsers(const char *user, const char *password)
         if (!more)
             break;
     }
-    int users = 0;
+    /* Each account's names copied out and kept, as a client that shows them
+       keeps them; the user, first, middle and last name in that order. */
+    typedef struct Account {
+        char *names[4];
+    } Account;
+    size_t kept = 0, room = 1024;
+    Account *accounts = malloc(room * sizeof(Account));
+    long bytes = 0;
     for (size_t i = 0; i < size;) {
         const char tag = listing[i++];
         if (tag == isc_spb_sec_userid || tag == isc_spb_sec_groupid || tag == isc_spb_sec_admin) {
@@ -77,9 +84,38 @@ int LeanListUsers(const char *user, const char *password)
             continue;
         }
         const size_t length = (unsigned char)listing[i] | ((unsigned char)listing[i + 1] << 8);
-        i += 2 + length;
-        users += tag == isc_spb_sec_username;
+        i += 2;
+        int slot = -1;
+        if (tag == isc_spb_sec_username) {
+            if (kept == room) {
+                room *= 2;
+                accounts = realloc(accounts, room * sizeof(Account));
+            }
+            memset(&accounts[kept++], 0, sizeof(Account));
+            slot = 0;
+        } else if (tag == isc_spb_sec_firstname) {
+            slot = 1;
+        } else if (tag == isc_spb_sec_middlename) {
+            slot = 2;
+        } else if (tag == isc_spb_sec_lastname) {
+            slot = 3;
+        }
+        if (slot >= 0 && length && kept) {
+            char *copy = malloc(length + 1);
+            memcpy(copy, listing + i, length);
+            copy[length] = 0;
+            accounts[kept - 1].names[slot] = copy;
+            bytes += (long)length;
+        }
+        i += length;
     }
+    const int users = (int)kept;
+    for (size_t a = 0; a < kept; ++a)
+        for (int n = 0; n < 4; ++n)
+            free(accounts[a].names[n]);
+    free(accounts);
+    if (nameBytes)
+        *nameBytes = bytes;
     free(listing);
     isc_service_detach(status, &svc);
     Check(status);
@@ -356,10 +392,17 @@ int LeanLoadFootprint(LeanSession *s, const char *account)
     return count;
 }
 
-/* Every column of a row copied out as text, as a client that keeps the rows would. */
+/* The copies of a listing's texts, kept until the listing is done with, as
+   a client that shows the rows keeps them. */
+typedef struct Kept {
+    char **texts;
+    size_t count, capacity;
+} Kept;
+
+/* Every column of a row copied out as text and kept. */
 static void CopyRow(XSQLDA *out, void *arg)
 {
-    (void)arg;
+    Kept *kept = arg;
     for (int i = 0; i < out->sqld; ++i) {
         const XSQLVAR *v = &out->sqlvar[i];
         if (*v->sqlind < 0)
@@ -379,19 +422,24 @@ static void CopyRow(XSQLDA *out, void *arg)
         char *copy = malloc((size_t)length + 1);
         memcpy(copy, data, (size_t)length);
         copy[length] = 0;
-        free(copy);
+        if (kept->count == kept->capacity) {
+            kept->capacity = kept->capacity ? 2 * kept->capacity : 4096;
+            kept->texts = realloc(kept->texts, kept->capacity * sizeof(char *));
+        }
+        kept->texts[kept->count++] = copy;
     }
 }
 
 int LeanListAccountsSql(LeanSession *s, int *tags)
 {
     ISC_STATUS_ARRAY status;
+    Kept kept = {0};
     const int accounts = Select(s,
                                 "select SEC$USER_NAME, SEC$FIRST_NAME, SEC$MIDDLE_NAME, SEC$LAST_NAME, SEC$ACTIVE, "
                                 "SEC$ADMIN, SEC$PLUGIN from SEC$USERS",
-                                NULL, CopyRow, NULL);
+                                NULL, CopyRow, &kept);
     *tags = Select(s, "select SEC$USER_NAME, SEC$KEY, SEC$VALUE, SEC$PLUGIN from SEC$USER_ATTRIBUTES", NULL, CopyRow,
-                   NULL);
+                   &kept);
     /* The next listing sees what others committed meanwhile: the server
        reads the security database anew for a new transaction only (a
        retained one keeps the accounts it read). */
@@ -399,5 +447,8 @@ int LeanListAccountsSql(LeanSession *s, int *tags)
     Check(status);
     isc_start_transaction(status, &s->tr, 1, &s->db, 0, NULL);
     Check(status);
+    for (size_t i = 0; i < kept.count; ++i)
+        free(kept.texts[i]);
+    free(kept.texts);
     return accounts;
 }

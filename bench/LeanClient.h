@@ -9,8 +9,9 @@ extern "C" {
 #endif
 
 // Attach the service manager, list every account (asking again while the
-// server has more), count the records, detach.
-int LeanListUsers(const char *user, const char *password);
+// server has more), keep a copy of each account's names, detach. Returns the
+// accounts; the bytes of the names kept through `nameBytes`.
+int LeanListUsers(const char *user, const char *password, long *nameBytes);
 
 // One attachment with one transaction, as the privileges window holds.
 typedef struct LeanSession {
@@ -32,7 +33,8 @@ int LeanLoadPrivileges(LeanSession *s, const char *account);
 // An account name's records, owned objects and given grants: three queries.
 int LeanLoadFootprint(LeanSession *s, const char *account);
 // Every account and every tag read in SQL from the security database, each
-// column copied out; the number of tags through `tags`.
+// column copied out and kept until the listing is read; the number of tags
+// through `tags`.
 int LeanListAccountsSql(LeanSession *s, int *tags);
 // One statement without parameters, one round trip.
 void LeanExecute(LeanSession *s, const char *sql);

@@ -35,10 +35,21 @@ void DropAccounts(const QString &db, int count)
                             .arg(count));
 }
 
+// The bytes of every account's four names as the server sent them (UTF-8).
+long NameBytes(const std::vector<TAccount> &accounts)
+{
+    long bytes = 0;
+    for (const TAccount &a : accounts)
+        for (const QString *name : {&a.UserName, &a.FirstName, &a.MiddleName, &a.LastName})
+            bytes += name->toUtf8().size();
+    return bytes;
+}
+
 void CompareListing(int accounts)
 {
     const QByteArray password = SysdbaPassword().toUtf8();
     int ourRows = 0, theirRows = 0;
+    long theirBytes = 0;
     const TPaired result = RunPaired(
         15,
         [&] {
@@ -48,8 +59,11 @@ void CompareListing(int accounts)
             ourRows = Form1->SG1->RowCount() - 1;
             Form1->IBSecurityService1.Detach();
         },
-        [&] { theirRows = LeanListUsers("SYSDBA", password.constData()); },
-        [&] { RequireSameWork("accounts listed", ourRows, theirRows); });
+        [&] { theirRows = LeanListUsers("SYSDBA", password.constData(), &theirBytes); },
+        [&] {
+            RequireSameWork("accounts listed", ourRows, theirRows);
+            RequireSameWork("bytes of the names kept", NameBytes(Form1->AccountList), theirBytes);
+        });
     std::printf("accounts: %d listed into the grid, %d by the lean client\n", ourRows, theirRows);
     PrintPaired(QStringLiteral("attach, list %1 accounts, detach").arg(accounts), QStringLiteral("lean C"), result,
                 1.02, 1.10);

@@ -1,5 +1,6 @@
 #include "server/ServiceBuffers.h"
 #include "server/Errors.h"
+#include "server/ServerText.h"
 #include <ibase.h>
 
 namespace {
@@ -100,6 +101,9 @@ std::vector<TUserInfo> ParseUserListing(const QByteArray &listing)
     std::vector<TUserInfo> users;
     const char *p = listing.constData();
     const size_t size = static_cast<size_t>(listing.size());
+    // A record with its IDs and two names takes 40 bytes or more: the usual
+    // listing fits without the vector growing.
+    users.reserve(size / 40);
     size_t pos = 0;
     while (pos < size) {
         const unsigned char tag = static_cast<unsigned char>(p[pos++]);
@@ -115,22 +119,23 @@ std::vector<TUserInfo> ParseUserListing(const QByteArray &listing)
             pos += 2;
             if (size - pos < length)
                 Malformed("tekst dłuższy niż odpowiedź");
-            // Most accounts leave some names empty: nothing to convert.
-            const QString text = length ? QString::fromUtf8(p + pos, static_cast<qsizetype>(length)) : QString();
+            const char *text = p + pos;
             pos += length;
-            if (tag == isc_spb_sec_username) {
+            if (tag == isc_spb_sec_username)
                 users.emplace_back();
-                users.back().UserName = text;
-                break;
-            }
-            if (users.empty())
+            else if (users.empty())
                 Malformed("dane przed nazwą użytkownika");
-            if (tag == isc_spb_sec_firstname)
-                users.back().FirstName = text;
-            else if (tag == isc_spb_sec_middlename)
-                users.back().MiddleName = text;
-            else if (tag == isc_spb_sec_lastname)
-                users.back().LastName = text;
+            QString *field = nullptr;
+            switch (tag) {
+            case isc_spb_sec_username: field = &users.back().UserName; break;
+            case isc_spb_sec_firstname: field = &users.back().FirstName; break;
+            case isc_spb_sec_middlename: field = &users.back().MiddleName; break;
+            case isc_spb_sec_lastname: field = &users.back().LastName; break;
+            default: break; // the group name is not kept
+            }
+            // Most accounts leave some names empty: nothing to convert.
+            if (field)
+                *field = length ? ServerText(text, static_cast<qsizetype>(length)) : QString();
             break;
         }
         case isc_spb_sec_userid:

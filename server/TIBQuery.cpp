@@ -1,6 +1,7 @@
 #include "server/TIBQuery.h"
 #include "server/Errors.h"
 #include "server/TIBDatabase.h"
+#include "server/ServerText.h"
 #include <algorithm>
 #include <cstring>
 
@@ -323,12 +324,14 @@ bool TIBQuery::FetchRow(bool reuse)
             if (TrimPadding)
                 while (length > 0 && d[length - 1] == ' ')
                     --length;
-            row[i] = QString::fromUtf8(d, length);
+            row[i] = ServerText(d, length);
             break;
         }
         case SQL_VARYING: {
-            const int length = static_cast<int>(isc_vax_integer(d, 2));
-            row[i] = QString::fromUtf8(d + 2, std::min<int>(length, col.length));
+            // The length is a native short in front of the text.
+            int16_t length;
+            std::memcpy(&length, d, 2);
+            row[i] = ServerText(d + 2, std::clamp<int>(length, 0, col.length));
             break;
         }
         case SQL_SHORT: { int16_t v; std::memcpy(&v, d, 2); row[i] = ScaledToString(v, col.scale); break; }
@@ -340,7 +343,9 @@ bool TIBQuery::FetchRow(bool reuse)
         default:
             throw EIBError(QStringLiteral("Nieobsługiwany typ kolumny %1").arg(col.name));
         }
-        col.lastData = col.data;
+        // Same size after the first row: a plain copy, no reallocation.
+        col.lastData.resize(col.data.size());
+        std::memcpy(col.lastData.data(), d, col.data.size());
         col.lastText = row[i];
     }
     return true;

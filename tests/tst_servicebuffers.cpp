@@ -1,6 +1,7 @@
 // The parsers of the service manager's answers, fed good and bad buffers.
 #include "server/Errors.h"
 #include "server/ServiceBuffers.h"
+#include "server/ServerText.h"
 #include <QtTest>
 #include <ibase.h>
 
@@ -120,6 +121,32 @@ private slots:
     {
         QFETCH(QByteArray, listing);
         QVERIFY_THROWS_EXCEPTION(EIBError, ParseUserListing(listing));
+    }
+
+    // The plain-ASCII shortcut gives exactly what the UTF-8 decoder gives,
+    // for good and broken UTF-8 alike.
+    void serverTextIsTheDecodersText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("ascii") << QByteArray("KB_00001");
+        QTest::newRow("every ascii byte") << [] {
+            QByteArray all;
+            for (int c = 0; c < 0x80; ++c)
+                all.append(static_cast<char>(c));
+            return all;
+        }();
+        QTest::newRow("polish") << QByteArray("Zażółć gęślą jaźń");
+        QTest::newRow("letter last") << QByteArray("Imię");
+        QTest::newRow("latin-1 byte, not utf-8") << QByteArray("café");
+        QTest::newRow("cut sequence") << QByteArray("abÅ");
+        QTest::newRow("stray continuation") << QByteArray("xyz");
+    }
+    void serverTextIsTheDecodersText()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString text = ServerText(bytes.constData(), bytes.size());
+        QCOMPARE(text, QString::fromUtf8(bytes));
     }
 };
 

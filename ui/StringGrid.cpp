@@ -193,15 +193,9 @@ TAdvStringGrid::TAdvStringGrid(int colCount, QWidget *parent)
     EnsureCurrent();
 }
 
-size_t TAdvStringGrid::Index(int col, int row) const
+void TAdvStringGrid::OutsideGrid(int col, int row) const
 {
-    return static_cast<size_t>(row) * static_cast<size_t>(colCount) + static_cast<size_t>(col);
-}
-
-void TAdvStringGrid::CheckCell(int col, int row) const
-{
-    if (col < 0 || col >= colCount || row < 0 || row >= rowCount)
-        throw Exception(QStringLiteral("Komórka (%1, %2) poza siatką").arg(col).arg(row));
+    throw Exception(QStringLiteral("Komórka (%1, %2) poza siatką").arg(col).arg(row));
 }
 
 const QString &TAdvStringGrid::Cells(int col, int row) const
@@ -258,6 +252,17 @@ void TAdvStringGrid::SetAlignment(int col, int row, Qt::Alignment alignment)
         changed = true;
     else
         gridModel->CellChanged(col, row);
+}
+
+void TAdvStringGrid::SetColAlignment(int col, Qt::Alignment alignment)
+{
+    CheckCell(col, 0);
+    for (int row = 1; row < rowCount; ++row)
+        alignments[Index(col, row)] = alignment;
+    if (updating)
+        changed = true;
+    else
+        gridModel->Refresh();
 }
 
 void TAdvStringGrid::SetColWidth(int col, int width)

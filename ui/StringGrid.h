@@ -39,6 +39,8 @@ public:
     // Erases every cell outside the header row.
     void ClearNormalCells();
     void SetAlignment(int col, int row, Qt::Alignment alignment);
+    // The same alignment for every data row of a column, in one step.
+    void SetColAlignment(int col, Qt::Alignment alignment);
     void SetColWidth(int col, int width);
 
     // Shows the data rows for which `shown` says so and hides the others; a
@@ -92,8 +94,17 @@ protected:
 private:
     friend class TGridModel;
     friend class TGridDelegate;
-    size_t Index(int col, int row) const;
-    void CheckCell(int col, int row) const;
+    // Both run for every cell of every reload: inline, with the failure apart.
+    size_t Index(int col, int row) const
+    {
+        return static_cast<size_t>(row) * static_cast<size_t>(colCount) + static_cast<size_t>(col);
+    }
+    void CheckCell(int col, int row) const
+    {
+        if (col < 0 || col >= colCount || row < 0 || row >= rowCount)
+            OutsideGrid(col, row);
+    }
+    [[noreturn]] void OutsideGrid(int col, int row) const;
     void EnsureCurrent();
     void EndUpdate();
     int updating = 0;
