@@ -20,16 +20,42 @@ int PrivilegeColumn(const QString &code)
     return found && *found ? static_cast<int>(found - PrivilegeLetters) + 1 : 0;
 }
 
+namespace {
+
+// Appends `before`, then `name` in double quotes with each quote in it
+// doubled. Bulk grants and revokes quote two names a statement: each is
+// built in one piece.
+void AppendQuoted(QString &out, QLatin1String before, const QString &name)
+{
+    out.reserve(out.size() + before.size() + name.size() + 2);
+    out += before;
+    out += QLatin1Char('"');
+    if (!name.contains(QLatin1Char('"'))) {
+        out += name;
+    } else {
+        for (const QChar c : name) {
+            out += c;
+            if (c == QLatin1Char('"'))
+                out += c;
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+} // namespace
+
 QString QuoteIdentifier(const QString &name)
 {
-    QString quoted = name;
-    quoted.replace('"', QStringLiteral("\"\""));
-    return '"' + quoted + '"';
+    QString quoted;
+    AppendQuoted(quoted, QLatin1String(), name);
+    return quoted;
 }
 
 QString GranteeClause(const QString &name, int granteeType)
 {
-    return (granteeType == GranteeRole ? QStringLiteral("ROLE ") : QStringLiteral("USER ")) + QuoteIdentifier(name);
+    QString clause;
+    AppendQuoted(clause, QLatin1String(granteeType == GranteeRole ? "ROLE " : "USER "), name);
+    return clause;
 }
 
 QString FillTemplate(const QString &statementTemplate, const QString &table, const QString &user, int granteeType)
@@ -54,17 +80,22 @@ QString FillTemplate(const QString &statementTemplate, const TMatrixObject &obje
     static const QString userPlaceholder = QStringLiteral("<USERNAME>");
     const QString objectId = object.Clause(), userId = GranteeClause(user, granteeType);
     QString out;
+    // Room for the usual template, which names each once: no growing.
+    out.reserve(statement.size() + objectId.size() + userId.size());
     qsizetype pos = 0;
-    for (;;) {
-        const qsizetype t = statement.indexOf(tablePlaceholder, pos);
-        const qsizetype u = statement.indexOf(userPlaceholder, pos);
-        if (t < 0 && u < 0)
-            break;
+    // Each placeholder's next place is searched for again only once the
+    // filling has passed it.
+    qsizetype t = statement.indexOf(tablePlaceholder), u = statement.indexOf(userPlaceholder);
+    while (t >= 0 || u >= 0) {
         const bool isTable = u < 0 || (t >= 0 && t < u);
         const qsizetype at = isTable ? t : u;
         out += QStringView(statement).mid(pos, at - pos);
         out += isTable ? objectId : userId;
         pos = at + (isTable ? tablePlaceholder.size() : userPlaceholder.size());
+        if (t >= 0 && t < pos)
+            t = statement.indexOf(tablePlaceholder, pos);
+        if (u >= 0 && u < pos)
+            u = statement.indexOf(userPlaceholder, pos);
     }
     out += QStringView(statement).mid(pos);
     return out;
@@ -124,7 +155,9 @@ QString TMatrixObject::OwnPrivilege() const
 QString TMatrixObject::Clause() const
 {
     static const char *const keywords[] = {"", "", "PROCEDURE ", "FUNCTION ", "PACKAGE ", "SEQUENCE ", "EXCEPTION "};
-    return QLatin1String(keywords[static_cast<int>(Kind)]) + QuoteIdentifier(Name);
+    QString clause;
+    AppendQuoted(clause, QLatin1String(keywords[static_cast<int>(Kind)]), Name);
+    return clause;
 }
 
 QString TMatrixObject::KindWord() const
@@ -500,10 +533,11 @@ std::vector<TRevokeStep> TAccountAccess::RevokeSteps(int row, int col) const
             steps.push_back({keyword, grantor});
         return steps;
     }
+    // Every grantor of the row once; the order does not matter here.
     QStringList everyGrantor;
     for (int c = 1; c <= PrivilegeColumnCount; ++c)
-        for (const QString &grantor : grantorsOf(c))
-            AddOnce(everyGrantor, grantor);
+        for (const TCellGrant &grant : Cell(row, c).Grants)
+            AddOnce(everyGrantor, grant.Grantor == login ? QString() : grant.Grantor);
     if (everyGrantor.size() <= 1)
         return {{QStringLiteral("ALL"), everyGrantor.value(0)}};
     for (int c = 1; c <= PrivilegeColumnCount; ++c)
@@ -517,11 +551,16 @@ QStringList TAccountAccess::RevokeStatements(int row, int col) const
     QStringList statements;
     if (row < 1 || row > rows)
         return statements;
+    // The object and the grantee are the same for every step: filled in
+    // once. No step revokes ALL from an object other than a table or view
+    // (RevokeSteps names such an object's own privilege), so nothing in the
+    // template depends on the step.
+    const QString target = FillTemplate(QStringLiteral(" ON <TABLENAME> FROM <USERNAME>"), Object(row), account,
+                                         granteeType);
     for (const TRevokeStep &step : RevokeSteps(row, col))
         // The grantor is quoted after the placeholders are filled, so its
         // name is never taken for one.
-        statements << FillTemplate(QStringLiteral("REVOKE ") + step.Privilege + QStringLiteral(" ON <TABLENAME> FROM <USERNAME>"),
-                                   Object(row), account, granteeType) +
+        statements << QStringLiteral("REVOKE ") + step.Privilege + target +
                           (step.Grantor.isEmpty() ? QString() : GrantedByClause(step.Grantor));
     return statements;
 }

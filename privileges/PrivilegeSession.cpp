@@ -564,7 +564,8 @@ void TPrivilegeSession::RunAct(const QStringList &statements, const TFailure &fa
     // A single statement is all or nothing on the server by itself; several
     // build on each other and are undone whole when one is refused.
     const bool several = statements.size() > 1;
-    const QString savepoint = QStringLiteral("KANDRELL_ACT_%1").arg(++savepointSerial);
+    // Named only where one is set: a bulk act runs thousands of single statements.
+    const QString savepoint = several ? QStringLiteral("KANDRELL_ACT_%1").arg(++savepointSerial) : QString();
     if (several)
         Execute(QStringLiteral("SAVEPOINT ") + savepoint);
     const qsizetype before = pending.size();

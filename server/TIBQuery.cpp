@@ -59,6 +59,9 @@ int StatementType(TIBDatabase *database, ISC_STATUS *status, isc_stmt_handle *st
 QString ConvertNamedParams(const QString &sql, QStringList &names)
 {
     names.clear();
+    // Most statements (every GRANT and REVOKE) take no parameter at all.
+    if (!sql.contains(QLatin1Char(':')) && !sql.contains(QLatin1Char('?')))
+        return sql;
     QString out;
     out.reserve(sql.size());
     const int n = static_cast<int>(sql.size());
