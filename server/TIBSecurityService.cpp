@@ -1,5 +1,7 @@
 #include "server/TIBSecurityService.h"
 #include "server/Errors.h"
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -110,8 +112,7 @@ void TIBSecurityService::DisplayUsers()
     users.clear();
     ISC_STATUS_ARRAY status;
     const char request[] = {isc_action_svc_display_user};
-    isc_service_start(status, handle.Ptr(), nullptr, sizeof request, request);
-    ServiceCall(status);
+    StartRequest(request, sizeof request);
 
     // The listing arrives in pieces; ask again until an answer carries nothing.
     const char items[] = {isc_info_svc_get_users};
@@ -202,11 +203,26 @@ void TIBSecurityService::AddIdsIfGiven(SpbWriter &spb) const
         spb.AddInt(isc_spb_sec_groupid, groupID);
 }
 
+void TIBSecurityService::StartRequest(const char *request, unsigned short length)
+{
+    ISC_STATUS_ARRAY status;
+    // Right after a refused request the server may still be ending it and
+    // answer "busy"; nothing was started then, so asking again is safe.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+        isc_service_start(status, handle.Ptr(), nullptr, length, request);
+        const bool busy = status[0] == 1 && status[1] == isc_svc_in_use;
+        if (!busy || std::chrono::steady_clock::now() >= giveUp)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ServiceCall(status);
+}
+
 void TIBSecurityService::RunRequest(const QByteArray &request)
 {
     ISC_STATUS_ARRAY status;
-    isc_service_start(status, handle.Ptr(), nullptr, static_cast<unsigned short>(request.size()), request.constData());
-    ServiceCall(status);
+    StartRequest(request.constData(), static_cast<unsigned short>(request.size()));
     // The server reports the outcome of a user request through the answer;
     // reading until it is drained surfaces a refusal as an error.
     const char items[] = {isc_info_svc_line};

@@ -66,6 +66,8 @@ private:
     void CheckNameParts() const;
     void AddTextIfGiven(class SpbWriter &spb, char tag, const QString &value, unsigned flag) const;
     void AddIdsIfGiven(SpbWriter &spb) const;
+    // isc_service_start, asked again while the server is still busy.
+    void StartRequest(const char *request, unsigned short length);
     void RunRequest(const QByteArray &request);
     void ServiceCall(const ISC_STATUS *status);
     // Whether the attachment still answers a harmless question.

@@ -49,13 +49,17 @@ private slots:
     void refusedRequestKeepsAnAnsweringAttachment()
     {
         auto s = AttachService();
-        s->UserName = QStringLiteral("KL_NO_SUCH_USER");
-        s->SetFirstName(QStringLiteral("x"));
-        QVERIFY_THROWS_EXCEPTION(EIBError, s->ModifyUser());
-        // The server refused one request and still serves the attachment.
-        QVERIFY(s->Active());
-        s->DisplayUsers();
-        QVERIFY(s->UserInfoCount() > 0);
+        // At once after the refusal, again and again: the server may still be
+        // ending the refused request when the next one comes.
+        for (int i = 0; i < 10; ++i) {
+            s->UserName = QStringLiteral("KL_NO_SUCH_USER");
+            s->SetFirstName(QStringLiteral("x"));
+            QVERIFY_THROWS_EXCEPTION(EIBError, s->ModifyUser());
+            // The server refused one request and still serves the attachment.
+            QVERIFY(s->Active());
+            s->DisplayUsers();
+            QVERIFY(s->UserInfoCount() > 0);
+        }
     }
 
     void namesRefusedBeforeSending_data()
