@@ -1,4 +1,5 @@
 #include "accounts/ServiceAccountSource.h"
+#include "server/Errors.h"
 #include "server/TIBSecurityService.h"
 
 std::vector<TAccount> TServiceAccountSource::ReadAccounts()
@@ -31,7 +32,19 @@ void TServiceAccountSource::AddAccount(const TAccount &account, const QString &p
 {
     service.UserName = account.UserName;
     SetNames(account, password);
-    service.AddUser();
+    try {
+        service.AddUser();
+    } catch (const EIBError &e) {
+        // The listing leaves inactive accounts out, so a name it does not
+        // show may still be taken; the server only names its key.
+        if (!e.DuplicateKey)
+            throw;
+        throw EIBError(QStringLiteral("Konto %1 już istnieje na serwerze. Jeśli nie ma go na liście, jest nieaktywne: "
+                                      "bez bazy kont serwer takich kont nie podaje. Aktywować je można po wybraniu "
+                                      "bazy kont („Baza kont…”).")
+                           .arg(ServiceFoldedName(account.UserName)),
+                       e.SQLCode);
+    }
 }
 
 void TServiceAccountSource::ChangeAccount(const TAccount &before, const TAccount &after, const QString &password)

@@ -592,6 +592,14 @@ void TForm1::OfferActivation(TAccount inactive)
             SG1->SetRow(row);
 }
 
+QString TForm1::UnseenInactiveNote() const
+{
+    if (Accounts->SeesWholeAccounts())
+        return QString();
+    return QStringLiteral("\n\nBez bazy kont nie widać kont nieaktywnych: jeśli ta nazwa należy do konta "
+                          "nieaktywnego, te uprawnienia są jego, a dodanie się nie uda.");
+}
+
 void TForm1::aDodajExecute()
 {
     TForm_EdycjaUsera *e = Form_EdycjaUsera;
@@ -629,7 +637,7 @@ void TForm1::aDodajExecute()
                 const TLeftoverAnswer answer = AskAboutLeftovers(
                     this, QMessageBox::Warning, QStringLiteral("Dodanie użytkownika"),
                     QStringLiteral("Konto o tej nazwie dostanie od razu: ") + '\n' +
-                        (reading.Lines() + reading.Unopened()).join('\n'),
+                        (reading.Lines() + reading.Unopened()).join('\n') + UnseenInactiveNote(),
                     QStringLiteral("Najpierw odbierz wszystko"), QStringLiteral("Dodaj mimo to"));
                 if (answer == TLeftoverAnswer::Cancel)
                     return;

@@ -100,6 +100,8 @@ private:
     // Offers to activate `inactive` in place of adding an account of its name;
     // a copy, since the reload replaces the list it came from.
     void OfferActivation(TAccount inactive);
+    // Said beside leftovers found for a new name while inactive accounts are unseen.
+    QString UnseenInactiveNote() const;
     // The editor's fields and the account it was opened on, as a changed account.
     TAccount EditedAccount(const TAccount &before) const;
     // Selects `row`, or the last one when the list has shrunk meanwhile.

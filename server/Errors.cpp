@@ -1,5 +1,6 @@
 #include "server/Errors.h"
 #include <QStringList>
+#include <algorithm>
 
 QString StatusMessage(const ISC_STATUS *status)
 {
@@ -11,19 +12,30 @@ QString StatusMessage(const ISC_STATUS *status)
     return lines.join('\n');
 }
 
-bool IsConflict(const ISC_STATUS *status)
+namespace {
+bool HoldsCode(const ISC_STATUS *status, std::initializer_list<ISC_STATUS> codes)
 {
     // The vector is (kind, value) pairs up to isc_arg_end; only error codes count.
     for (const ISC_STATUS *p = status; *p != isc_arg_end;) {
         const ISC_STATUS kind = *p++;
         const ISC_STATUS value = *p++;
-        if (kind == isc_arg_gds && (value == isc_deadlock || value == isc_lock_conflict ||
-                                    value == isc_update_conflict || value == isc_lock_timeout))
+        if (kind == isc_arg_gds && std::find(codes.begin(), codes.end(), value) != codes.end())
             return true;
         if (kind == isc_arg_cstring)
             ++p; // a length, then the pointer
     }
     return false;
+}
+}
+
+bool IsConflict(const ISC_STATUS *status)
+{
+    return HoldsCode(status, {isc_deadlock, isc_lock_conflict, isc_update_conflict, isc_lock_timeout});
+}
+
+bool IsDuplicateKey(const ISC_STATUS *status)
+{
+    return HoldsCode(status, {isc_unique_key_violation, isc_no_dup});
 }
 
 void CheckStatus(const ISC_STATUS *status)

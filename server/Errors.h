@@ -12,6 +12,8 @@ public:
     // Another transaction changed, or still holds, the same records (a
     // deadlock, lock or update conflict): the request itself was sound.
     bool Conflict = false;
+    // A primary or unique key already holds the value (a name that exists).
+    bool DuplicateKey = false;
 };
 
 // Throws EIBError with the status vector's own text when it holds an error.
@@ -19,3 +21,5 @@ void CheckStatus(const ISC_STATUS *status);
 QString StatusMessage(const ISC_STATUS *status);
 // Whether the status vector reports a conflict with another transaction.
 bool IsConflict(const ISC_STATUS *status);
+// Whether the status vector reports a duplicate primary or unique key.
+bool IsDuplicateKey(const ISC_STATUS *status);

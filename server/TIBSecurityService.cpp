@@ -85,7 +85,9 @@ void TIBSecurityService::ServiceCall(const ISC_STATUS *status)
         // dropped, so that the window can show the detached state.
         if (!StillAnswers())
             handle.Reset();
-        throw EIBError(message, code);
+        EIBError error(message, code);
+        error.DuplicateKey = IsDuplicateKey(status);
+        throw error;
     }
 }
 

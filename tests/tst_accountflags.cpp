@@ -16,8 +16,10 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <unistd.h>
 
 using namespace fbtest;
@@ -528,6 +530,47 @@ private slots:
         });
         for (const QString &known : TKnownDatabases::Recent())
             TKnownDatabases::Forget(known);
+    }
+
+    // Without an account database the listing hides inactive accounts, so
+    // "Dodaj" with such a name cannot know it is taken: the warning says the
+    // records may be that account's, "Najpierw odbierz wszystko" is rolled
+    // back when the server refuses the name, and the refusal says the
+    // account exists instead of naming the server's key.
+    void addingAnUnseenInactiveNameRevokesNothing()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        QVERIFY(Form1->Accounts->AccountDatabase().isEmpty());
+        TKnownDatabases::Remember(FlagsDatabase());
+        const QStringList records = PrivilegeRecords(FlagsDatabase(), QStringLiteral("T_INACT"));
+        QVERIFY(!records.isEmpty());
+        QString warned;
+        auto asked = WhenModal([&warned](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || box->objectName() != QLatin1String("Question"))
+                return false;
+            warned = box->text();
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QLatin1String("Najpierw odbierz wszystko"))
+                    QTimer::singleShot(0, b, [b] { b->click(); });
+            return true;
+        });
+        ErrorBoxes errors;
+        auto added = WhenEditorAdds(QStringLiteral("t_inact"));
+        ActivateMainWindow();
+        QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Insert));
+        QVERIFY(WaitFor(added));
+        QVERIFY(WaitFor(asked, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !errors.Texts.isEmpty(); }, 20000));
+        TKnownDatabases::Forget(FlagsDatabase());
+        QVERIFY2(warned.contains(QStringLiteral("należy do konta nieaktywnego")), qPrintable(warned));
+        const QString refused = errors.Texts.join(' ');
+        QVERIFY2(refused.contains(QStringLiteral("Konto T_INACT już istnieje na serwerze")) &&
+                     !refused.contains(QStringLiteral("INTEG_")),
+                 qPrintable(refused));
+        QCOMPARE(PrivilegeRecords(FlagsDatabase(), QStringLiteral("T_INACT")), records);
+        QCOMPARE(SecUser(QStringLiteral("T_INACT")), QStringLiteral("T_INACT|<null>|FALSE|FALSE"));
     }
 
     // As a desktop user who is not root: the account database is found and
