@@ -9,23 +9,55 @@ TAccountReader::TAccountReader(TIBDatabase *database, TIBTransaction *transactio
     query.TrimPadding = true;
 }
 
-QString TAccountReader::SecurityDatabase()
+bool SeesEveryAccount(const QString &login, const QStringList &names)
 {
-    query.SQL = QStringList{QStringLiteral("select MON$SEC_DATABASE from MON$DATABASE")};
-    query.Open();
-    const QString security = query.Fields(0).AsString().trimmed();
-    query.Close();
-    return security;
+    if (login.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0)
+        return true;
+    for (const QString &name : names)
+        if (name.compare(login, Qt::CaseInsensitive) != 0)
+            return true;
+    return false;
+}
+
+QStringList TAccountReader::SecurityAndUser()
+{
+    QStringList values;
+    try {
+        query.SQL = QStringList{QStringLiteral("select MON$SEC_DATABASE, CURRENT_USER from MON$DATABASE")};
+        query.Open();
+        values << query.Fields(0).AsString().trimmed() << query.Fields(1).AsString().trimmed();
+        query.Close();
+    } catch (...) {
+        query.Close();
+        throw;
+    }
+    return values;
+}
+
+QString TAccountReader::ReadVisibleAccounts(std::vector<TAccount> &accounts, bool &ownSecurity)
+{
+    accounts.clear();
+    const QStringList security = SecurityAndUser();
+    ownSecurity = security[0] != QLatin1String("Default");
+    accounts = ReadAccounts();
+    QStringList names;
+    for (const TAccount &a : accounts)
+        names << a.UserName;
+    if (!SeesEveryAccount(security[1], names))
+        return QStringLiteral("login %1 widzi w SEC$USERS tylko własne konto (wszystkie widzi SYSDBA lub "
+                              "administrator z rolą RDB$ADMIN)")
+            .arg(security[1]);
+    return QString();
 }
 
 QString TAccountReader::ReadWholeList(const QStringList &listed, std::vector<TAccount> &accounts)
 {
-    accounts.clear();
-    // "Self" or "Other": another security database than the server's.
-    const QString security = SecurityDatabase();
-    if (security != QLatin1String("Default"))
-        return QStringLiteral("Baza %1 ma własną bazę kont serwera (%2)").arg(database->DatabaseName, security);
-    accounts = ReadAccounts();
+    bool ownSecurity = false;
+    const QString limited = ReadVisibleAccounts(accounts, ownSecurity);
+    if (ownSecurity)
+        return QStringLiteral("Baza %1 ma własną bazę kont serwera").arg(database->DatabaseName);
+    if (!limited.isEmpty())
+        return QStringLiteral("Baza %1 nie pokaże wszystkich kont: %2").arg(database->DatabaseName, limited);
     QSet<QString> names;
     for (const TAccount &a : accounts)
         names.insert(a.UserName);

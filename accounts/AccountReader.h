@@ -7,6 +7,12 @@
 class TIBDatabase;
 class TIBTransaction;
 
+// Whether SEC$USERS as `login` reads it (`names`) holds every account: the
+// server shows SYSDBA and an administrator attached with RDB$ADMIN every
+// account, anyone else only their own row, so a list of the login alone
+// tells nothing about the others.
+bool SeesEveryAccount(const QString &login, const QStringList &names);
+
 // Reads the server's accounts through an attachment to any database that
 // uses the server's security database, in a transaction its owner starts and
 // ends: SEC$USERS with inactive accounts, the admin flag, the user manager,
@@ -16,16 +22,21 @@ public:
     TAccountReader(TIBDatabase *database, TIBTransaction *transaction);
 
     std::vector<TAccount> ReadAccounts();
-    // Reads the accounts into `accounts` and returns why they are not the
-    // server's whole list, or nothing when they are: a database with a
-    // security database of its own would show another server's worth of
-    // accounts, and a login without the right to see every account sees
-    // fewer than the service manager lists (`listed`).
+    // Reads the accounts of the security database this database uses into
+    // `accounts` and returns why they are not all of them, or nothing when
+    // they are; `ownSecurity` tells whether that security database is
+    // another than the server's.
+    QString ReadVisibleAccounts(std::vector<TAccount> &accounts, bool &ownSecurity);
+    // The same, and returns why they are not the server's whole list: a
+    // database with a security database of its own shows another server's
+    // worth of accounts, and the service manager (`listed`) may list names
+    // this attachment does not see.
     QString ReadWholeList(const QStringList &listed, std::vector<TAccount> &accounts);
 
 private:
     void ReadTags(std::vector<TAccount> &accounts);
-    QString SecurityDatabase();
+    // MON$SEC_DATABASE ("Default", "Self" or "Other") and CURRENT_USER.
+    QStringList SecurityAndUser();
     TIBDatabase *database;
     TIBQuery query;
     size_t lastCount = 0; // accounts in the last reading

@@ -327,8 +327,10 @@ void TForm1::UpdateStatusBar()
         panels[1]->setText(QStringLiteral("Użytkowników:"));
         panels[2]->setText(QString::number(AccountList.size()));
         const QString database = Accounts->AccountDatabase();
-        panels[4]->setText(database.isEmpty() ? QString::fromUtf8(NoAccountDatabaseHint)
-                                              : QStringLiteral("Baza kont: ") + database);
+        const QString hint = accountDatabaseWhy.isEmpty()
+                                 ? QString::fromUtf8(NoAccountDatabaseHint)
+                                 : QString::fromUtf8(NoAccountDatabaseHint) + QStringLiteral(" (") + accountDatabaseWhy + ')';
+        panels[4]->setText(database.isEmpty() ? hint : QStringLiteral("Baza kont: ") + database);
     } else {
         for (int i = 0; i < 5; ++i)
             panels[i]->clear();
@@ -446,12 +448,17 @@ void TForm1::ChooseAccountDatabase()
 {
     TKnownDatabases known;
     known.Load();
-    QString why;
-    for (const QString &target : known.Targets())
+    QStringList refused;
+    accountDatabaseWhy.clear();
+    for (const QString &target : known.Targets()) {
+        QString why;
         if (UseAccountDatabase(target, &why)) {
             LoadUserList();
             return;
         }
+        refused << why;
+    }
+    accountDatabaseWhy = refused.join(QStringLiteral("; "));
 }
 
 void TForm1::aBazaKontExecute()
@@ -475,6 +482,7 @@ void TForm1::aBazaKontExecute()
         ShowErrorReport(QStringLiteral("U1.BK.1"), why);
         return;
     }
+    accountDatabaseWhy.clear();
     LoadUserList();
     UpdateStatusBar();
     UpdateMainActions();

@@ -69,6 +69,8 @@ public:
     // Takes `database` as the account database; false, with the reason
     // in `why`, when it cannot serve.
     bool UseAccountDatabase(const QString &database, QString *why);
+    // Why no known database served as the account database, for the status bar.
+    QString accountDatabaseWhy;
 
     void aPolaczExecute();
     void aRozlaczExecute();

@@ -11,14 +11,15 @@ int Rank(const TGrantee &g)
         return 2;
     if (g.Name == QLatin1String("PUBLIC"))
         return 1;
-    return g.Kind == TGranteeKind::Leftover ? 3 : 0;
+    return g.Kind == TGranteeKind::Leftover || g.Kind == TGranteeKind::Unknown ? 3 : 0;
 }
 
 } // namespace
 
 void TObjectAudit::Load(const TMatrixObject &what, const QString &ownerName, const QString &loginName,
                         const std::vector<TPrivilegeRecord> &records,
-                        const std::vector<std::pair<QString, QString>> &memberships, const QStringList &accounts)
+                        const std::vector<std::pair<QString, QString>> &memberships, const QStringList &accounts,
+                        bool accountsWhole)
 {
     object = what;
     owner = ownerName;
@@ -34,7 +35,8 @@ void TObjectAudit::Load(const TMatrixObject &what, const QString &ownerName, con
     auto add = [&](const QString &name, int type) {
         const TGrantee g{name, type == GranteeRole            ? TGranteeKind::Role
                                : accounts.contains(name) || name == QLatin1String("PUBLIC") ? TGranteeKind::Account
-                                                                                         : TGranteeKind::Leftover};
+                               : accountsWhole ? TGranteeKind::Leftover
+                                                                                         : TGranteeKind::Unknown};
         if (std::find(grantees.begin(), grantees.end(), g) == grantees.end())
             grantees.push_back(g);
     };
@@ -215,6 +217,8 @@ QString TObjectAudit::GranteeText(int row) const
         text = QStringLiteral("PUBLIC: uprawnienia ma każde konto");
     else if (r.Grantee.Kind == TGranteeKind::Leftover)
         text = QStringLiteral("brak konta na serwerze");
+    else if (r.Grantee.Kind == TGranteeKind::Unknown)
+        text = QStringLiteral("konta nie widać z tego loginu");
     else
         text = QStringLiteral("konto");
     if (r.Owner)

@@ -69,10 +69,12 @@ class TObjectAudit {
 public:
     // `records`: every record on the object (user and role grantees),
     // Source Own; `memberships`: (account, role) of every role held;
-    // `accounts`: the server's accounts, to tell a name without one.
+    // `accounts`: the server's accounts, to tell a name without one; unless
+    // `accountsWhole`, such a name is unknown, not left over.
     void Load(const TMatrixObject &object, const QString &owner, const QString &login,
               const std::vector<TPrivilegeRecord> &records,
-              const std::vector<std::pair<QString, QString>> &memberships, const QStringList &accounts);
+              const std::vector<std::pair<QString, QString>> &memberships, const QStringList &accounts,
+              bool accountsWhole = true);
     // The objects through which this one is reached (`routes`, direct ones
     // first), as rows after the grantees, each with what it holds on this
     // object (`routeRecords`, of route grantee types) and followed by the

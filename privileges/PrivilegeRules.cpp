@@ -783,7 +783,7 @@ QStringList LeftoverGrantees(const QStringList &granteeNames, const QStringList 
 }
 
 std::vector<TGrantee> ExtraGrantees(const QStringList &roles, const QStringList &granteeNames,
-                                    const QStringList &accounts)
+                                    const QStringList &accounts, bool accountsWhole)
 {
     QStringList sortedRoles = roles;
     sortedRoles.removeAll(QStringLiteral("RDB$ADMIN"));
@@ -794,7 +794,7 @@ std::vector<TGrantee> ExtraGrantees(const QStringList &roles, const QStringList 
         if (!role.isEmpty())
             rows.push_back({role, TGranteeKind::Role});
     for (const QString &name : LeftoverGrantees(granteeNames, accounts))
-        rows.push_back({name, TGranteeKind::Leftover});
+        rows.push_back({name, accountsWhole ? TGranteeKind::Leftover : TGranteeKind::Unknown});
     return rows;
 }
 

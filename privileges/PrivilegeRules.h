@@ -273,8 +273,10 @@ QString PrivilegeWord(const QString &code);
 QString GrantedByClause(const QString &grantor);
 
 // The rows of the grantee list after the server's accounts: the database's
-// roles, then names that hold privileges but have no account.
-enum class TGranteeKind { Account, Role, Leftover };
+// roles, then names that hold privileges but have no account: left over
+// after a deleted account where every account is seen, unknown where the
+// login sees only some of them.
+enum class TGranteeKind { Account, Role, Leftover, Unknown };
 struct TGrantee {
     QString Name;
     TGranteeKind Kind = TGranteeKind::Account;
@@ -283,9 +285,10 @@ struct TGrantee {
     bool operator==(const TGrantee &o) const { return Name == o.Name && Kind == o.Kind; }
 };
 // `roles` as the database lists them (RDB$ADMIN, which holds every right
-// already, left out), then LeftoverGrantees(), each kind sorted.
+// already, left out), then LeftoverGrantees(), each kind sorted; those are
+// Unknown, not Leftover, unless `accounts` is every account.
 std::vector<TGrantee> ExtraGrantees(const QStringList &roles, const QStringList &granteeNames,
-                                    const QStringList &accounts);
+                                    const QStringList &accounts, bool accountsWhole = true);
 
 // Names that hold privileges as users but have no account among `accounts`;
 // PUBLIC is everyone's, never left over. Sorted, each once.

@@ -297,11 +297,12 @@ std::vector<TPrivilegeRecord> TPrivilegeSession::ReadRecords(const QString &gran
     return records;
 }
 
-bool TPrivilegeSession::ReadAccounts(const QStringList &listed, std::vector<TAccount> &accounts, QString &why)
+bool TPrivilegeSession::ReadAccounts(std::vector<TAccount> &accounts, QString &why, bool &ownSecurity)
 {
     const TRolledBack ended{accountTransaction};
+    ownSecurity = false;
     try {
-        why = accountReader.ReadWholeList(listed, accounts);
+        why = accountReader.ReadVisibleAccounts(accounts, ownSecurity);
     } catch (const EIBError &e) {
         // A lost attachment is reported where it was met; anything else the
         // server refuses here only means this database cannot tell the accounts.
@@ -327,7 +328,8 @@ TRoleCounts TPrivilegeSession::ReadRoleCounts(const QString &role)
     return counts;
 }
 
-TObjectAudit TPrivilegeSession::ReadAudit(const TMatrixObject &object, const QString &login, const QStringList &accounts)
+TObjectAudit TPrivilegeSession::ReadAudit(const TMatrixObject &object, const QString &login, const QStringList &accounts,
+                                          bool accountsWhole)
 {
     sqlDostep.Close();
     sqlDostep.ParamByName(QStringLiteral("OBIEKT")).SetAsString(object.Name);
@@ -400,7 +402,7 @@ TObjectAudit TPrivilegeSession::ReadAudit(const TMatrixObject &object, const QSt
     const QString databaseOwner = sqlWlasciciel.Eof() ? QString() : WithoutPadding(sqlWlasciciel.Fields(0).AsString());
     sqlWlasciciel.Close();
     TObjectAudit audit;
-    audit.Load(object, owner, login, records, memberships, accounts);
+    audit.Load(object, owner, login, records, memberships, accounts, accountsWhole);
     audit.AddRoutes(routes, routeRecords, reaches, memberships);
     audit.SetDatabaseOwner(databaseOwner);
     return audit;

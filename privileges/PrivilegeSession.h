@@ -53,13 +53,16 @@ public:
     // PUBLIC) holds, each with its source.
     std::vector<TPrivilegeRecord> ReadRecords(const QString &grantee);
     TRoleCounts ReadRoleCounts(const QString &role);
-    // The server's accounts, inactive ones included, as this attachment reads
-    // them. False, with the reason in `why` and no accounts, where they are
-    // not the server's whole list: names of `listed` (what the main window
-    // lists) missing, or a security database of the database's own.
-    bool ReadAccounts(const QStringList &listed, std::vector<TAccount> &accounts, QString &why);
+    // The accounts of the security database this database uses, inactive
+    // ones included, as this attachment reads them: the accounts that can
+    // use it, whichever security database that is (`ownSecurity` when not
+    // the server's). False, with the reason in `why` and no accounts, where
+    // the login sees only some of them.
+    bool ReadAccounts(std::vector<TAccount> &accounts, QString &why, bool &ownSecurity);
     // Who holds or reaches `object`, directly, through a role or a route.
-    TObjectAudit ReadAudit(const TMatrixObject &object, const QString &login, const QStringList &accounts);
+    // `accountsWhole`: whether `accounts` is every account (see TObjectAudit::Load).
+    TObjectAudit ReadAudit(const TMatrixObject &object, const QString &login, const QStringList &accounts,
+                           bool accountsWhole = true);
     // Every record of the database, in a read-only snapshot of its own: what
     // the server holds, never the pending changes. `progress` hears the count
     // now and then; false from it stops the reading, and so does the result.

@@ -58,7 +58,7 @@ TForm_Dostep::TForm_Dostep(QWidget *owner, const TImageList &pictures, int privi
         }
         if (r.Grantee.Kind == TGranteeKind::Role)
             colour = QColor(40, 40, 120);
-        else if (r.Grantee.Kind == TGranteeKind::Leftover) {
+        else if (r.Grantee.Kind == TGranteeKind::Leftover || r.Grantee.Kind == TGranteeKind::Unknown) {
             colour = Qt::darkGray;
             font.setItalic(true);
         }

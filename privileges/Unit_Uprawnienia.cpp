@@ -340,6 +340,7 @@ void TForm_Uprawnienia::FormShow()
     // Until a database is open, the main window's accounts.
     ShowAccounts(Form1->AccountList);
     inactiveUnseen = false;
+    accountsWhole = true;
     lblBezKontNieaktywnych->hide();
     SG1->SetRow(Form1->SG1->Row());
     // Never the header's text: row 0 is no grantee.
@@ -639,7 +640,7 @@ void TForm_Uprawnienia::LoadGrantees()
 {
     granteeNames = session.ReadGranteeNames();
     databaseRoles = session.ReadRoles();
-    extraRows = ExtraGrantees(databaseRoles, granteeNames, AccountNames());
+    extraRows = ExtraGrantees(databaseRoles, granteeNames, AccountNames(), accountsWhole);
     {
         TAdvStringGrid::TUpdate update(SG1);
         const int first = SG1->RowCount();
@@ -716,24 +717,34 @@ void TForm_Uprawnienia::ShowAccounts(std::vector<TAccount> list)
 
 void TForm_Uprawnienia::LoadAccounts()
 {
-    // Read here, through the window's own attachment, every account counts,
-    // inactive ones too, whatever the main window could read; a database
-    // that cannot tell them leaves the main window's list.
+    // Read here, through the window's own attachment, every account that can
+    // use this database counts, inactive ones too, whatever security database
+    // it uses and whatever the main window could read. A login that sees
+    // only itself there leaves the main window's list where that is every
+    // account of the server's security database; else no name can be told
+    // left over.
+    std::vector<TAccount> own;
+    QString why;
+    bool ownSecurity = false;
+    const bool whole = session.ReadAccounts(own, why, ownSecurity);
     QStringList listed;
     for (const TAccount &a : Form1->AccountList)
         listed << a.UserName;
-    std::vector<TAccount> own;
-    QString why;
-    const bool whole = session.ReadAccounts(listed, own, why);
+    const bool mainWhole = !ownSecurity && (Form1->Accounts->SeesWholeAccounts() ||
+                                            SeesEveryAccount(Form1->LoginUser, listed));
     const TGrantee keep = selected;
     ShowAccounts(whole ? std::move(own) : Form1->AccountList);
-    inactiveUnseen = !whole && !Form1->Accounts->SeesWholeAccounts();
+    accountsWhole = whole || mainWhole;
+    inactiveUnseen = !whole && mainWhole && !Form1->Accounts->SeesWholeAccounts();
     lblBezKontNieaktywnych->setText(
-        inactiveUnseen ? QStringLiteral("Kont nieaktywnych tu nie widać: %1, a okno główne nie ma bazy kont. Nazwa "
-                                        "bez konta może należeć do konta nieaktywnego.")
+        !accountsWhole ? QStringLiteral("Nie widać stąd wszystkich kont: %1. Nazwa bez widocznego konta może "
+                                        "należeć do konta, którego ten login nie widzi.")
                              .arg(why)
-                       : QString());
-    lblBezKontNieaktywnych->setVisible(inactiveUnseen);
+        : inactiveUnseen ? QStringLiteral("Kont nieaktywnych tu nie widać: %1, a okno główne nie ma bazy kont. Nazwa "
+                                          "bez konta może należeć do konta nieaktywnego.")
+                               .arg(why)
+                         : QString());
+    lblBezKontNieaktywnych->setVisible(!accountsWhole || inactiveUnseen);
     int row = 0;
     for (int r = 1; r < accountRows && row == 0 && keep.Kind == TGranteeKind::Account; ++r)
         if (SG1->Cells(0, r) == keep.Name)
@@ -751,6 +762,9 @@ QString TForm_Uprawnienia::GranteeHint(int row) const
         return QStringLiteral("brak konta na serwerze: uprawnienia zostały w bazie po usuniętym koncie; konto "
                               "o tej nazwie założone później dostanie je od razu") +
                (inactiveUnseen ? QStringLiteral(" (albo to konto nieaktywne, którego tu nie widać)") : QString());
+    if (kind == TGranteeKind::Unknown)
+        return QStringLiteral("konta nie widać z tego loginu: tylko SYSDBA lub administrator z rolą RDB$ADMIN widzi "
+                              "wszystkie konta");
     const TAccount *account = kind == TGranteeKind::Account ? AccountAt(row) : nullptr;
     if (account && !account->Active)
         return QStringLiteral("konto nieaktywne: uprawnienia są jego, ale nie może się zalogować");
@@ -762,7 +776,7 @@ QString TForm_Uprawnienia::GranteeHint(int row) const
 void TForm_Uprawnienia::SG1_OnGetCellStyle(int row, QColor &colour, QFont &font)
 {
     const TGranteeKind kind = RowGrantee(row).Kind;
-    if (kind == TGranteeKind::Leftover) {
+    if (kind == TGranteeKind::Leftover || kind == TGranteeKind::Unknown) {
         colour = Qt::darkGray;
         font.setItalic(true);
     } else if (kind == TGranteeKind::Role) {
@@ -1178,7 +1192,7 @@ void TForm_Uprawnienia::aDostepExecute()
     view.OnLoad = [this, object] {
         try {
             TBusyCursor busy;
-            return session.ReadAudit(object, Form1->LoginUser, AccountNames());
+            return session.ReadAudit(object, Form1->LoginUser, AccountNames(), accountsWhole);
         } catch (const Exception &e) {
             DropIfConnectionLost(e);
             throw;

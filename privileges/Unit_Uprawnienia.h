@@ -232,6 +232,9 @@ private:
     int accountRows = 0;
     // Neither this database nor the main window sees inactive accounts.
     bool inactiveUnseen = false;
+    // SG1's accounts are every account that can use the database: only then
+    // is a name without an account left over after a deleted one.
+    bool accountsWhole = true;
     TNameFilter granteeFilter, objectFilter;
     TAdvStringGrid *lastGrid = nullptr;
 };

@@ -26,7 +26,8 @@ using namespace fbtest;
 
 namespace {
 
-const QStringList FixtureAccounts{"T_INACT", "jan", "JAN", "KF_ADMIN", "T_TAGS", "KF_BLOCK", "KF_PLAIN", "KF_NEW", "KF_LATER"};
+const QStringList FixtureAccounts{"T_INACT", "jan",    "JAN",      "KF_ADMIN",   "T_TAGS",
+                                  "KF_BLOCK", "KF_PLAIN", "KF_NEW", "KF_LATER", "KF_PR_U", "KF_PR_OTHER"};
 
 QString FlagsDatabase()
 {
@@ -108,6 +109,9 @@ void MakeFixture()
                       QStringLiteral("create user KF_BLOCK password 'x'"),
                       QStringLiteral("create user KF_PLAIN password 'x'"),
                       QStringLiteral("grant select on KF_T to user T_INACT"),
+                      QStringLiteral("create user KF_PR_U password 'x'"),
+                      QStringLiteral("create user KF_PR_OTHER password 'x'"),
+                      QStringLiteral("grant select on KF_T to user KF_PR_U with grant option"),
                       QStringLiteral("grant select, update on KF_T to user KF_BLOCK")});
 }
 
@@ -407,7 +411,10 @@ private slots:
             TKnownDatabases::Forget(known);
         LogInAgain();
         QVERIFY(Form1->Accounts->AccountDatabase().isEmpty());
-        QCOMPARE(Form1->PanelText(4), QString::fromUtf8(NoAccountDatabaseHint));
+        // Why, after the hint: the database the server's configuration names has its own accounts.
+        QVERIFY2(Form1->PanelText(4).startsWith(QString::fromUtf8(NoAccountDatabaseHint)) &&
+                     Form1->PanelText(4).contains(QStringLiteral("własną bazę kont")),
+                 qPrintable(Form1->PanelText(4)));
         QVERIFY(!GridColumn(Form1->SG1, 0).contains(QStringLiteral("T_INACT")));
         for (int col : {6, 7, 8})
             QVERIFY(Form1->SG1->isColumnHidden(col));
@@ -508,26 +515,44 @@ private slots:
         QCOMPARE(PrivilegeRecords(FlagsDatabase(), QStringLiteral("T_INACT")), records);
         QCOMPARE(SecUser(QStringLiteral("T_INACT")), QStringLiteral("T_INACT|<null>|FALSE|FALSE"));
 
-        // A database with a security database of its own cannot tell the
-        // server's accounts: the main window's list stays, and the window
-        // says that a name without an account may be an inactive account.
+        // A database with a security database of its own: its SEC$USERS is
+        // the list of who can use it. Its own account, which logs in there and
+        // reads its table, holds its grant as an account; the server's
+        // T_INACT has no account there, so its grant is left over.
         Connection other(foreign);
         other.Exec(QStringLiteral("create table KF_F (ID int)"));
+        other.Exec(QStringLiteral("create user KF_FOREIGN_U password 'x'"));
+        other.Exec(QStringLiteral("grant select on KF_F to user KF_FOREIGN_U"));
         other.Exec(QStringLiteral("grant select on KF_F to user T_INACT"));
+        QCOMPARE(IsqlColumn(foreign, QStringLiteral("SEC$USER_NAME"),
+                            QStringLiteral("from SEC$USERS where SEC$USER_NAME = 'KF_FOREIGN_U'")),
+                 QStringList{QStringLiteral("KF_FOREIGN_U")});
+        QCOMPARE(IsqlColumn(foreign, QStringLiteral("MON$SEC_DATABASE"), QStringLiteral("from MON$DATABASE")),
+                 QStringList{QStringLiteral("Self")});
+        int code = -1;
+        const QByteArray read = RunIsqlScript(
+            foreign, "connect 'localhost:kf_foreign' user KF_FOREIGN_U password 'x';\nselect count(*) from KF_F;\n", &code);
+        QVERIFY2(code == 0, read.constData());
+        const QStringList foreignRecords = PrivilegeRecords(foreign, QStringLiteral("KF_FOREIGN_U"));
+        QCOMPARE(foreignRecords, QStringList{QStringLiteral("KF_F|S|0|<null>|SYSDBA|8|0")});
         InPrivilegesWindow(QStringLiteral("SYSDBA"), [this] {
             auto *f = Form_Uprawnienia;
             f->ChooseKnownDatabase(foreign);
             QVERIFY(f->Session().IBDatabase1.Connected());
-            QVERIFY(f->lblBezKontNieaktywnych->isVisible());
-            QVERIFY2(f->lblBezKontNieaktywnych->text().contains(QStringLiteral("własną bazę kont")),
-                     qPrintable(f->lblBezKontNieaktywnych->text()));
+            QVERIFY(!f->lblBezKontNieaktywnych->isVisible());
+            const int own = static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("KF_FOREIGN_U"))) + 1;
+            QVERIFY(own > 0);
+            f->SG1->SetRow(own);
+            QCOMPARE(f->Selected().Kind, TGranteeKind::Account);
+            QVERIFY(!f->aOdbierzWszystko->isEnabled());
+            QVERIFY2(!Accessible(f->SG1, 0, own).contains(QStringLiteral("brak konta")),
+                     qPrintable(Accessible(f->SG1, 0, own)));
             const int row = static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("T_INACT"))) + 1;
             QVERIFY(row > 0);
             f->SG1->SetRow(row);
             QCOMPARE(f->Selected().Kind, TGranteeKind::Leftover);
-            QVERIFY2(Accessible(f->SG1, 0, row).contains(QStringLiteral("konto nieaktywne, którego tu nie widać")),
-                     qPrintable(Accessible(f->SG1, 0, row)));
         });
+        QCOMPARE(PrivilegeRecords(foreign, QStringLiteral("KF_FOREIGN_U")), foreignRecords);
         for (const QString &known : TKnownDatabases::Recent())
             TKnownDatabases::Forget(known);
     }
@@ -571,6 +596,87 @@ private slots:
                  qPrintable(refused));
         QCOMPARE(PrivilegeRecords(FlagsDatabase(), QStringLiteral("T_INACT")), records);
         QCOMPARE(SecUser(QStringLiteral("T_INACT")), QStringLiteral("T_INACT|<null>|FALSE|FALSE"));
+    }
+
+    // A login that is neither SYSDBA nor an administrator sees only its own
+    // row in SEC$USERS and in the service manager's listing: no database
+    // serves it as the account database, and in the privileges window no
+    // other grantee is called left over: not SYSDBA, not the active account
+    // it granted to, not the inactive one. Nothing offers to revoke their
+    // grants, the audit does not call them accountless, nothing is revoked.
+    void aLoginThatSeesOnlyItselfJudgesNoNameLeftOver()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        int code = -1;
+        const QByteArray granted = RunIsqlScript(FlagsDatabase(),
+                                                 "connect 'localhost:" + FlagsDatabase().toUtf8() +
+                                                     "' user KF_PR_U password 'x';\n"
+                                                     "grant select on KF_T to user KF_PR_OTHER;\ncommit;\n"
+                                                     "select '#' || count(*) from SEC$USERS;\n",
+                                                 &code);
+        // What the server shows this login: its own row alone.
+        QVERIFY2(code == 0 && granted.contains("#1"), granted.constData());
+        QVERIFY(SecUserNames().size() > 3);
+        const QStringList other = PrivilegeRecords(FlagsDatabase(), QStringLiteral("KF_PR_OTHER"));
+        QCOMPARE(other, QStringList{QStringLiteral("KF_T|S|0|<null>|KF_PR_U|8|0")});
+        const QStringList inactive = PrivilegeRecords(FlagsDatabase(), QStringLiteral("T_INACT"));
+        const QStringList all = AllGranteeRecords(FlagsDatabase());
+
+        TKnownDatabases::Remember(FlagsDatabase());
+        ShowDetached();
+        LoginThroughDialog(QStringLiteral("KF_PR_U"), QStringLiteral("x"));
+        QVERIFY(Form1->IBSecurityService1.Active());
+        QCOMPARE(GridColumn(Form1->SG1, 0), QStringList{QStringLiteral("KF_PR_U")});
+        QVERIFY(Form1->Accounts->AccountDatabase().isEmpty());
+        QVERIFY2(Form1->PanelText(4).contains(QStringLiteral("tylko własne konto")), qPrintable(Form1->PanelText(4)));
+
+        InPrivilegesWindow(QStringLiteral("KF_PR_U"), [] {
+            auto *f = Form_Uprawnienia;
+            f->ChooseKnownDatabase(FlagsDatabase());
+            QVERIFY(f->Session().IBDatabase1.Connected());
+            QVERIFY(f->lblBezKontNieaktywnych->isVisible());
+            TAdvStringGrid *grid = f->SG1;
+            for (const QString &name :
+                 {QStringLiteral("SYSDBA"), QStringLiteral("KF_PR_OTHER"), QStringLiteral("T_INACT")}) {
+                const int row = static_cast<int>(GridColumn(grid, 0).indexOf(name)) + 1;
+                QVERIFY2(row > 0, qPrintable(name));
+                grid->SetRow(row);
+                QVERIFY2(f->Selected().Kind != TGranteeKind::Leftover, qPrintable(name));
+                QVERIFY2(!f->aOdbierzWszystko->isEnabled(), qPrintable(name));
+                const QString said = Accessible(grid, 0, row);
+                QVERIFY2(said.contains(QStringLiteral("konta nie widać z tego loginu")) &&
+                             !said.contains(QStringLiteral("brak konta")),
+                         qPrintable(said));
+            }
+            // "Odbierz wszystko" pressed anyway does nothing.
+            f->aOdbierzWszystko->trigger();
+            QVERIFY(!f->Session().ChangesPending());
+
+            // "Kto ma dostęp…" on KF_T: nobody is said to have no account.
+            const int table = MatrixRow(QStringLiteral("KF_T"));
+            QVERIFY(table > 0);
+            QStringList audited;
+            auto viewed = WhenModal([&audited](QWidget *w) {
+                auto *view = qobject_cast<TForm_Dostep *>(w);
+                if (!view)
+                    return false;
+                for (int r = 1; r < view->SGD->RowCount(); ++r)
+                    audited << Accessible(view->SGD, 0, r);
+                QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+                return true;
+            });
+            ClickMatrixCell(1, table);
+            QTest::keyClick(f->SG2, Qt::Key_F4);
+            QVERIFY(WaitFor(viewed));
+            QVERIFY2(audited.join(' ').contains(QStringLiteral("KF_PR_OTHER")), qPrintable(audited.join(QStringLiteral(" | "))));
+            QVERIFY2(!audited.join(' ').contains(QStringLiteral("brak konta")), qPrintable(audited.join(QStringLiteral(" | "))));
+        });
+        QCOMPARE(AllGranteeRecords(FlagsDatabase()), all);
+        QCOMPARE(PrivilegeRecords(FlagsDatabase(), QStringLiteral("KF_PR_OTHER")), other);
+        QCOMPARE(PrivilegeRecords(FlagsDatabase(), QStringLiteral("T_INACT")), inactive);
+        TKnownDatabases::Forget(FlagsDatabase());
+        LogInAgain();
     }
 
     // As a desktop user who is not root: the account database is found and

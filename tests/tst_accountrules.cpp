@@ -1,5 +1,6 @@
 // The statements that change accounts, from their rules alone: names quoted
 // exactly, tags checked and changed one by one, flags, and only what changed.
+#include "accounts/AccountReader.h"
 #include "accounts/AccountStatements.h"
 #include "server/Errors.h"
 #include <QtTest>
@@ -146,6 +147,29 @@ private slots:
         lower.Tags = {{QStringLiteral("dzial"), QStringLiteral("kadry")}, Tagged().Tags[1]};
         const QString sql = AlterUserStatement(Tagged(), lower, QString());
         QVERIFY2(sql.contains(QStringLiteral("\"dzial\" = 'kadry'")) && !sql.contains(QStringLiteral("DROP")), qPrintable(sql));
+    }
+
+    // The server shows a login every account or only its own row: a list of
+    // the login alone says nothing of the others, unless the login is SYSDBA.
+    void seesEveryAccount_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("every");
+        QTest::newRow("only its own row") << "PR_U" << QStringList{"PR_U"} << false;
+        QTest::newRow("own row, login typed in lower case") << "pr_u" << QStringList{"PR_U"} << false;
+        QTest::newRow("nothing at all") << "PR_U" << QStringList() << false;
+        QTest::newRow("another account too") << "PR_U" << QStringList{"PR_U", "SYSDBA"} << true;
+        QTest::newRow("others without its own") << "PR_U" << QStringList{"SYSDBA", "T_INACT"} << true;
+        QTest::newRow("SYSDBA alone on the server") << "SYSDBA" << QStringList{"SYSDBA"} << true;
+        QTest::newRow("SYSDBA typed in lower case") << "sysdba" << QStringList{"SYSDBA"} << true;
+    }
+    void seesEveryAccount()
+    {
+        QFETCH(QString, login);
+        QFETCH(QStringList, names);
+        QFETCH(bool, every);
+        QCOMPARE(SeesEveryAccount(login, names), every);
     }
 };
 
