@@ -5,6 +5,7 @@
 #include "WidgetDrivers.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
+#include "privileges/KnownDatabases.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
@@ -291,9 +292,16 @@ private slots:
                                   "grant update (C1) on T to user KX_RV_GONE",
                                   "grant KSIEGOWOSC to user KX_RV_GONE granted by KX_RV_ADM"})
             c.Exec(QLatin1String(grant));
+        // Attached without RDB$ADMIN, the window sees only the admin's own
+        // row; the main window's account database, where the admin holds
+        // RDB$ADMIN and attaches with it, lists every account, so a name
+        // without one is left over.
+        c.Exec(QStringLiteral("grant RDB$ADMIN to user KX_RV_ADM"));
+        TKnownDatabases::Remember(dbPath);
         ShowDetached();
         LoginThroughDialog(admin, QStringLiteral("x"));
         QCOMPARE(Form1->LoginUser, admin);
+        QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + dbPath);
         QString refusal, stays;
         InPrivilegesWindow(admin, [&] {
             auto *f = Form_Uprawnienia;
@@ -330,10 +338,12 @@ private slots:
         for (const char *said : {"zostało 2", "INSERT na M2", "UPDATE na T", "kolumna C1", "SYSDBA albo właściciel bazy",
                                  "Serwer: "})
             QVERIFY2(stays.contains(QString::fromUtf8(said)), qPrintable(stays));
-        ShowDetached();
-        ShowLoggedIn();
+        c.Exec(QStringLiteral("revoke RDB$ADMIN from user KX_RV_ADM"));
         Connection(dbPath).Exec(QStringLiteral("revoke all on all from user KX_RV_GONE"));
         DropUserIfExists(admin);
+        // Logged in again, the main window lists the accounts without it.
+        ShowDetached();
+        ShowLoggedIn();
     }
 
     void theMatrixShowsOwnColumnInheritedAccess()
