@@ -11,12 +11,12 @@ TAccountReader::TAccountReader(TIBDatabase *database, TIBTransaction *transactio
 
 bool SeesEveryAccount(const QString &login, const QStringList &names)
 {
-    if (login.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0)
+    // The server shows a login either every account or its own row alone;
+    // names are compared exactly, since "sysdba" may be an ordinary account
+    // of its own and a typed login may differ from the server's form.
+    if (names.size() > 1)
         return true;
-    for (const QString &name : names)
-        if (name.compare(login, Qt::CaseInsensitive) != 0)
-            return true;
-    return false;
+    return login == QLatin1String("SYSDBA") && names == QStringList{QStringLiteral("SYSDBA")};
 }
 
 QStringList TAccountReader::SecurityAndUser()

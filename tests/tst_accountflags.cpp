@@ -625,7 +625,9 @@ private slots:
 
         TKnownDatabases::Remember(FlagsDatabase());
         ShowDetached();
-        LoginThroughDialog(QStringLiteral("KF_PR_U"), QStringLiteral("x"));
+        // Typed quoted, as the server keeps it: the main window's login text then
+        // differs from the name the listing gives, and must not make it whole.
+        LoginThroughDialog(QStringLiteral("\"KF_PR_U\""), QStringLiteral("x"));
         QVERIFY(Form1->IBSecurityService1.Active());
         QCOMPARE(GridColumn(Form1->SG1, 0), QStringList{QStringLiteral("KF_PR_U")});
         QVERIFY(Form1->Accounts->AccountDatabase().isEmpty());

@@ -161,8 +161,10 @@ private slots:
         QTest::newRow("nothing at all") << "PR_U" << QStringList() << false;
         QTest::newRow("another account too") << "PR_U" << QStringList{"PR_U", "SYSDBA"} << true;
         QTest::newRow("others without its own") << "PR_U" << QStringList{"SYSDBA", "T_INACT"} << true;
+        QTest::newRow("SYSDBA's row seen by another login") << "PR_U" << QStringList{"SYSDBA"} << false;
         QTest::newRow("SYSDBA alone on the server") << "SYSDBA" << QStringList{"SYSDBA"} << true;
-        QTest::newRow("SYSDBA typed in lower case") << "sysdba" << QStringList{"SYSDBA"} << true;
+        QTest::newRow("an ordinary account named \"sysdba\" alone") << "sysdba" << QStringList{"sysdba"} << false;
+        QTest::newRow("a quoted login's own row") << "\"LOW\"" << QStringList{"low"} << false;
     }
     void seesEveryAccount()
     {
