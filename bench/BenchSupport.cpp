@@ -176,15 +176,24 @@ void PreparePrivilegesWindow(const QString &account)
     // The window takes the main window's login when it shows.
     Form1->IBSecurityService1.Params = fbtest::SysdbaParams();
     Form_Uprawnienia->Session().IBDatabase1.SetParams(fbtest::SysdbaParams());
-    // The window selects the main window's current account when it shows.
-    TAdvStringGrid *accounts = Form1->SG1;
-    int row = 1;
-    while (row < accounts->RowCount() && accounts->Cells(0, row) != account)
-        ++row;
-    if (row == accounts->RowCount()) {
-        row = accounts->RowCount();
-        accounts->SetRowCount(row + 1);
-        accounts->SetCell(0, row, account);
+    // A real account of the server, as the window reads them on connect: a
+    // name without one would be a leftover, shown apart.
+    if (account != QLatin1String("SYSDBA") && !fbtest::ListUserNames().contains(account))
+        fbtest::CreateUser(account, QStringLiteral("x"));
+    // The window starts from the main window's accounts and selects its
+    // current one when it shows.
+    std::vector<TAccount> &list = Form1->AccountList;
+    auto known = std::find_if(list.begin(), list.end(), [&](const TAccount &a) { return a.UserName == account; });
+    if (known == list.end()) {
+        TAccount a;
+        a.UserName = account;
+        known = list.insert(list.end(), a);
     }
+    // The main window's grid shows that list, a row each.
+    TAdvStringGrid *accounts = Form1->SG1;
+    accounts->SetRowCount(static_cast<int>(list.size()) + 1);
+    for (size_t i = 0; i < list.size(); ++i)
+        accounts->SetCell(0, static_cast<int>(i) + 1, list[i].UserName);
+    const int row = static_cast<int>(known - list.begin()) + 1;
     accounts->SetRow(row);
 }

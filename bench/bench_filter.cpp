@@ -68,6 +68,9 @@ int main(int argc, char **argv)
     for (int i = 0; i < accounts; ++i) {
         accountNames << QString::fromUtf8("UŻYTKOWNIK_%1").arg(i, 4, 10, QLatin1Char('0'));
         Form1->SG1->SetCell(0, i + 1, accountNames.last());
+        TAccount a;
+        a.UserName = accountNames.last();
+        Form1->AccountList.push_back(a);
     }
     auto *f = Form_Uprawnienia;
     f->show();
