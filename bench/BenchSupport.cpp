@@ -178,7 +178,9 @@ void PreparePrivilegesWindow(const QString &account)
     Form_Uprawnienia->Session().IBDatabase1.SetParams(fbtest::SysdbaParams());
     // A real account of the server, as the window reads them on connect: a
     // name without one would be a leftover, shown apart.
-    if (account != QLatin1String("SYSDBA") && !fbtest::ListUserNames().contains(account))
+    if (fbtest::Connection(fbtest::AccountsDatabase())
+            .Column(QStringLiteral("select 1 from SEC$USERS where SEC$USER_NAME = :p"), account)
+            .isEmpty())
         fbtest::CreateUser(account, QStringLiteral("x"));
     // The window starts from the main window's accounts and selects its
     // current one when it shows.
