@@ -397,10 +397,11 @@ void TForm1::aRozlaczExecute()
 
 void TForm1::ClearUserGrid()
 {
-    AccountList.clear();
-    // Rows dropped first: only the one kept is then blanked cell by cell.
+    // Rows dropped first, while the list still feeds them: only the one kept
+    // is then blanked.
     SG1->SetRowCount(2);
     SG1->ClearNormalCells();
+    AccountList.clear();
 }
 
 const TAccount *TForm1::AccountAt(int row) const
@@ -488,56 +489,19 @@ void TForm1::aBazaKontExecute()
     UpdateMainActions();
 }
 
-namespace {
-
-// A number as text, the last one made kept for the next that is the same.
-class TNumberText {
-public:
-    const QString &Text(int value)
-    {
-        if (text.isNull() || value != number) {
-            number = value;
-            text = QString::number(value);
-        }
-        return text;
-    }
-
-private:
-    int number = 0;
-    QString text;
-};
-
-} // namespace
-
 void TForm1::LoadUserList()
 {
     ClearUserGrid();
     try {
         TBusyCursor busy;
-        // The grid hears of the whole list once, not cell by cell.
+        // The grid hears of the whole list once.
         TAdvStringGrid::TUpdate update(SG1);
         AccountList = Accounts->ReadAccounts();
         const int n = static_cast<int>(AccountList.size());
-        SG1->SetRowCount(n > 0 ? n + 1 : 2);
-        // Most accounts share their IDs (0): each number is written once.
-        TNumberText ids;
         const bool whole = Accounts->SeesWholeAccounts();
-        static const QString yes = QStringLiteral("tak"), no = QStringLiteral("nie");
-        for (int i = 0; i < n; ++i) {
-            const TAccount &account = AccountList[static_cast<size_t>(i)];
-            const int row = i + 1;
-            SG1->SetCell(0, row, account.UserName);
-            SG1->SetCell(1, row, account.FirstName);
-            SG1->SetCell(2, row, account.MiddleName);
-            SG1->SetCell(3, row, account.LastName);
-            SG1->SetCell(4, row, ids.Text(account.UserID));
-            SG1->SetCell(5, row, ids.Text(account.GroupID));
-            if (whole) {
-                SG1->SetCell(6, row, account.Active ? yes : no);
-                SG1->SetCell(7, row, account.Admin ? yes : QString());
-                SG1->SetCell(8, row, account.Plugin);
-            }
-        }
+        // The grid draws from the list itself: thousands of accounts are
+        // neither copied into it nor cleared from it again.
+        SG1->ShowSource(n, [this, whole](int col, int row) { return AccountCell(col, row, whole); });
         // The IDs and flags centred, a column at a time.
         if (n > 0) {
             const int lastCentred = whole ? 7 : 5;
@@ -548,6 +512,31 @@ void TForm1::LoadUserList()
         ShowErrorReport(QStringLiteral("U1.PLU.266"), e.Message);
     }
     ShowAccountColumns();
+}
+
+QString TForm1::AccountCell(int col, int row, bool whole) const
+{
+    const TAccount *account = AccountAt(row);
+    if (!account)
+        return QString();
+    switch (col) {
+    case 0: return account->UserName;
+    case 1: return account->FirstName;
+    case 2: return account->MiddleName;
+    case 3: return account->LastName;
+    case 4: return QString::number(account->UserID);
+    case 5: return QString::number(account->GroupID);
+    default: break;
+    }
+    // What only an account database can tell stays blank without one.
+    if (!whole)
+        return QString();
+    switch (col) {
+    case 6: return account->Active ? QStringLiteral("tak") : QStringLiteral("nie");
+    case 7: return account->Admin ? QStringLiteral("tak") : QString();
+    case 8: return account->Plugin;
+    default: return QString();
+    }
 }
 
 // --- Account changes ---

@@ -64,6 +64,8 @@ public:
     void ClearUserGrid();
     // The account shown in a grid row, or none.
     const TAccount *AccountAt(int row) const;
+    // The text of the account grid's cell, from the account list.
+    QString AccountCell(int col, int row, bool whole) const;
     // Takes the first known database that can serve as the account database.
     void ChooseAccountDatabase();
     // Takes `database` as the account database; false, with the reason

@@ -38,8 +38,16 @@ double MinorFaults()
     return static_cast<double>(usage.ru_minflt);
 }
 
+// Time the kernel worked for this process (sockets, pages).
+double SystemSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct TTimes {
-    double wall, cpu, faults;
+    double wall, cpu, faults, system;
 };
 
 TTimes Timed(const std::function<void()> &work, const std::function<void()> &prepare)
@@ -47,11 +55,13 @@ TTimes Timed(const std::function<void()> &work, const std::function<void()> &pre
     if (prepare)
         prepare();
     const double faults = MinorFaults();
+    const double system = SystemSeconds();
     const double cpu = ProcessCpuSeconds();
     QElapsedTimer clock;
     clock.start();
     work();
-    return {clock.nsecsElapsed() / 1e9, ProcessCpuSeconds() - cpu, MinorFaults() - faults};
+    const double wall = clock.nsecsElapsed() / 1e9, spent = ProcessCpuSeconds() - cpu;
+    return {wall, spent, MinorFaults() - faults, SystemSeconds() - system};
 }
 
 } // namespace
@@ -59,7 +69,7 @@ TTimes Timed(const std::function<void()> &work, const std::function<void()> &pre
 TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::function<void()> &theirs,
                   const std::function<void()> &checkPair, const std::function<void()> &prepare)
 {
-    std::vector<double> a, b, ratios, aCpu, bCpu, cpuRatios, aFaults, bFaults;
+    std::vector<double> a, b, ratios, aCpu, bCpu, cpuRatios, aFaults, bFaults, aSystem, bSystem;
     for (int i = 0; i < pairs; ++i) {
         TTimes x, y;
         if (i % 2 == 0) {
@@ -78,9 +88,11 @@ TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::funct
         cpuRatios.push_back(y.cpu > 0 ? x.cpu / y.cpu : 0);
         aFaults.push_back(x.faults);
         bFaults.push_back(y.faults);
+        aSystem.push_back(x.system);
+        bSystem.push_back(y.system);
     }
-    return {Median(a),    Median(b),    Median(ratios),  Median(aCpu),
-            Median(bCpu), Median(cpuRatios), Median(aFaults), Median(bFaults)};
+    return {Median(a),       Median(b),       Median(ratios),  Median(aCpu),    Median(bCpu),
+            Median(cpuRatios), Median(aFaults), Median(bFaults), Median(aSystem), Median(bSystem)};
 }
 
 void PrintPaired(const QString &what, const QString &reference, const TPaired &r, double target, double cpuTarget)
@@ -93,8 +105,10 @@ void PrintPaired(const QString &what, const QString &reference, const TPaired &r
                 qPrintable(reference), r.theirsCpu, r.cpuRatio);
     if (cpuTarget > 0)
         std::printf(" (target at most %.2f): %s", cpuTarget, r.cpuRatio <= cpuTarget ? "met" : "NOT met");
-    std::printf("\n  pages faulted in: kandrell median %.0f, %s median %.0f\n", r.oursFaults, qPrintable(reference),
-                r.theirsFaults);
+    std::printf("\n  pages faulted in: kandrell median %.0f, %s median %.0f; kernel time: kandrell median %.4f s, %s "
+                "median %.4f s\n",
+                r.oursFaults, qPrintable(reference), r.theirsFaults, r.oursSystem, qPrintable(reference),
+                r.theirsSystem);
     std::fflush(stdout);
 }
 

@@ -8,8 +8,10 @@
 struct TPaired {
     double ours = 0, theirs = 0, ratio = 0;
     double oursCpu = 0, theirsCpu = 0, cpuRatio = 0;
-    // Minor page faults of a run, the kernel's share of the client CPU.
+    // Minor page faults of a run, and the kernel's share of the client CPU
+    // (system time, in seconds).
     double oursFaults = 0, theirsFaults = 0;
+    double oursSystem = 0, theirsSystem = 0;
 };
 
 // Runs `ours` and `theirs` `pairs` times each, in the same process, the order

@@ -45,13 +45,20 @@ long NameBytes(const std::vector<TAccount> &accounts)
     return bytes;
 }
 
+// Pairs per comparison: more when asked, for steadier medians.
+int Pairs()
+{
+    const int asked = qEnvironmentVariableIntValue("KANDRELL_BENCH_PAIRS");
+    return asked > 0 ? asked : 15;
+}
+
 void CompareListing(int accounts)
 {
     const QByteArray password = SysdbaPassword().toUtf8();
     int ourRows = 0, theirRows = 0;
     long theirBytes = 0;
     const TPaired result = RunPaired(
-        15,
+        Pairs(),
         [&] {
             Form1->IBSecurityService1.Params = SysdbaParams();
             Form1->IBSecurityService1.Attach();
@@ -96,7 +103,7 @@ void CompareSqlListing(const QString &db, int accounts)
     LeanOpen(&lean, target.constData(), "SYSDBA", password.constData());
     int ourRows = 0, theirRows = 0, ourTags = 0, theirTags = 0;
     const TPaired sql = RunPaired(
-        15,
+        Pairs(),
         [&] {
             Form1->LoadUserList();
             ourRows = static_cast<int>(Form1->AccountList.size());
@@ -119,7 +126,7 @@ void CompareSqlListing(const QString &db, int accounts)
     std::unique_ptr<TAccountSource> service = std::make_unique<TServiceAccountSource>(Form1->IBSecurityService1);
     int serviceRows = 0, sqlRows = 0;
     const TPaired versus = RunPaired(
-        15,
+        Pairs(),
         [&] {
             Form1->Accounts.swap(database);
             Form1->LoadUserList();

@@ -144,6 +144,35 @@ private slots:
         QVERIFY(Form1->IBSecurityService1.Active()); // returning changes nothing
     }
 
+    // The grid draws from the account list: what the view shows on every row
+    // is what the server holds, a cell changed by hand leaves the other rows
+    // as they were, and a grid cut short keeps the rows left.
+    void theGridDrawsEveryAccountAsListed()
+    {
+        const std::vector<TUserInfo> users = ListUsers();
+        TAdvStringGrid *grid = Form1->SG1;
+        QAbstractItemModel *model = grid->model();
+        QCOMPARE(model->rowCount(), int(users.size()));
+        for (size_t i = 0; i < users.size(); ++i) {
+            const int row = int(i);
+            QCOMPARE(model->data(model->index(row, 0)).toString(), users[i].UserName);
+            QCOMPARE(model->data(model->index(row, 3)).toString(), users[i].LastName);
+            QCOMPARE(model->data(model->index(row, 4)).toString(), QString::number(users[i].UserID));
+        }
+        QVERIFY(users.size() >= 3);
+        grid->SetCell(1, 2, QStringLiteral("zmienione"));
+        QCOMPARE(model->data(model->index(1, 1)).toString(), QStringLiteral("zmienione"));
+        QCOMPARE(grid->Cells(0, 2), users[1].UserName);
+        QCOMPARE(grid->Cells(0, 3), users[2].UserName);
+        Form1->LoadUserList();
+        QCOMPARE(grid->Cells(1, 2), users[1].FirstName);
+        grid->SetRowCount(3);
+        QCOMPARE(grid->Cells(0, 1), users[0].UserName);
+        QCOMPARE(grid->Cells(0, 2), users[1].UserName);
+        Form1->LoadUserList();
+        QCOMPARE(grid->RowCount(), int(users.size()) + 1);
+    }
+
     void deleteIsKeptFromSysdbaAndTheLoggedInAccount_data()
     {
         QTest::addColumn<QString>("name");

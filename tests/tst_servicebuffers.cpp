@@ -123,7 +123,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EIBError, ParseUserListing(listing));
     }
 
-    // The plain-ASCII shortcut gives exactly what the UTF-8 decoder gives,
+    // The ASCII and two-byte shortcut gives exactly what the UTF-8 decoder gives,
     // for good and broken UTF-8 alike.
     void serverTextIsTheDecodersText_data()
     {
@@ -141,6 +141,12 @@ private slots:
         QTest::newRow("latin-1 byte, not utf-8") << QByteArray("café");
         QTest::newRow("cut sequence") << QByteArray("abÅ");
         QTest::newRow("stray continuation") << QByteArray("xyz");
+        QTest::newRow("two-byte letters only") << QByteArray("óęą");
+        QTest::newRow("overlong two-byte") << QByteArray("a\xC0\x80" "b\xC1\xBF");
+        QTest::newRow("lead byte last") << QByteArray("ab\xC5");
+        QTest::newRow("lead byte, no continuation") << QByteArray("\xC5" "A");
+        QTest::newRow("three-byte letter") << QByteArray("cena 5 €");
+        QTest::newRow("four-byte letter") << QByteArray("ok \xF0\x9F\x98\x80");
     }
     void serverTextIsTheDecodersText()
     {

@@ -198,15 +198,17 @@ void TAdvStringGrid::OutsideGrid(int col, int row) const
     throw Exception(QStringLiteral("Komórka (%1, %2) poza siatką").arg(col).arg(row));
 }
 
-const QString &TAdvStringGrid::Cells(int col, int row) const
+QString TAdvStringGrid::Cells(int col, int row) const
 {
     CheckCell(col, row);
-    return cells[Index(col, row)];
+    return source && row > 0 ? source(col, row) : cells[Index(col, row)];
 }
 
 void TAdvStringGrid::SetCell(int col, int row, const QString &text)
 {
     CheckCell(col, row);
+    if (source && row > 0)
+        TakeSourceRows(rowCount);
     QString &cell = cells[Index(col, row)];
     if (cell == text)
         return;
@@ -272,6 +274,11 @@ void TAdvStringGrid::SetColWidth(int col, int width)
 
 void TAdvStringGrid::ClearNormalCells()
 {
+    // Every text goes, so none is worth taking from the source.
+    if (source) {
+        source = nullptr;
+        cells.resize(Index(0, rowCount));
+    }
     for (size_t i = Index(0, 1); i < cells.size(); ++i)
         cells[i].clear();
     if (rowCount > 1)
@@ -287,20 +294,61 @@ void TAdvStringGrid::SetRowCount(int count)
     // Rows come and go unfiltered; the owner filters them again.
     if (filtered)
         ShowRows([](int) { return true; });
+    if (source)
+        TakeSourceRows(std::min(count, rowCount));
+    ChangeRowCount(count);
+    EnsureCurrent();
+}
+
+void TAdvStringGrid::ShowSource(int count, TCellSource text)
+{
+    if (count < 1 || !text) {
+        SetRowCount(2);
+        ClearNormalCells();
+        return;
+    }
+    if (filtered)
+        ShowRows([](int) { return true; });
+    // Only the header keeps cells of its own.
+    source = std::move(text);
+    ChangeRowCount(count + 1);
+    cells.resize(Index(0, 1));
+    if (updating)
+        changed = true;
+    else
+        gridModel->Refresh();
+    EnsureCurrent();
+}
+
+void TAdvStringGrid::ChangeRowCount(int count)
+{
+    if (count == rowCount)
+        return;
+    // With a source, only the header row has cells.
+    const size_t kept = source ? Index(0, 1) : Index(0, count);
     if (count < rowCount) {
         gridModel->Remove(count - 1, rowCount - 2);
         rowCount = count;
-        cells.resize(Index(0, count));
+        cells.resize(kept);
         alignments.resize(Index(0, count));
         gridModel->RemoveDone();
     } else {
         gridModel->Insert(rowCount - 1, count - 2);
         rowCount = count;
-        cells.resize(Index(0, count));
+        cells.resize(kept);
         alignments.resize(Index(0, count), Qt::AlignLeft);
         gridModel->InsertDone();
     }
-    EnsureCurrent();
+}
+
+void TAdvStringGrid::TakeSourceRows(int rows)
+{
+    TCellSource from = std::move(source);
+    source = nullptr;
+    cells.resize(Index(0, rowCount));
+    for (int row = 1; row < rows; ++row)
+        for (int col = 0; col < colCount; ++col)
+            cells[Index(col, row)] = from(col, row);
 }
 
 void TAdvStringGrid::EnsureCurrent()
@@ -414,7 +462,7 @@ QColor TAdvStringGrid::SelectionColor() const
 
 QString TAdvStringGrid::DisplayText(int col, int row) const
 {
-    QString text = cells[Index(col, row)];
+    QString text = source && row > 0 ? source(col, row) : cells[Index(col, row)];
     if (OnGetDisplText) {
         try {
             OnGetDisplText(col, row, text);

@@ -34,8 +34,18 @@ public:
         TAdvStringGrid *grid;
     };
 
-    const QString &Cells(int col, int row) const;
+    QString Cells(int col, int row) const;
     void SetCell(int col, int row, const QString &text);
+
+    // Gives `count` data rows (at least the one blank row) whose texts come
+    // from the owner's own records: `text(col, row)` is asked when a cell is
+    // read or drawn, so a long list is neither copied into the grid nor
+    // cleared from it. The records must outlive the rows, or the next
+    // SetRowCount. SetCell on a data row, SetRowCount and ClearNormalCells
+    // take the texts into cells of the grid's own first, as far as they keep
+    // them.
+    using TCellSource = std::function<QString(int col, int row)>;
+    void ShowSource(int count, TCellSource text);
     // Erases every cell outside the header row.
     void ClearNormalCells();
     void SetAlignment(int col, int row, Qt::Alignment alignment);
@@ -107,6 +117,10 @@ private:
     [[noreturn]] void OutsideGrid(int col, int row) const;
     void EnsureCurrent();
     void EndUpdate();
+    void ChangeRowCount(int count);
+    // Copies the source's texts of rows 1..rows-1 into cells and drops it.
+    void TakeSourceRows(int rows);
+    TCellSource source;
     int updating = 0;
     bool changed = false;
     // While filtered, the data rows shown, in order; view row i shows shownRows[i].
