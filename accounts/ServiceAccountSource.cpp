@@ -5,15 +5,15 @@
 std::vector<TAccount> TServiceAccountSource::ReadAccounts()
 {
     service.DisplayUsers();
-    const int n = service.UserInfoCount();
-    std::vector<TAccount> accounts(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const TUserInfo &user = service.UserInfo(i);
-        TAccount &a = accounts[static_cast<size_t>(i)];
-        a.UserName = user.UserName;
-        a.FirstName = user.FirstName;
-        a.MiddleName = user.MiddleName;
-        a.LastName = user.LastName;
+    std::vector<TUserInfo> users = service.TakeUsers();
+    std::vector<TAccount> accounts(users.size());
+    for (size_t i = 0; i < users.size(); ++i) {
+        TUserInfo &user = users[i];
+        TAccount &a = accounts[i];
+        a.UserName = std::move(user.UserName);
+        a.FirstName = std::move(user.FirstName);
+        a.MiddleName = std::move(user.MiddleName);
+        a.LastName = std::move(user.LastName);
         a.UserID = user.UserID;
         a.GroupID = user.GroupID;
     }

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <cstdint>
+#include <cstring>
 
 // Text the server sent as UTF-8, always exactly what QString::fromUtf8 makes
 // of it. Names are plain ASCII or carry two-byte letters (Polish ones among
@@ -11,8 +13,17 @@ inline QString ServerText(const char *bytes, qsizetype length)
     QString text(length, Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     const auto *in = reinterpret_cast<const unsigned char *>(bytes);
+    // Plain ASCII eight bytes at a time: most names are nothing else.
     qsizetype n = 0;
-    for (qsizetype i = 0; i < length; ++i) {
+    for (; n + 8 <= length; n += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + n, 8);
+        if (word & 0x8080808080808080u)
+            break;
+        for (int k = 0; k < 8; ++k)
+            out[n + k] = in[n + k];
+    }
+    for (qsizetype i = n; i < length; ++i) {
         const unsigned char c = in[i];
         if (c < 0x80) {
             out[n++] = c;

@@ -1,4 +1,5 @@
 #pragma once
+#include <utility>
 #include "server/Handles.h"
 #include "server/ServiceBuffers.h"
 #include <QStringList>
@@ -27,6 +28,9 @@ public:
     void DisplayUsers();
     int UserInfoCount() const { return static_cast<int>(users.size()); }
     const TUserInfo &UserInfo(int index) const;
+    // Hands the last listing over whole, leaving none: a caller that keeps
+    // every account takes the names without copying them.
+    std::vector<TUserInfo> TakeUsers() { return std::exchange(users, {}); }
 
     // The account a request is about.
     QString UserName;

@@ -142,6 +142,10 @@ private slots:
         QTest::newRow("cut sequence") << QByteArray("abÅ");
         QTest::newRow("stray continuation") << QByteArray("xyz");
         QTest::newRow("two-byte letters only") << QByteArray("óęą");
+        QTest::newRow("sixteen ascii") << QByteArray("ABCDEFGHIJKLMNOP");
+        QTest::newRow("eight ascii, then a letter") << QByteArray("KB_00001ł");
+        QTest::newRow("a letter after the first word") << QByteArray("Nazwisko_12345ż67");
+        QTest::newRow("a broken byte after the first word") << QByteArray("Nazwisko\xFF" "a");
         QTest::newRow("overlong two-byte") << QByteArray("a\xC0\x80" "b\xC1\xBF");
         QTest::newRow("lead byte last") << QByteArray("ab\xC5");
         QTest::newRow("lead byte, no continuation") << QByteArray("\xC5" "A");
