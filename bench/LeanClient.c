@@ -452,3 +452,12 @@ int LeanListAccountsSql(LeanSession *s, int *tags)
     free(kept.texts);
     return accounts;
 }
+
+int LeanReadAccounts(LeanSession *s)
+{
+    Names names = {0};
+    Select(s, "select MON$SEC_DATABASE, CURRENT_USER from MON$DATABASE", NULL, KeepName, &names);
+    FreeNames(&names);
+    int tags = 0;
+    return LeanListAccountsSql(s, &tags);
+}

@@ -36,6 +36,9 @@ int LeanLoadFootprint(LeanSession *s, const char *account);
 // column copied out and kept until the listing is read; the number of tags
 // through `tags`.
 int LeanListAccountsSql(LeanSession *s, int *tags);
+// What the privileges window reads of the accounts on connect: which security
+// database and login, then every account and tag as LeanListAccountsSql.
+int LeanReadAccounts(LeanSession *s);
 // One statement without parameters, one round trip.
 void LeanExecute(LeanSession *s, const char *sql);
 

@@ -1,5 +1,5 @@
-// Connecting and filling the privilege matrix for 2,000, 8,000 and 20,000
-// tables and 500 procedures, the account holding all five privileges on each
+// Connecting, reading the accounts and filling the privilege matrix for
+// 2,000, 8,000 and 20,000 tables and 500 procedures, the account holding all five privileges on each
 // table, execute on each procedure and 50 of 200 roles, from an empty matrix
 // as after "Rozłącz", paired with the lean C client running the same queries;
 // wall time and client CPU. The client's work per object must not grow with
@@ -56,7 +56,8 @@ void CompareMatrix(const QString &path, int tables, int pairs)
     const QByteArray password = SysdbaPassword().toUtf8();
     const QByteArray grantee = account.toUtf8();
 
-    int ourRows = 0, ourHeld = 0, ourRecords = 0, ourGrantees = 0, theirRows = 0, theirRecords = 0, theirGrantees = 0;
+    int ourRows = 0, ourHeld = 0, ourRecords = 0, ourGrantees = 0, ourAccounts = 0, theirRows = 0, theirRecords = 0,
+        theirGrantees = 0, theirAccounts = 0;
     const TPaired result = RunPaired(
         pairs,
         [&] {
@@ -64,6 +65,7 @@ void CompareMatrix(const QString &path, int tables, int pairs)
             ourRows = f->SG2->RowCount() - 1;
             ourRecords = static_cast<int>(f->Access().RecordCount());
             ourGrantees = static_cast<int>(f->GranteeNames().size() + f->DatabaseRoles().size());
+            ourAccounts = static_cast<int>(f->Accounts().size());
             ourHeld = 0;
             for (int row = 1; row <= ourRows; ++row)
                 for (int col = 1; col <= MatrixColumnCount; ++col)
@@ -73,6 +75,7 @@ void CompareMatrix(const QString &path, int tables, int pairs)
         [&] {
             LeanSession s;
             LeanOpen(&s, database.constData(), "SYSDBA", password.constData());
+            theirAccounts = LeanReadAccounts(&s);
             theirRows = LeanLoadTables(&s);
             theirGrantees = LeanLoadGrantees(&s);
             theirRecords = LeanLoadPrivileges(&s, grantee.constData());
@@ -81,6 +84,7 @@ void CompareMatrix(const QString &path, int tables, int pairs)
         [&] {
             RequireSameWork("objects", ourRows, theirRows);
             RequireSameWork("grantee names and roles read", ourGrantees, theirGrantees);
+            RequireSameWork("accounts read", ourAccounts, theirAccounts);
             RequireSameWork("privilege records read", ourRecords, theirRecords);
             RequireSameWork("cells held", ourHeld, 5 * tables + procedures);
         },

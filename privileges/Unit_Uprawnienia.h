@@ -54,6 +54,8 @@ public:
     // The names read at connecting: those holding privileges as users, and the roles.
     const QStringList &GranteeNames() const { return granteeNames; }
     const QStringList &DatabaseRoles() const { return databaseRoles; }
+    // The accounts the window knows, read on connect where the database can tell them.
+    const std::vector<TAccount> &Accounts() const { return accounts; }
 
     static constexpr const char *ServerDataFolder = "/var/lib/firebird/3.0/data";
     // The open dialog: null until OpenDialog() first builds it.
