@@ -205,11 +205,15 @@ void PreparePrivilegesWindow(const QString &account)
         a.UserName = account;
         known = list.insert(list.end(), a);
     }
-    // The main window's grid shows that list, a row each.
+    // The main window's grid shows that list, a row each; a listed account
+    // is already there, drawn from the list.
     TAdvStringGrid *accounts = Form1->SG1;
-    accounts->SetRowCount(static_cast<int>(list.size()) + 1);
-    for (size_t i = 0; i < list.size(); ++i)
-        accounts->SetCell(0, static_cast<int>(i) + 1, list[i].UserName);
+    if (accounts->RowCount() != static_cast<int>(list.size()) + 1 ||
+        accounts->Cells(0, static_cast<int>(known - list.begin()) + 1) != account) {
+        accounts->SetRowCount(static_cast<int>(list.size()) + 1);
+        for (size_t i = 0; i < list.size(); ++i)
+            accounts->SetCell(0, static_cast<int>(i) + 1, list[i].UserName);
+    }
     const int row = static_cast<int>(known - list.begin()) + 1;
     accounts->SetRow(row);
 }

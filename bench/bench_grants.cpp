@@ -95,5 +95,6 @@ int main(int argc, char **argv)
                 QStringLiteral("REVOKE ALL ON \"%1\" FROM USER \"%2\""), 0);
     Form_Uprawnienia->hide();
     DestroyForms();
+    DropUserIfExists(account);
     return 0;
 }

@@ -161,5 +161,6 @@ int main(int argc, char **argv)
     CompareRefreshShares(first, sizes.first());
     Form_Uprawnienia->hide();
     DestroyForms();
+    DropUserIfExists(account);
     return 0;
 }

@@ -150,6 +150,7 @@ private slots:
     void theGridDrawsEveryAccountAsListed()
     {
         const std::vector<TUserInfo> users = ListUsers();
+        QVERIFY(users.size() >= 3);
         TAdvStringGrid *grid = Form1->SG1;
         QAbstractItemModel *model = grid->model();
         QCOMPARE(model->rowCount(), int(users.size()));
@@ -159,7 +160,6 @@ private slots:
             QCOMPARE(model->data(model->index(row, 3)).toString(), users[i].LastName);
             QCOMPARE(model->data(model->index(row, 4)).toString(), QString::number(users[i].UserID));
         }
-        QVERIFY(users.size() >= 3);
         grid->SetCell(1, 2, QStringLiteral("zmienione"));
         QCOMPARE(model->data(model->index(1, 1)).toString(), QStringLiteral("zmienione"));
         QCOMPARE(grid->Cells(0, 2), users[1].UserName);

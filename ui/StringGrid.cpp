@@ -221,6 +221,11 @@ void TAdvStringGrid::SetCell(int col, int row, const QString &text)
 
 void TAdvStringGrid::DisconnectEvents()
 {
+    // The owner's records go with it: its rows are left blank.
+    if (source) {
+        source = nullptr;
+        cells.resize(Index(0, rowCount));
+    }
     OnSelectionChanged = nullptr;
     OnDblClickCell = nullptr;
     OnKeyPress = nullptr;
@@ -343,12 +348,14 @@ void TAdvStringGrid::ChangeRowCount(int count)
 
 void TAdvStringGrid::TakeSourceRows(int rows)
 {
-    TCellSource from = std::move(source);
-    source = nullptr;
-    cells.resize(Index(0, rowCount));
+    // Copied aside first: a source that fails leaves the rows as they were.
+    std::vector<QString> taken(Index(0, rowCount));
+    std::copy(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(Index(0, 1)), taken.begin());
     for (int row = 1; row < rows; ++row)
         for (int col = 0; col < colCount; ++col)
-            cells[Index(col, row)] = from(col, row);
+            taken[Index(col, row)] = source(col, row);
+    cells.swap(taken);
+    source = nullptr;
 }
 
 void TAdvStringGrid::EnsureCurrent()
@@ -462,7 +469,13 @@ QColor TAdvStringGrid::SelectionColor() const
 
 QString TAdvStringGrid::DisplayText(int col, int row) const
 {
-    QString text = source && row > 0 ? source(col, row) : cells[Index(col, row)];
+    QString text;
+    if (source && row > 0) {
+        // Asked while painting: a failing source shows a blank cell rather than stop.
+        AskOwner([&] { text = source(col, row); });
+    } else {
+        text = cells[Index(col, row)];
+    }
     if (OnGetDisplText) {
         try {
             OnGetDisplText(col, row, text);

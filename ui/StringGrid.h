@@ -40,10 +40,10 @@ public:
     // Gives `count` data rows (at least the one blank row) whose texts come
     // from the owner's own records: `text(col, row)` is asked when a cell is
     // read or drawn, so a long list is neither copied into the grid nor
-    // cleared from it. The records must outlive the rows, or the next
-    // SetRowCount. SetCell on a data row, SetRowCount and ClearNormalCells
-    // take the texts into cells of the grid's own first, as far as they keep
-    // them.
+    // cleared from it. The records must stay until the next SetRowCount,
+    // ClearNormalCells, ShowSource or DisconnectEvents. SetCell on a data
+    // row (which copies every row) and SetRowCount take the texts into cells
+    // of the grid's own first, as far as they keep them.
     using TCellSource = std::function<QString(int col, int row)>;
     void ShowSource(int count, TCellSource text);
     // Erases every cell outside the header row.
