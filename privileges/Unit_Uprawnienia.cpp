@@ -822,9 +822,12 @@ void TForm_Uprawnienia::LoadTables()
     TBusyCursor busy;
     matrix.SetObjects(session.ReadObjects());
     TAdvStringGrid::TUpdate update(SG2);
-    SG2->SetRowCount(matrix.RowCount() + 1);
-    for (int row = 1; row <= matrix.RowCount(); ++row)
-        SG2->SetCell(0, row, matrix.Object(row).Name);
+    // The matrix draws from the objects and the records read for them: tens
+    // of thousands of objects are neither copied into cells nor cleared.
+    if (matrix.RowCount() > 0)
+        SG2->ShowSource(matrix.RowCount(), [this](int col, int row) { return MatrixText(col, row); });
+    else
+        SG2->SetRowCount(1);
     ObjectRowsChanged();
 }
 
@@ -846,31 +849,27 @@ void TForm_Uprawnienia::LoadPrivileges()
                                    ? std::vector<TRoleMembership>{}
                                    : RoleMemberships(databaseRoles, access.OwnMemberships()),
                                Form1->LoginUser);
-    // The cells mirror the records' states in text; every one is written.
-    for (int row = 1; row < SG2->RowCount(); ++row)
-        for (int col = 1; col < SG2->ColCount(); ++col)
-            SG2->SetCell(col, row, access.Cell(row, col).State);
+    // The cells show the records' states as they are now.
+    SG2->SourceChanged();
+}
+
+QString TForm_Uprawnienia::MatrixText(int col, int row) const
+{
+    return col == 0 ? matrix.Object(row).Name : access.Cell(row, col).State;
 }
 
 void TForm_Uprawnienia::ClearStates()
 {
-    {
-        TAdvStringGrid::TUpdate update(SG2);
-        for (int row = 1; row < SG2->RowCount(); ++row)
-            for (int col = 1; col < SG2->ColCount(); ++col)
-                SG2->SetCell(col, row, QString());
-    }
     access.Clear();
+    SG2->SourceChanged();
     RolePanel->ShowMemberships({}, Form1->LoginUser);
 }
 
 void TForm_Uprawnienia::ClearPrivilegeGrid()
 {
     TAdvStringGrid::TUpdate update(SG2);
-    for (int row = 1; row < SG2->RowCount(); ++row)
-        for (int col = 0; col < SG2->ColCount(); ++col)
-            SG2->SetCell(col, row, QString());
     SG2->SetRowCount(2);
+    SG2->ClearNormalCells();
     matrix.Clear();
     access.Clear();
     databaseRoles.clear();

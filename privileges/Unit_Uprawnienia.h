@@ -154,6 +154,8 @@ private:
     TGrantee RowGrantee(int row) const;
     QString GranteeHint(int row) const;
     QString CellKeyword(int row, int col) const;
+    // A matrix cell's text: the object's name, or the state of its records.
+    QString MatrixText(int col, int row) const;
     // "procedura P", "tabela T": what the name cell of a row stands for.
     QString ObjectHint(int row) const;
     QStringList AccountNames() const;

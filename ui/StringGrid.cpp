@@ -325,6 +325,14 @@ void TAdvStringGrid::ShowSource(int count, TCellSource text)
     EnsureCurrent();
 }
 
+void TAdvStringGrid::SourceChanged()
+{
+    if (updating)
+        changed = true;
+    else
+        gridModel->Refresh();
+}
+
 void TAdvStringGrid::ChangeRowCount(int count)
 {
     if (count == rowCount)
@@ -349,7 +357,8 @@ void TAdvStringGrid::ChangeRowCount(int count)
 void TAdvStringGrid::TakeSourceRows(int rows)
 {
     // Copied aside first: a source that fails leaves the rows as they were.
-    std::vector<QString> taken(Index(0, rowCount));
+    // Only the rows kept get cells; the caller sizes the grid after.
+    std::vector<QString> taken(Index(0, std::max(rows, 1)));
     std::copy(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(Index(0, 1)), taken.begin());
     for (int row = 1; row < rows; ++row)
         for (int col = 0; col < colCount; ++col)

@@ -46,6 +46,8 @@ public:
     // of the grid's own first, as far as they keep them.
     using TCellSource = std::function<QString(int col, int row)>;
     void ShowSource(int count, TCellSource text);
+    // The source's records changed in place: the view draws them again.
+    void SourceChanged();
     // Erases every cell outside the header row.
     void ClearNormalCells();
     void SetAlignment(int col, int row, Qt::Alignment alignment);
@@ -118,7 +120,8 @@ private:
     void EnsureCurrent();
     void EndUpdate();
     void ChangeRowCount(int count);
-    // Copies the source's texts of rows 1..rows-1 into cells and drops it.
+    // Copies the source's texts of rows 1..rows-1 into cells sized for those
+    // rows and drops it; the caller sizes the grid after.
     void TakeSourceRows(int rows);
     TCellSource source;
     int updating = 0;
