@@ -844,13 +844,13 @@ void TForm_Uprawnienia::LoadPrivileges()
         ClearStates();
         throw;
     }
+    // The cells show the records' states as they are now.
+    SG2->SourceChanged();
     // A role's own records hold no memberships: Firebird 3 gives roles to accounts only.
     RolePanel->ShowMemberships(selected.Kind == TGranteeKind::Role || access.Account().isEmpty()
                                    ? std::vector<TRoleMembership>{}
                                    : RoleMemberships(databaseRoles, access.OwnMemberships()),
                                Form1->LoginUser);
-    // The cells show the records' states as they are now.
-    SG2->SourceChanged();
 }
 
 QString TForm_Uprawnienia::MatrixText(int col, int row) const

@@ -8,6 +8,7 @@
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 #include <QAction>
+#include <QSignalSpy>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
@@ -222,9 +223,15 @@ private slots:
             }
 
             // Another account, picked on the left, gets its own (empty) states.
+            // The view hears that the states changed, or it keeps drawing the old ones.
+            QSignalSpy told(f->SG2->model(), &QAbstractItemModel::dataChanged);
             const int other = static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("KP_OTHER"))) + 1;
             f->SG1->SetRow(other);
             QCOMPARE(f->Selected().Name, QStringLiteral("KP_OTHER"));
+            QVERIFY(std::any_of(told.begin(), told.end(), [&](const QList<QVariant> &signal) {
+                const auto first = signal[0].value<QModelIndex>(), last = signal[1].value<QModelIndex>();
+                return first.row() <= row - 1 && last.row() >= row - 1 && first.column() <= 1 && last.column() >= 2;
+            }));
             for (const QString &r : MatrixRows())
                 QVERIFY2(r.endsWith(QStringLiteral(":-----")) || r == QLatin1String("P1:-"), qPrintable(r));
         });

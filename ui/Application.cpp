@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QTranslator>
+#include <malloc.h>
 
 namespace {
 
@@ -21,8 +22,24 @@ public:
 
 } // namespace
 
+namespace {
+
+// A matrix of tens of thousands of objects, or a long account list, is read
+// again at every reload into blocks of the same size. The allocator's
+// defaults hand such blocks back to the kernel when they are freed (mapped
+// apart, or trimmed off the heap), so every reload faulted megabytes of
+// fresh zeroed pages in again. Kept in the heap, a reload reuses them.
+void KeepFreedMemoryForReuse()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
+
+} // namespace
+
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    KeepFreedMemoryForReuse();
     setStyle(new TAsteriskStyle);
     setFont(ProgramFont());
     // Every window shows the program's own icon.

@@ -201,7 +201,15 @@ void TAdvStringGrid::OutsideGrid(int col, int row) const
 QString TAdvStringGrid::Cells(int col, int row) const
 {
     CheckCell(col, row);
-    return source && row > 0 ? source(col, row) : cells[Index(col, row)];
+    return source && row > 0 ? source(col, row) : OwnCell(col, row);
+}
+
+QString TAdvStringGrid::OwnCell(int col, int row) const
+{
+    // Rows on their way out (the view hears of them before they go) may have
+    // no cells left once a source's rows were taken.
+    const size_t index = Index(col, row);
+    return index < cells.size() ? cells[index] : QString();
 }
 
 void TAdvStringGrid::SetCell(int col, int row, const QString &text)
@@ -483,7 +491,7 @@ QString TAdvStringGrid::DisplayText(int col, int row) const
         // Asked while painting: a failing source shows a blank cell rather than stop.
         AskOwner([&] { text = source(col, row); });
     } else {
-        text = cells[Index(col, row)];
+        text = OwnCell(col, row);
     }
     if (OnGetDisplText) {
         try {

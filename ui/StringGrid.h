@@ -123,6 +123,7 @@ private:
     // Copies the source's texts of rows 1..rows-1 into cells sized for those
     // rows and drops it; the caller sizes the grid after.
     void TakeSourceRows(int rows);
+    QString OwnCell(int col, int row) const;
     TCellSource source;
     int updating = 0;
     bool changed = false;
