@@ -63,6 +63,24 @@ std::shared_ptr<bool> WhenDialog(QWidget *dialog, std::function<void()> body)
     });
 }
 
+std::shared_ptr<bool> AnswerWith(const QString &button, QString *text, std::function<void()> meanwhile,
+                                 const QString &start)
+{
+    return WhenModal([=](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box || box->objectName() != QLatin1String("Question") || !box->text().startsWith(start))
+            return false;
+        if (text)
+            *text = box->text();
+        if (meanwhile)
+            meanwhile();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == button)
+                QTimer::singleShot(0, b, [b] { b->click(); });
+        return true;
+    });
+}
+
 std::shared_ptr<bool> AnswerBox(const QString &objectName, QMessageBox::StandardButton button, QString *text,
                                 QString *caption)
 {

@@ -36,6 +36,11 @@ std::shared_ptr<bool> WhenModal(std::function<bool(QWidget *)> handler);
 // Runs `body` once `dialog` is the active modal window; QCOMPARE and QVERIFY
 // may be used inside it (a failure ends the body and fails the test).
 std::shared_ptr<bool> WhenDialog(QWidget *dialog, std::function<void()> body);
+// Answers the next box named "Question" (whose text begins with `start`)
+// with the button whose text is `button`, keeping its text; runs `meanwhile`
+// first, as another program might.
+std::shared_ptr<bool> AnswerWith(const QString &button, QString *text, std::function<void()> meanwhile = {},
+                                 const QString &start = QString());
 // Answers the next message box with the given object name, remembering its text.
 std::shared_ptr<bool> AnswerBox(const QString &objectName, QMessageBox::StandardButton button,
                                 QString *text = nullptr, QString *caption = nullptr);

@@ -333,16 +333,7 @@ private slots:
         if (InChild())
             QSKIP("the parent's part");
         QString text;
-        auto offered = WhenModal([&text](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box || box->objectName() != QLatin1String("Question"))
-                return false;
-            text = box->text();
-            for (QAbstractButton *b : box->buttons())
-                if (b->text() == QLatin1String("Aktywuj konto"))
-                    b->click();
-            return true;
-        });
+        auto offered = AnswerWith(QStringLiteral("Aktywuj konto"), &text);
         auto added = WhenEditorAdds(QStringLiteral("t_inact"));
         ActivateMainWindow();
         QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Insert));
@@ -571,16 +562,7 @@ private slots:
         const QStringList records = PrivilegeRecords(FlagsDatabase(), QStringLiteral("T_INACT"));
         QVERIFY(!records.isEmpty());
         QString warned;
-        auto asked = WhenModal([&warned](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box || box->objectName() != QLatin1String("Question"))
-                return false;
-            warned = box->text();
-            for (QAbstractButton *b : box->buttons())
-                if (b->text() == QLatin1String("Najpierw odbierz wszystko"))
-                    QTimer::singleShot(0, b, [b] { b->click(); });
-            return true;
-        });
+        auto asked = AnswerWith(QStringLiteral("Najpierw odbierz wszystko"), &warned);
         ErrorBoxes errors;
         auto added = WhenEditorAdds(QStringLiteral("t_inact"));
         ActivateMainWindow();

@@ -48,27 +48,6 @@ void ExecAs(const QString &path, const QString &user, const QString &password, c
     tr.Commit();
 }
 
-// Answers the next box named "Question" (whose text begins with `start`)
-// with the button whose text is `button`, keeping its text; runs `meanwhile`
-// first, as another program might.
-std::shared_ptr<bool> AnswerWith(const QString &button, QString *text, std::function<void()> meanwhile = {},
-                                 const QString &start = QString())
-{
-    return WhenModal([=](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        if (!box || box->objectName() != QLatin1String("Question") || !box->text().startsWith(start))
-            return false;
-        if (text)
-            *text = box->text();
-        if (meanwhile)
-            meanwhile();
-        for (QAbstractButton *b : box->buttons())
-            if (b->text() == button)
-                QTimer::singleShot(0, b, [b] { b->click(); });
-        return true;
-    });
-}
-
 // The second question of a clean-up, asked when some database keeps the name's records.
 const QString Again = QStringLiteral("Nie wszędzie odebrano");
 
