@@ -39,7 +39,7 @@ QString TAccountReader::ReadVisibleAccounts(std::vector<TAccount> &accounts, boo
     accounts.clear();
     const QStringList security = SecurityAndUser();
     ownSecurity = security[0] != QLatin1String("Default");
-    accounts = ReadAccounts();
+    ReadAccounts(accounts);
     QStringList names;
     for (const TAccount &a : accounts)
         names << a.UserName;
@@ -67,9 +67,9 @@ QString TAccountReader::ReadWholeList(const QStringList &listed, std::vector<TAc
     return QString();
 }
 
-std::vector<TAccount> TAccountReader::ReadAccounts()
+void TAccountReader::ReadAccounts(std::vector<TAccount> &accounts)
 {
-    std::vector<TAccount> accounts;
+    accounts.clear();
     // Room for as many as last time: the list seldom changes much.
     accounts.reserve(lastCount);
     try {
@@ -95,7 +95,6 @@ std::vector<TAccount> TAccountReader::ReadAccounts()
         throw;
     }
     lastCount = accounts.size();
-    return accounts;
 }
 
 void TAccountReader::ReadTags(std::vector<TAccount> &accounts)

@@ -21,7 +21,7 @@ class TAccountReader {
 public:
     TAccountReader(TIBDatabase *database, TIBTransaction *transaction);
 
-    std::vector<TAccount> ReadAccounts();
+    void ReadAccounts(std::vector<TAccount> &accounts);
     // Reads the accounts of the security database this database uses into
     // `accounts` and returns why they are not all of them, or nothing when
     // they are; `ownSecurity` tells whether that security database is

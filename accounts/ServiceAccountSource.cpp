@@ -2,22 +2,9 @@
 #include "server/Errors.h"
 #include "server/TIBSecurityService.h"
 
-std::vector<TAccount> TServiceAccountSource::ReadAccounts()
+void TServiceAccountSource::ReadAccounts(std::vector<TAccount> &accounts)
 {
-    service.DisplayUsers();
-    std::vector<TUserInfo> users = service.TakeUsers();
-    std::vector<TAccount> accounts(users.size());
-    for (size_t i = 0; i < users.size(); ++i) {
-        TUserInfo &user = users[i];
-        TAccount &a = accounts[i];
-        a.UserName = std::move(user.UserName);
-        a.FirstName = std::move(user.FirstName);
-        a.MiddleName = std::move(user.MiddleName);
-        a.LastName = std::move(user.LastName);
-        a.UserID = user.UserID;
-        a.GroupID = user.GroupID;
-    }
-    return accounts;
+    ParseUserListing(service.ReadUserListing(), accounts);
 }
 
 void TServiceAccountSource::SetNames(const TAccount &account, const QString &password)

@@ -9,7 +9,7 @@ class TServiceAccountSource : public TAccountSource {
 public:
     explicit TServiceAccountSource(TIBSecurityService &service) : service(service) {}
 
-    std::vector<TAccount> ReadAccounts() override;
+    void ReadAccounts(std::vector<TAccount> &accounts) override;
     void AddAccount(const TAccount &account, const QString &password) override;
     void ChangeAccount(const TAccount &before, const TAccount &after, const QString &password) override;
     void DeleteAccount(const TAccount &account) override;

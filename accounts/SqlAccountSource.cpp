@@ -38,11 +38,10 @@ void TSqlAccountSource::CheckServes(const QStringList &listed)
         throw EIBError(problem);
 }
 
-std::vector<TAccount> TSqlAccountSource::ReadAccounts()
+void TSqlAccountSource::ReadAccounts(std::vector<TAccount> &accounts)
 {
-    std::vector<TAccount> accounts;
     try {
-        accounts = reader.ReadAccounts();
+        reader.ReadAccounts(accounts);
         // The next reading sees what others committed meanwhile.
         transaction.Commit();
     } catch (...) {
@@ -50,7 +49,6 @@ std::vector<TAccount> TSqlAccountSource::ReadAccounts()
             transaction.Rollback();
         throw;
     }
-    return accounts;
 }
 
 void TSqlAccountSource::Run(const QString &sql)

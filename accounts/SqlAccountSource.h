@@ -21,7 +21,7 @@ public:
     // than SYSDBA asks for RDB$ADMIN, which the server gives where it holds it.
     static QStringList AccountParams(const QStringList &params, const QString &loginUser);
 
-    std::vector<TAccount> ReadAccounts() override;
+    void ReadAccounts(std::vector<TAccount> &accounts) override;
     void AddAccount(const TAccount &account, const QString &password) override;
     void ChangeAccount(const TAccount &before, const TAccount &after, const QString &password) override;
     void DeleteAccount(const TAccount &account) override;

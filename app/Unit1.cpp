@@ -416,10 +416,11 @@ void TForm1::ShowAccountColumns()
     const bool whole = Accounts->SeesWholeAccounts();
     SG1->setColumnHidden(6, !whole);
     SG1->setColumnHidden(7, !whole);
-    // The user manager is worth a column only where accounts of two show.
-    bool twoPlugins = false;
-    for (const TAccount &a : AccountList)
-        twoPlugins = twoPlugins || a.Plugin != AccountList.front().Plugin;
+    // The user manager is worth a column only where accounts of two show;
+    // only an account database names it.
+    const bool twoPlugins =
+        whole && std::any_of(AccountList.begin(), AccountList.end(),
+                             [this](const TAccount &a) { return a.Plugin != AccountList.front().Plugin; });
     SG1->setColumnHidden(8, !twoPlugins);
 }
 
@@ -496,7 +497,8 @@ void TForm1::LoadUserList()
         TBusyCursor busy;
         // The grid hears of the whole list once.
         TAdvStringGrid::TUpdate update(SG1);
-        AccountList = Accounts->ReadAccounts();
+        // Into the list just emptied, reusing its room.
+        Accounts->ReadAccounts(AccountList);
         const int n = static_cast<int>(AccountList.size());
         const bool whole = Accounts->SeesWholeAccounts();
         // The grid draws from the list itself: thousands of accounts are
@@ -509,6 +511,8 @@ void TForm1::LoadUserList()
                 SG1->SetColAlignment(col, Qt::AlignHCenter);
         }
     } catch (const Exception &e) {
+        // No account of a reading cut short is listed.
+        AccountList.clear();
         ShowErrorReport(QStringLiteral("U1.PLU.266"), e.Message);
     }
     ShowAccountColumns();

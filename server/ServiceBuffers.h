@@ -1,7 +1,9 @@
 #pragma once
+#include "server/ServerText.h"
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <ibase.h>
 #include <vector>
 
 // One account as the service manager lists it.
@@ -37,5 +39,92 @@ enum class ServiceAnswer { Data, Truncated, NotReady, Empty };
 // malformed or cut buffer. `Empty` means the listing is complete.
 ServiceAnswer ParseUsersAnswer(const char *buffer, size_t size, QByteArray &listing);
 
-// Splits the concatenated listing into records; throws on malformed input.
-std::vector<TUserInfo> ParseUserListing(const QByteArray &listing);
+namespace ServiceListing {
+[[noreturn]] void Malformed(const char *what);
+
+inline uint32_t ReadLE(const char *p, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(p[i]);
+    return value;
+}
+} // namespace ServiceListing
+
+// Splits the concatenated listing into `users`, replacing what they held;
+// throws on malformed input, leaving the records read so far. A record is
+// any type with the fields UserName, FirstName, MiddleName, LastName, UserID
+// and GroupID: it is built in place, so a caller that keeps richer records
+// gets them without an intermediate copy, in storage it may reuse.
+template <class Record>
+void ParseUserListing(const QByteArray &listing, std::vector<Record> &users)
+{
+    using ServiceListing::Malformed;
+    using ServiceListing::ReadLE;
+    users.clear();
+    const char *p = listing.constData();
+    const size_t size = static_cast<size_t>(listing.size());
+    // A record with its IDs and two names takes 40 bytes or more: the usual
+    // listing fits without the vector growing.
+    users.reserve(size / 40);
+    size_t pos = 0;
+    while (pos < size) {
+        const unsigned char tag = static_cast<unsigned char>(p[pos++]);
+        switch (tag) {
+        case isc_spb_sec_username:
+        case isc_spb_sec_firstname:
+        case isc_spb_sec_middlename:
+        case isc_spb_sec_lastname:
+        case isc_spb_sec_groupname: {
+            if (size - pos < 2)
+                Malformed("brak długości tekstu");
+            const size_t length = ReadLE(p + pos, 2);
+            pos += 2;
+            if (size - pos < length)
+                Malformed("tekst dłuższy niż odpowiedź");
+            const char *text = p + pos;
+            pos += length;
+            if (tag == isc_spb_sec_username)
+                users.emplace_back();
+            else if (users.empty())
+                Malformed("dane przed nazwą użytkownika");
+            QString *field = nullptr;
+            switch (tag) {
+            case isc_spb_sec_username: field = &users.back().UserName; break;
+            case isc_spb_sec_firstname: field = &users.back().FirstName; break;
+            case isc_spb_sec_middlename: field = &users.back().MiddleName; break;
+            case isc_spb_sec_lastname: field = &users.back().LastName; break;
+            default: break; // the group name is not kept
+            }
+            // Most accounts leave some names empty: nothing to convert.
+            if (field)
+                *field = length ? ServerText(text, static_cast<qsizetype>(length)) : QString();
+            break;
+        }
+        case isc_spb_sec_userid:
+        case isc_spb_sec_groupid:
+        case isc_spb_sec_admin: {
+            if (size - pos < 4)
+                Malformed("liczba ucięta");
+            const int32_t value = static_cast<int32_t>(ReadLE(p + pos, 4));
+            pos += 4;
+            if (users.empty())
+                Malformed("dane przed nazwą użytkownika");
+            if (tag == isc_spb_sec_userid)
+                users.back().UserID = value;
+            else if (tag == isc_spb_sec_groupid)
+                users.back().GroupID = value;
+            break;
+        }
+        default:
+            Malformed("nieznany znacznik w liście użytkowników");
+        }
+    }
+}
+
+inline std::vector<TUserInfo> ParseUserListing(const QByteArray &listing)
+{
+    std::vector<TUserInfo> users;
+    ParseUserListing(listing, users);
+    return users;
+}

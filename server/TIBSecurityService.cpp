@@ -110,24 +110,31 @@ bool TIBSecurityService::StillAnswers()
 
 void TIBSecurityService::DisplayUsers()
 {
-    CheckActive();
     users.clear();
+    users = ParseUserListing(ReadUserListing());
+}
+
+const QByteArray &TIBSecurityService::ReadUserListing()
+{
+    CheckActive();
     ISC_STATUS_ARRAY status;
     const char request[] = {isc_action_svc_display_user};
     StartRequest(request, sizeof request);
 
     // The listing arrives in pieces; ask again until an answer carries nothing.
     const char items[] = {isc_info_svc_get_users};
-    std::vector<char> answer(65000);
-    QByteArray listing;
+    if (listingAnswer.empty())
+        listingAnswer.resize(65000);
+    // Emptied, keeping its room.
+    listing.resize(0);
     for (;;) {
         isc_service_query(status, handle.Ptr(), nullptr, 0, nullptr, sizeof items, items,
-                          static_cast<unsigned short>(answer.size()), answer.data());
+                          static_cast<unsigned short>(listingAnswer.size()), listingAnswer.data());
         ServiceCall(status);
-        if (ParseUsersAnswer(answer.data(), answer.size(), listing) == ServiceAnswer::Empty)
+        if (ParseUsersAnswer(listingAnswer.data(), listingAnswer.size(), listing) == ServiceAnswer::Empty)
             break;
     }
-    users = ParseUserListing(listing);
+    return listing;
 }
 
 const TUserInfo &TIBSecurityService::UserInfo(int index) const

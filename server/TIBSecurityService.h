@@ -1,5 +1,4 @@
 #pragma once
-#include <utility>
 #include "server/Handles.h"
 #include "server/ServiceBuffers.h"
 #include <QStringList>
@@ -28,9 +27,10 @@ public:
     void DisplayUsers();
     int UserInfoCount() const { return static_cast<int>(users.size()); }
     const TUserInfo &UserInfo(int index) const;
-    // Hands the last listing over whole, leaving none: a caller that keeps
-    // every account takes the names without copying them.
-    std::vector<TUserInfo> TakeUsers() { return std::exchange(users, {}); }
+    // Every account's record as the server sends it, for ParseUserListing:
+    // a caller that keeps richer records builds them without a copy. Valid
+    // until the next listing.
+    const QByteArray &ReadUserListing();
 
     // The account a request is about.
     QString UserName;
@@ -80,6 +80,10 @@ private:
 
     TServiceHandle handle;
     std::vector<TUserInfo> users;
+    // One answer buffer and one listing for every listing: no large block
+    // taken (nor zeroed) each time.
+    std::vector<char> listingAnswer;
+    QByteArray listing;
     QString firstName, middleName, lastName, password;
     int32_t userID = 0, groupID = 0;
     unsigned setFlags = 0;

@@ -218,6 +218,30 @@ private slots:
         QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + FlagsDatabase());
     }
 
+    // A reading cut short lists nothing: the error is reported and no row,
+    // nor any account behind one, is left of the list read before.
+    void aReloadCutShortListsNoAccount()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        QVERIFY(Form1->AccountList.size() > 3);
+        CutOtherAttachments(FlagsDatabase());
+        QString text;
+        auto reported = AnswerBox(QStringLiteral("ErrorReport"), QMessageBox::Ok, &text);
+        Form1->LoadUserList();
+        QVERIFY(WaitFor(reported));
+        QVERIFY2(text.contains(QStringLiteral("U1.PLU.266")), qPrintable(text));
+        QVERIFY(Form1->AccountList.empty());
+        QCOMPARE(Form1->SG1->RowCount(), 2);
+        QCOMPARE(Form1->SG1->Cells(0, 1), QString());
+        QVERIFY(!Form1->AccountAt(1));
+        LogInAgain();
+        QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + FlagsDatabase());
+        QStringList grid = GridColumn(Form1->SG1, 0);
+        grid.sort();
+        QCOMPARE(grid, SecUserNames());
+    }
+
     // The editor shows the flags and tags; changing the first name alone
     // leaves every tag, the admin flag and the active flag as they were, with
     // the service manager as with the account database.

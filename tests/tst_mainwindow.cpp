@@ -145,8 +145,9 @@ private slots:
     }
 
     // The grid draws from the account list: what the view shows on every row
-    // is what the server holds, a cell changed by hand leaves the other rows
-    // as they were, and a grid cut short keeps the rows left.
+    // is what the server holds, names to the left and IDs centred, a cell
+    // changed by hand leaves the other rows as they were, and a grid cut
+    // short keeps the rows left.
     void theGridDrawsEveryAccountAsListed()
     {
         const std::vector<TUserInfo> users = ListUsers();
@@ -154,12 +155,29 @@ private slots:
         TAdvStringGrid *grid = Form1->SG1;
         QAbstractItemModel *model = grid->model();
         QCOMPARE(model->rowCount(), int(users.size()));
+        const auto alignment = [model](int row, int col) {
+            return model->data(model->index(row, col), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                   Qt::AlignHorizontal_Mask;
+        };
         for (size_t i = 0; i < users.size(); ++i) {
             const int row = int(i);
             QCOMPARE(model->data(model->index(row, 0)).toString(), users[i].UserName);
             QCOMPARE(model->data(model->index(row, 3)).toString(), users[i].LastName);
             QCOMPARE(model->data(model->index(row, 4)).toString(), QString::number(users[i].UserID));
+            QCOMPARE(alignment(row, 0), Qt::AlignLeft);
+            QCOMPARE(alignment(row, 4), Qt::AlignHCenter);
+            QCOMPARE(alignment(row, 5), Qt::AlignHCenter);
         }
+        // A cell aligned on its own keeps it until its row goes; a row made
+        // again takes its column's alignment.
+        const int last = grid->RowCount() - 1;
+        grid->SetAlignment(4, last, Qt::AlignRight);
+        QCOMPARE(alignment(last - 1, 4), Qt::AlignRight);
+        QCOMPARE(alignment(last - 2, 4), Qt::AlignHCenter);
+        grid->SetRowCount(last);
+        grid->SetRowCount(last + 1);
+        QCOMPARE(alignment(last - 1, 4), Qt::AlignHCenter);
+        Form1->LoadUserList();
         grid->SetCell(1, 2, QStringLiteral("zmienione"));
         QCOMPARE(model->data(model->index(1, 1)).toString(), QStringLiteral("zmienione"));
         QCOMPARE(grid->Cells(0, 2), users[1].UserName);

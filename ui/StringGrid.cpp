@@ -57,7 +57,7 @@ public:
             return colour.isValid() ? QVariant(colour) : QVariant();
         }
         if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(grid->alignments[grid->Index(col, row)] | Qt::AlignVCenter);
+            return QVariant::fromValue(grid->Alignment(col, row) | Qt::AlignVCenter);
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -155,7 +155,7 @@ public:
 
 TAdvStringGrid::TAdvStringGrid(int colCount, QWidget *parent)
     : QTableView(parent), gridModel(new TGridModel(this)), colCount(colCount),
-      cells(static_cast<size_t>(colCount) * 2), alignments(static_cast<size_t>(colCount) * 2, Qt::AlignLeft)
+      cells(static_cast<size_t>(colCount) * 2), colAlignments(static_cast<size_t>(colCount), Qt::AlignLeft)
 {
     // The headers are set up before the model comes: a hidden row header is
     // never measured, and the sections are made once, already sized.
@@ -256,13 +256,22 @@ void TAdvStringGrid::EndUpdate()
         gridModel->Refresh();
 }
 
+Qt::Alignment TAdvStringGrid::Alignment(int col, int row) const
+{
+    if (!cellAlignments.empty()) {
+        const auto own = cellAlignments.find(Index(col, row));
+        if (own != cellAlignments.end())
+            return own->second;
+    }
+    return colAlignments[static_cast<size_t>(col)];
+}
+
 void TAdvStringGrid::SetAlignment(int col, int row, Qt::Alignment alignment)
 {
     CheckCell(col, row);
-    Qt::Alignment &current = alignments[Index(col, row)];
-    if (current == alignment)
+    if (Alignment(col, row) == alignment)
         return;
-    current = alignment;
+    cellAlignments[Index(col, row)] = alignment;
     if (updating)
         changed = true;
     else
@@ -272,8 +281,10 @@ void TAdvStringGrid::SetAlignment(int col, int row, Qt::Alignment alignment)
 void TAdvStringGrid::SetColAlignment(int col, Qt::Alignment alignment)
 {
     CheckCell(col, 0);
-    for (int row = 1; row < rowCount; ++row)
-        alignments[Index(col, row)] = alignment;
+    colAlignments[static_cast<size_t>(col)] = alignment;
+    for (auto it = cellAlignments.begin(); it != cellAlignments.end();)
+        it = it->first % static_cast<size_t>(colCount) == static_cast<size_t>(col) ? cellAlignments.erase(it)
+                                                                                   : std::next(it);
     if (updating)
         changed = true;
     else
@@ -351,13 +362,13 @@ void TAdvStringGrid::ChangeRowCount(int count)
         gridModel->Remove(count - 1, rowCount - 2);
         rowCount = count;
         cells.resize(kept);
-        alignments.resize(Index(0, count));
+        // A row added again later starts with its column's alignment.
+        cellAlignments.erase(cellAlignments.lower_bound(Index(0, count)), cellAlignments.end());
         gridModel->RemoveDone();
     } else {
         gridModel->Insert(rowCount - 1, count - 2);
         rowCount = count;
         cells.resize(kept);
-        alignments.resize(Index(0, count), Qt::AlignLeft);
         gridModel->InsertDone();
     }
 }

@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 #include <functional>
+#include <map>
 #include <vector>
 
 class TGridModel;
@@ -51,8 +52,10 @@ public:
     // Erases every cell outside the header row.
     void ClearNormalCells();
     void SetAlignment(int col, int row, Qt::Alignment alignment);
-    // The same alignment for every data row of a column, in one step.
+    // The same alignment for every data row of a column, rows added later
+    // included, in place of any set cell by cell in it.
     void SetColAlignment(int col, Qt::Alignment alignment);
+    Qt::Alignment Alignment(int col, int row) const;
     void SetColWidth(int col, int width);
 
     // Shows the data rows for which `shown` says so and hides the others; a
@@ -139,5 +142,8 @@ private:
     int colCount;
     int rowCount = 2;
     std::vector<QString> cells;
-    std::vector<Qt::Alignment> alignments;
+    // Alignment is kept a column at a time, with the few cells set one by
+    // one apart: thousands of rows need none of their own.
+    std::vector<Qt::Alignment> colAlignments;
+    std::map<size_t, Qt::Alignment> cellAlignments;
 };
