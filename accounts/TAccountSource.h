@@ -16,7 +16,7 @@ public:
 
     // Every account this source can see, in the server's order, in place of
     // what `accounts` held: a reload reuses the room of the list it replaces.
-    // Failing, it leaves the accounts read so far, for the caller to drop.
+    // Failing, it leaves `accounts` for the caller to drop.
     virtual void ReadAccounts(std::vector<TAccount> &accounts) = 0;
     virtual void AddAccount(const TAccount &account, const QString &password) = 0;
     // Runs what differs between `before` and `after`; an empty password keeps it.

@@ -395,12 +395,17 @@ void TForm1::aRozlaczExecute()
 
 // --- Account list ---
 
-void TForm1::ClearUserGrid()
+void TForm1::ClearUserRows()
 {
     // Rows dropped first, while the list still feeds them: only the one kept
     // is then blanked.
     SG1->SetRowCount(2);
     SG1->ClearNormalCells();
+}
+
+void TForm1::ClearUserGrid()
+{
+    ClearUserRows();
     AccountList.clear();
 }
 
@@ -492,30 +497,35 @@ void TForm1::aBazaKontExecute()
 
 void TForm1::LoadUserList()
 {
-    ClearUserGrid();
+    ClearUserRows();
     try {
         TBusyCursor busy;
-        // The grid hears of the whole list once.
-        TAdvStringGrid::TUpdate update(SG1);
-        // Into the list just emptied, reusing its room.
+        // Read over the list it replaces, whose room and freed names serve
+        // the new one.
         Accounts->ReadAccounts(AccountList);
-        const int n = static_cast<int>(AccountList.size());
-        const bool whole = Accounts->SeesWholeAccounts();
-        // The grid draws from the list itself: thousands of accounts are
-        // neither copied into it nor cleared from it again.
-        SG1->ShowSource(n, [this, whole](int col, int row) { return AccountCell(col, row, whole); });
-        // The IDs and flags centred, a column at a time.
-        if (n > 0) {
-            const int lastCentred = whole ? 7 : 5;
-            for (int col = 4; col <= lastCentred; ++col)
-                SG1->SetColAlignment(col, Qt::AlignHCenter);
-        }
+        ShowUserList();
     } catch (const Exception &e) {
-        // No account of a reading cut short is listed.
-        AccountList.clear();
+        ClearUserGrid();
         ShowErrorReport(QStringLiteral("U1.PLU.266"), e.Message);
     }
     ShowAccountColumns();
+}
+
+void TForm1::ShowUserList()
+{
+    // The grid hears of the whole list once.
+    TAdvStringGrid::TUpdate update(SG1);
+    const int n = static_cast<int>(AccountList.size());
+    const bool whole = Accounts->SeesWholeAccounts();
+    // The grid draws from the list itself: thousands of accounts are
+    // neither copied into it nor cleared from it again.
+    SG1->ShowSource(n, [this, whole](int col, int row) { return AccountCell(col, row, whole); });
+    // The IDs and flags centred, a column at a time.
+    if (n > 0) {
+        const int lastCentred = whole ? 7 : 5;
+        for (int col = 4; col <= lastCentred; ++col)
+            SG1->SetColAlignment(col, Qt::AlignHCenter);
+    }
 }
 
 QString TForm1::AccountCell(int col, int row, bool whole) const

@@ -62,6 +62,10 @@ public:
     void DisconnectServer();
     void LoadUserList();
     void ClearUserGrid();
+    // Blanks the grid and leaves the account list for the next reading.
+    void ClearUserRows();
+    // Draws the account list in the grid.
+    void ShowUserList();
     // The account shown in a grid row, or none.
     const TAccount *AccountAt(int row) const;
     // The text of the account grid's cell, from the account list.

@@ -51,17 +51,21 @@ inline uint32_t ReadLE(const char *p, int bytes)
 }
 } // namespace ServiceListing
 
-// Splits the concatenated listing into `users`, replacing what they held;
-// throws on malformed input, leaving the records read so far. A record is
-// any type with the fields UserName, FirstName, MiddleName, LastName, UserID
-// and GroupID: it is built in place, so a caller that keeps richer records
-// gets them without an intermediate copy, in storage it may reuse.
+// Splits the concatenated listing into `users`, in place of what they held;
+// throws on malformed input, leaving them for the caller to drop. A record
+// is any type with the fields UserName, FirstName, MiddleName, LastName,
+// UserID and GroupID: it is built in place, so a caller that keeps richer
+// records gets them without an intermediate copy.
 template <class Record>
 void ParseUserListing(const QByteArray &listing, std::vector<Record> &users)
 {
     using ServiceListing::Malformed;
     using ServiceListing::ReadLE;
-    users.clear();
+    // Each record is written over the one in its place: the old names are
+    // freed as the new ones are made, and the blocks just freed, still in
+    // the cache, serve the next names.
+    size_t count = 0;
+    Record *record = nullptr;
     const char *p = listing.constData();
     const size_t size = static_cast<size_t>(listing.size());
     // A record with its IDs and two names takes 40 bytes or more: the usual
@@ -84,16 +88,23 @@ void ParseUserListing(const QByteArray &listing, std::vector<Record> &users)
                 Malformed("tekst dłuższy niż odpowiedź");
             const char *text = p + pos;
             pos += length;
-            if (tag == isc_spb_sec_username)
-                users.emplace_back();
-            else if (users.empty())
+            if (tag == isc_spb_sec_username) {
+                if (count < users.size()) {
+                    record = &users[count];
+                    *record = Record();
+                } else {
+                    record = &users.emplace_back();
+                }
+                ++count;
+            } else if (!record) {
                 Malformed("dane przed nazwą użytkownika");
+            }
             QString *field = nullptr;
             switch (tag) {
-            case isc_spb_sec_username: field = &users.back().UserName; break;
-            case isc_spb_sec_firstname: field = &users.back().FirstName; break;
-            case isc_spb_sec_middlename: field = &users.back().MiddleName; break;
-            case isc_spb_sec_lastname: field = &users.back().LastName; break;
+            case isc_spb_sec_username: field = &record->UserName; break;
+            case isc_spb_sec_firstname: field = &record->FirstName; break;
+            case isc_spb_sec_middlename: field = &record->MiddleName; break;
+            case isc_spb_sec_lastname: field = &record->LastName; break;
             default: break; // the group name is not kept
             }
             // Most accounts leave some names empty: nothing to convert.
@@ -108,18 +119,19 @@ void ParseUserListing(const QByteArray &listing, std::vector<Record> &users)
                 Malformed("liczba ucięta");
             const int32_t value = static_cast<int32_t>(ReadLE(p + pos, 4));
             pos += 4;
-            if (users.empty())
+            if (!record)
                 Malformed("dane przed nazwą użytkownika");
             if (tag == isc_spb_sec_userid)
-                users.back().UserID = value;
+                record->UserID = value;
             else if (tag == isc_spb_sec_groupid)
-                users.back().GroupID = value;
+                record->GroupID = value;
             break;
         }
         default:
             Malformed("nieznany znacznik w liście użytkowników");
         }
     }
+    users.erase(users.begin() + static_cast<std::ptrdiff_t>(count), users.end());
 }
 
 inline std::vector<TUserInfo> ParseUserListing(const QByteArray &listing)

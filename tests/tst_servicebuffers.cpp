@@ -1,4 +1,5 @@
 // The parsers of the service manager's answers, fed good and bad buffers.
+#include "accounts/TAccount.h"
 #include "server/Errors.h"
 #include "server/ServiceBuffers.h"
 #include "server/ServerText.h"
@@ -63,6 +64,60 @@ private slots:
         QCOMPARE(users[0].UserID, 7);
         QCOMPARE(users[0].GroupID, -3);
         QCOMPARE(users[1].UserName, QString("BOB"));
+    }
+
+    // A listing read over an earlier one leaves nothing of it: no name the
+    // new record lacks, no flag, tag or user manager only an account
+    // database tells, no record past the new ones; a longer listing grows it.
+    void aListingReadOverAnotherKeepsNothingOfIt_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::newRow("more records before") << 4;
+        QTest::newRow("as many before") << 2;
+        QTest::newRow("fewer before") << 1;
+        QTest::newRow("none before") << 0;
+    }
+    void aListingReadOverAnotherKeepsNothingOfIt()
+    {
+        QFETCH(int, before);
+        TAccount old;
+        old.UserName = QStringLiteral("OLD");
+        old.FirstName = QStringLiteral("Stary");
+        old.MiddleName = QStringLiteral("Środkowy");
+        old.LastName = QStringLiteral("Nazwisko");
+        old.UserID = 9;
+        old.GroupID = 8;
+        old.Active = false;
+        old.Admin = true;
+        old.Plugin = QStringLiteral("Legacy_UserManager");
+        old.Tags = {{QStringLiteral("DZIAL"), QStringLiteral("kadry")}};
+        std::vector<TAccount> accounts(static_cast<size_t>(before), old);
+        // BOB carries his name and user ID only.
+        const QByteArray listing =
+            Record("ALICE", "Zażółć", 7, -3) + Text(isc_spb_sec_username, "BOB") + Int(isc_spb_sec_userid, 5);
+        ParseUserListing(listing, accounts);
+        QCOMPARE(accounts.size(), size_t(2));
+        TAccount alice;
+        alice.UserName = QStringLiteral("ALICE");
+        alice.FirstName = QString::fromUtf8("Zażółć");
+        alice.LastName = QStringLiteral("L");
+        alice.UserID = 7;
+        alice.GroupID = -3;
+        TAccount bob;
+        bob.UserName = QStringLiteral("BOB");
+        bob.UserID = 5;
+        for (const auto &[read, expected] : {std::pair(accounts[0], alice), std::pair(accounts[1], bob)}) {
+            QCOMPARE(read.UserName, expected.UserName);
+            QCOMPARE(read.FirstName, expected.FirstName);
+            QCOMPARE(read.MiddleName, expected.MiddleName);
+            QCOMPARE(read.LastName, expected.LastName);
+            QCOMPARE(read.UserID, expected.UserID);
+            QCOMPARE(read.GroupID, expected.GroupID);
+            QVERIFY(read.Active);
+            QVERIFY(!read.Admin);
+            QCOMPARE(read.Plugin, QString());
+            QVERIFY(read.Tags.empty());
+        }
     }
 
     // An answer without data that says "not ready" or "timed out" means ask
