@@ -507,6 +507,10 @@ void TForm1::LoadUserList()
     } catch (const Exception &e) {
         ClearUserGrid();
         ShowErrorReport(QStringLiteral("U1.PLU.266"), e.Message);
+    } catch (...) {
+        // Whatever else stops the reading, no half-read list stays behind.
+        ClearUserGrid();
+        throw;
     }
     ShowAccountColumns();
 }

@@ -177,6 +177,10 @@ private slots:
         grid->SetRowCount(last);
         grid->SetRowCount(last + 1);
         QCOMPARE(alignment(last - 1, 4), Qt::AlignHCenter);
+        // A column aligned whole takes over its cells aligned one by one.
+        grid->SetAlignment(4, 1, Qt::AlignRight);
+        grid->SetColAlignment(4, Qt::AlignLeft);
+        QCOMPARE(alignment(0, 4), Qt::AlignLeft);
         Form1->LoadUserList();
         grid->SetCell(1, 2, QStringLiteral("zmienione"));
         QCOMPARE(model->data(model->index(1, 1)).toString(), QStringLiteral("zmienione"));
@@ -189,6 +193,28 @@ private slots:
         QCOMPARE(grid->Cells(0, 2), users[1].UserName);
         Form1->LoadUserList();
         QCOMPARE(grid->RowCount(), int(users.size()) + 1);
+    }
+
+    // A service listing that fails keeps no account of the list it was to
+    // replace: none is shown, and none stands behind the blank row.
+    void aFailedServiceListingListsNoAccount()
+    {
+        ShowLoggedIn();
+        Form1->LoadUserList();
+        QVERIFY(Form1->AccountList.size() >= 3);
+        QVERIFY(!Form1->Accounts->SeesWholeAccounts());
+        Form1->IBSecurityService1.Detach();
+        QString text;
+        auto reported = AnswerBox(QStringLiteral("ErrorReport"), QMessageBox::Ok, &text);
+        Form1->LoadUserList();
+        QVERIFY(WaitFor(reported));
+        QVERIFY2(text.contains(QStringLiteral("U1.PLU.266")), qPrintable(text));
+        QVERIFY(Form1->AccountList.empty());
+        QCOMPARE(Form1->SG1->RowCount(), 2);
+        QVERIFY(!Form1->AccountAt(1));
+        Form1->IBSecurityService1.Attach();
+        Form1->LoadUserList();
+        QCOMPARE(Form1->AccountList.size(), ListUsers().size());
     }
 
     void deleteIsKeptFromSysdbaAndTheLoggedInAccount_data()

@@ -176,6 +176,11 @@ private slots:
     {
         QFETCH(QByteArray, listing);
         QVERIFY_THROWS_EXCEPTION(EIBError, ParseUserListing(listing));
+        // The same over a list read before, as a reload parses.
+        TAccount old;
+        old.UserName = QStringLiteral("OLD");
+        std::vector<TAccount> accounts(3, old);
+        QVERIFY_THROWS_EXCEPTION(EIBError, ParseUserListing(listing, accounts));
     }
 
     // The ASCII and two-byte shortcut gives exactly what the UTF-8 decoder gives,

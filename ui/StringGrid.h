@@ -55,7 +55,6 @@ public:
     // The same alignment for every data row of a column, rows added later
     // included, in place of any set cell by cell in it.
     void SetColAlignment(int col, Qt::Alignment alignment);
-    Qt::Alignment Alignment(int col, int row) const;
     void SetColWidth(int col, int width);
 
     // Shows the data rows for which `shown` says so and hides the others; a
@@ -109,6 +108,7 @@ protected:
 private:
     friend class TGridModel;
     friend class TGridDelegate;
+    Qt::Alignment Alignment(int col, int row) const;
     // Both run for every cell of every reload: inline, with the failure apart.
     size_t Index(int col, int row) const
     {
