@@ -9,7 +9,6 @@ void ServiceListing::Malformed(const char *what)
 namespace {
 
 using ServiceListing::Malformed;
-using ServiceListing::ReadLE;
 
 void AppendLE(QByteArray &out, uint32_t value, int bytes)
 {
@@ -67,14 +66,9 @@ ServiceAnswer ParseUsersAnswer(const char *buffer, size_t size, QByteArray &list
             notReady = true;
             break;
         case isc_info_svc_get_users: {
-            if (size - pos < 2)
-                Malformed("brak długości listy");
-            const size_t length = ReadLE(buffer + pos, 2);
-            pos += 2;
-            if (size - pos < length)
-                Malformed("lista dłuższa niż bufor");
-            listing.append(buffer + pos, static_cast<qsizetype>(length));
-            pos += length;
+            const size_t length =
+                ServiceListing::TakeCounted(buffer, size, pos, "brak długości listy", "lista dłuższa niż bufor");
+            listing.append(buffer + pos - length, static_cast<qsizetype>(length));
             gotData = gotData || length > 0;
             break;
         }

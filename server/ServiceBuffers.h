@@ -49,6 +49,20 @@ inline uint32_t ReadLE(const char *p, int bytes)
         value = (value << 8) | static_cast<unsigned char>(p[i]);
     return value;
 }
+
+// Reads the two-byte length at `pos` and steps past it and the bytes it
+// counts; throws `missing` or `tooLong` when the buffer ends first.
+inline size_t TakeCounted(const char *p, size_t size, size_t &pos, const char *missing, const char *tooLong)
+{
+    if (size - pos < 2)
+        Malformed(missing);
+    const size_t length = ReadLE(p + pos, 2);
+    pos += 2;
+    if (size - pos < length)
+        Malformed(tooLong);
+    pos += length;
+    return length;
+}
 } // namespace ServiceListing
 
 // Splits the concatenated listing into `users`, in place of what they held;
@@ -80,14 +94,9 @@ void ParseUserListing(const QByteArray &listing, std::vector<Record> &users)
         case isc_spb_sec_middlename:
         case isc_spb_sec_lastname:
         case isc_spb_sec_groupname: {
-            if (size - pos < 2)
-                Malformed("brak długości tekstu");
-            const size_t length = ReadLE(p + pos, 2);
-            pos += 2;
-            if (size - pos < length)
-                Malformed("tekst dłuższy niż odpowiedź");
-            const char *text = p + pos;
-            pos += length;
+            const size_t length =
+                ServiceListing::TakeCounted(p, size, pos, "brak długości tekstu", "tekst dłuższy niż odpowiedź");
+            const char *text = p + pos - length;
             if (tag == isc_spb_sec_username) {
                 if (count < users.size()) {
                     record = &users[count];

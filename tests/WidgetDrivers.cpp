@@ -261,6 +261,19 @@ int SelectAccount(const QString &name)
     return row;
 }
 
+void ReloadListingNothing()
+{
+    QString text;
+    auto reported = AnswerBox(QStringLiteral("ErrorReport"), QMessageBox::Ok, &text);
+    Form1->LoadUserList();
+    QVERIFY(WaitFor(reported));
+    QVERIFY2(text.contains(QStringLiteral("U1.PLU.266")), qPrintable(text));
+    QVERIFY(Form1->AccountList.empty());
+    QCOMPARE(Form1->SG1->RowCount(), 2);
+    QCOMPARE(Form1->SG1->Cells(0, 1), QString());
+    QVERIFY(!Form1->AccountAt(1));
+}
+
 } // namespace fbtest
 
 #include "privileges/Unit_Uprawnienia.h"

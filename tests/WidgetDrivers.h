@@ -106,6 +106,9 @@ void ShowLoggedIn();
 void ActivateMainWindow();
 // Moves the main window's grid to the row holding `name`; returns the row or 0.
 int SelectAccount(const QString &name);
+// Reloads the account list, expecting it to fail: the error report is
+// answered, and neither a row nor an account behind one is left.
+void ReloadListingNothing();
 } // namespace fbtest
 
 namespace fbtest {

@@ -226,15 +226,9 @@ private slots:
             QSKIP("the parent's part");
         QVERIFY(Form1->AccountList.size() > 3);
         CutOtherAttachments(FlagsDatabase());
-        QString text;
-        auto reported = AnswerBox(QStringLiteral("ErrorReport"), QMessageBox::Ok, &text);
-        Form1->LoadUserList();
-        QVERIFY(WaitFor(reported));
-        QVERIFY2(text.contains(QStringLiteral("U1.PLU.266")), qPrintable(text));
-        QVERIFY(Form1->AccountList.empty());
-        QCOMPARE(Form1->SG1->RowCount(), 2);
-        QCOMPARE(Form1->SG1->Cells(0, 1), QString());
-        QVERIFY(!Form1->AccountAt(1));
+        ReloadListingNothing();
+        if (QTest::currentTestFailed())
+            return;
         LogInAgain();
         QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + FlagsDatabase());
         QStringList grid = GridColumn(Form1->SG1, 0);

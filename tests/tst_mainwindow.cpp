@@ -204,15 +204,10 @@ private slots:
         QVERIFY(Form1->AccountList.size() >= 3);
         QVERIFY(!Form1->Accounts->SeesWholeAccounts());
         Form1->IBSecurityService1.Detach();
-        QString text;
-        auto reported = AnswerBox(QStringLiteral("ErrorReport"), QMessageBox::Ok, &text);
-        Form1->LoadUserList();
-        QVERIFY(WaitFor(reported));
-        QVERIFY2(text.contains(QStringLiteral("U1.PLU.266")), qPrintable(text));
-        QVERIFY(Form1->AccountList.empty());
-        QCOMPARE(Form1->SG1->RowCount(), 2);
-        QVERIFY(!Form1->AccountAt(1));
+        ReloadListingNothing();
         Form1->IBSecurityService1.Attach();
+        if (QTest::currentTestFailed())
+            return;
         Form1->LoadUserList();
         QCOMPARE(Form1->AccountList.size(), ListUsers().size());
     }
