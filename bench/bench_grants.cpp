@@ -41,8 +41,10 @@ void CompareBulk(const QString &what, const QString &path, QAction *act, const Q
     LeanOpen(&lean, database.constData(), "SYSDBA", password.constData());
 
     int ourHeld = 0, theirRecords = 0, ourStatements = 0, ourRecords = 0;
+    // More pairs when asked, for running under a profiler.
+    const int pairs = qEnvironmentVariableIntValue("KANDRELL_BENCH_PAIRS");
     const TPaired result = RunPaired(
-        11,
+        pairs > 0 ? pairs : 11,
         [&] {
             act->trigger();
             ourHeld = 0;

@@ -303,6 +303,13 @@ void TAccountAccess::Clear()
     roles.clear();
 }
 
+std::vector<TPrivilegeRecord> TAccountAccess::TakeRecords()
+{
+    std::vector<TPrivilegeRecord> taken = std::move(records);
+    Clear();
+    return taken;
+}
+
 namespace {
 
 // Orders a cell's records and states what they give together.

@@ -181,6 +181,9 @@ public:
     void Load(const TPrivilegeMatrix &matrix, const QString &account, const QString &login,
               std::vector<TPrivilegeRecord> records, int granteeType = GranteeUser);
     void Clear();
+    // Clears the access and hands over its records, for the next reading to
+    // be written over them.
+    std::vector<TPrivilegeRecord> TakeRecords();
     // Whether the object of `row` takes the privilege of column `col` (1 to 6).
     bool Applies(int row, int col) const;
     // The object of `row`, as loaded.

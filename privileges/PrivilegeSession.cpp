@@ -273,6 +273,13 @@ private:
 
 std::vector<TPrivilegeRecord> TPrivilegeSession::ReadRecords(const QString &grantee)
 {
+    std::vector<TPrivilegeRecord> records;
+    ReadRecords(grantee, records);
+    return records;
+}
+
+void TPrivilegeSession::ReadRecords(const QString &grantee, std::vector<TPrivilegeRecord> &records)
+{
     sqlUprawnienia.Close();
     sqlUprawnienia.ParamByName(QStringLiteral("username")).SetAsString(grantee);
     sqlUprawnienia.Open();
@@ -282,19 +289,24 @@ std::vector<TPrivilegeRecord> TPrivilegeSession::ReadRecords(const QString &gran
                    holder = sqlUprawnienia.Fields(3), grantor = sqlUprawnienia.Fields(5),
                    column = sqlUprawnienia.Fields(6), source = sqlUprawnienia.Fields(7);
     TNumberColumn type(sqlUprawnienia.Fields(4)), objectType(sqlUprawnienia.Fields(8));
-    std::vector<TPrivilegeRecord> records;
     records.reserve(lastRecordCount);
+    size_t count = 0;
     while (!sqlUprawnienia.Eof()) {
         const QString &from = source.Text();
-        records.push_back({table.Text(), code.Text(), value.Text(), holder.Text(), type.Value(), grantor.Text(),
-                           column.Text(),
-                           from.isEmpty() ? TRecordSource::Own : static_cast<TRecordSource>(from.at(0).toLatin1()),
-                           objectType.Value()});
+        TPrivilegeRecord record{table.Text(), code.Text(), value.Text(), holder.Text(), type.Value(), grantor.Text(),
+                                column.Text(),
+                                from.isEmpty() ? TRecordSource::Own : static_cast<TRecordSource>(from.at(0).toLatin1()),
+                                objectType.Value()};
+        if (count < records.size())
+            records[count] = std::move(record);
+        else
+            records.push_back(std::move(record));
+        ++count;
         sqlUprawnienia.Next();
     }
     sqlUprawnienia.Close();
-    lastRecordCount = std::max<size_t>(records.size(), 16);
-    return records;
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(count), records.end());
+    lastRecordCount = std::max<size_t>(count, 16);
 }
 
 bool TPrivilegeSession::ReadAccounts(std::vector<TAccount> &accounts, QString &why, bool &ownSecurity)

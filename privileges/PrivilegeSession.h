@@ -52,6 +52,9 @@ public:
     // A grantee's own records, PUBLIC's, and those of the roles it (or
     // PUBLIC) holds, each with its source.
     std::vector<TPrivilegeRecord> ReadRecords(const QString &grantee);
+    // The same, written over `records` one by one: each old record's texts
+    // are freed as the new ones come, and the list keeps its room.
+    void ReadRecords(const QString &grantee, std::vector<TPrivilegeRecord> &records);
     TRoleCounts ReadRoleCounts(const QString &role);
     // The accounts of the security database this database uses, inactive
     // ones included, as this attachment reads them: the accounts that can

@@ -836,7 +836,9 @@ void TForm_Uprawnienia::LoadPrivileges()
     TBusyCursor busy;
     TAdvStringGrid::TUpdate update(SG2);
     try {
-        access.Load(matrix, selected.Name, Form1->LoginUser, session.ReadRecords(selected.Name), selected.Type());
+        std::vector<TPrivilegeRecord> records = access.TakeRecords();
+        session.ReadRecords(selected.Name, records);
+        access.Load(matrix, selected.Name, Form1->LoginUser, std::move(records), selected.Type());
     } catch (...) {
         // A failed reload leaves no state that the server did not just
         // confirm: neither in the grid nor in the records behind the hints,

@@ -165,7 +165,9 @@ void TIBQuery::ReleaseStatement()
 
 void TIBQuery::ParseParams()
 {
-    const QString text = SQL.join('\n');
+    // A statement of one line, as every one the program builds, is taken as
+    // it stands rather than copied: bulk acts run thousands of them.
+    const QString text = SQL.size() == 1 ? SQL.first() : SQL.join('\n');
     if (parsed && text == preparedText)
         return;
     QStringList names;

@@ -24,6 +24,15 @@ QString RecordLine(const TPrivilegeRecord &r)
         .join('|');
 }
 
+// Every field of every record, in the order read.
+QStringList WholeLines(const std::vector<TPrivilegeRecord> &records)
+{
+    QStringList lines;
+    for (const TPrivilegeRecord &r : records)
+        lines << RecordLine(r) + '|' + r.Grantee + '|' + QChar(static_cast<char>(r.Source));
+    return lines;
+}
+
 QStringList OwnLines(const std::vector<TPrivilegeRecord> &records, TRecordSource source = TRecordSource::Own)
 {
     QStringList lines;
@@ -177,6 +186,36 @@ private slots:
             lines << r.Grantee + '|' + r.Object + '|' + r.Privilege;
         for (const char *expected : {"KS_ADA|T|S", "KS_ADA|T|U", "KS_ROLA|T|I", "PUBLIC|T|D", "KS_ADA|KS_ROLA|M"})
             QVERIFY2(lines.contains(QLatin1String(expected)), qPrintable(lines.join(',')));
+    }
+
+    // A reading written over the records of another leaves nothing of them:
+    // not a text of a record it replaces, nor a record past its own.
+    void aReadingOverAnotherKeepsNothingOfIt_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("grantee");
+        QTest::newRow("Ada over Boss") << Boss << Ada;
+        QTest::newRow("Boss over Ada") << Ada << Boss;
+        QTest::newRow("over stale records") << QStringLiteral("stale") << Ada;
+        QTest::newRow("none over some") << Ada << QStringLiteral("KS_NOBODY");
+        QTest::newRow("some over none") << QString() << Boss;
+    }
+    void aReadingOverAnotherKeepsNothingOfIt()
+    {
+        if (InChild())
+            QSKIP("the root run's");
+        QFETCH(QString, before);
+        QFETCH(QString, grantee);
+        Open();
+        std::vector<TPrivilegeRecord> records;
+        if (before == QLatin1String("stale"))
+            records.assign(40, {QStringLiteral("OLD"), QStringLiteral("X"), QStringLiteral("2"), QStringLiteral("OLD_USER"),
+                                13, QStringLiteral("OLD_GRANTOR"), QStringLiteral("OLD_FIELD"), TRecordSource::PublicRole, 5});
+        else if (!before.isEmpty())
+            session.ReadRecords(before, records);
+        session.ReadRecords(grantee, records);
+        QCOMPARE(WholeLines(records), WholeLines(session.ReadRecords(grantee)));
+        QCOMPARE(OwnLines(records), PrivilegeRecords(dbPath, grantee));
     }
 
     // Groups run in order; a group is one act: a refused statement ends it
