@@ -34,9 +34,14 @@ void CompareBulk(const QString &what, const QString &path, QAction *act, const Q
     const QByteArray database = (QStringLiteral("localhost:") + path).toUtf8();
     const QByteArray password = SysdbaPassword().toUtf8();
     const QByteArray grantee = account.toUtf8();
-    std::vector<QByteArray> statements;
+    // The lean client knows the tables, as the matrix does, and composes
+    // each statement as it runs it: composing is part of the work.
+    std::vector<QByteArray> tableNames;
     for (int i = 0; i < tables; ++i)
-        statements.push_back(statementTemplate.arg(TableName(i), account).toUtf8());
+        tableNames.push_back(TableName(i).toUtf8());
+    const QByteArray format = QString(statementTemplate).replace(QLatin1String("%1"), QLatin1String("%s"))
+                                  .replace(QLatin1String("%2"), QLatin1String("%s"))
+                                  .toUtf8();
     LeanSession lean;
     LeanOpen(&lean, database.constData(), "SYSDBA", password.constData());
 
@@ -55,12 +60,15 @@ void CompareBulk(const QString &what, const QString &path, QAction *act, const Q
                     ourHeld += f->SG2->Cells(col, row) == QLatin1String("0");
         },
         [&] {
-            for (const QByteArray &sql : statements)
-                LeanExecute(&lean, sql.constData());
+            char sql[512];
+            for (const QByteArray &table : tableNames) {
+                std::snprintf(sql, sizeof sql, format.constData(), table.constData(), grantee.constData());
+                LeanExecute(&lean, sql);
+            }
             theirRecords = LeanLoadPrivileges(&lean, grantee.constData());
         },
         [&] {
-            RequireSameWork("statements run", ourStatements, static_cast<long>(statements.size()));
+            RequireSameWork("statements run", ourStatements, static_cast<long>(tableNames.size()));
             // Nothing left after a revoke: both read no record, the grid holds none.
             RequireSameWork("privilege records read", ourRecords + 1, theirRecords + 1);
             RequireSameWork("cells held", ourHeld + 1, heldAfter + 1);
