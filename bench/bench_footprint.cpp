@@ -22,7 +22,7 @@ int main(int argc, char **argv)
         const QString path = MakeTablesDatabase(QStringLiteral("bench_foot%1.fdb").arg(i, 2, 10, QLatin1Char('0')),
                                                 tables, account);
         // It also gave a grant, so the grants-given query has a row.
-        Connection(path).Exec(QStringLiteral("grant select on T0001 to user KB_OTHER granted by KB_FOOT"));
+        Connection(path).Exec(QStringLiteral("grant select on %1 to user KB_OTHER granted by KB_FOOT").arg(TableName(1)));
         paths << path;
     }
     const QStringList params = SysdbaParams();
