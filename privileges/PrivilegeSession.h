@@ -53,7 +53,8 @@ public:
     // PUBLIC) holds, each with its source.
     std::vector<TPrivilegeRecord> ReadRecords(const QString &grantee);
     // The same, written over `records` one by one: each old record's texts
-    // are freed as the new ones come, and the list keeps its room.
+    // are freed as the new ones come, and the list keeps its room. After an
+    // error `records` holds part of each reading; the caller drops it.
     void ReadRecords(const QString &grantee, std::vector<TPrivilegeRecord> &records);
     TRoleCounts ReadRoleCounts(const QString &role);
     // The accounts of the security database this database uses, inactive

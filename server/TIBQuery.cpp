@@ -167,7 +167,7 @@ void TIBQuery::ParseParams()
 {
     // A statement of one line, as every one the program builds, is taken as
     // it stands rather than copied: bulk acts run thousands of them.
-    const QString text = SQL.size() == 1 ? SQL.first() : SQL.join('\n');
+    const QString text = SQL.size() == 1 ? SQL.constFirst() : SQL.join('\n');
     if (parsed && text == preparedText)
         return;
     QStringList names;
