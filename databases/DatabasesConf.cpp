@@ -3,8 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <firebird/Interface.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,34 +87,98 @@ QString Note(const QString &path, int line, const QString &what)
                     : QStringLiteral("%1: %2").arg(path, what);
 }
 
+// Only a regular file is read: opened without waiting (a FIFO would block
+// the open until someone writes to it) and checked before the first byte.
 std::optional<QByteArray> ReadFromDisk(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         *error = file.errorString();
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *error = QStringLiteral("to nie jest zwykły plik");
         return std::nullopt;
     }
     // One byte past the cap is enough to tell the file is too large.
     return file.read(TDatabasesConf::MaxBytes + 1);
 }
 
+bool IsPattern(const QString &part)
+{
+    return part.contains('*') || part.contains('?');
+}
+
+// The files a pattern names, any part of it holding * or ?, sorted by name
+// within each folder; at most MaxFiles + 1 of them.
 QStringList ListOnDisk(const QString &pattern)
 {
-    const QFileInfo info(pattern);
-    QStringList files;
-    for (const QString &name : QDir(info.path()).entryList({info.fileName()}, QDir::Files, QDir::Name))
-        files << info.path() + '/' + name;
-    return files;
+    const QStringList parts = QDir::cleanPath(pattern).split('/', Qt::SkipEmptyParts);
+    QStringList found{QStringLiteral("/")};
+    for (int i = 0; i < parts.size() && !found.isEmpty(); ++i) {
+        const bool last = i == parts.size() - 1;
+        QStringList next;
+        for (const QString &folder : found) {
+            const QString base = folder.endsWith('/') ? folder : folder + '/';
+            if (!IsPattern(parts[i])) {
+                if (last ? QFileInfo::exists(base + parts[i]) : QFileInfo(base + parts[i]).isDir())
+                    next << base + parts[i];
+                continue;
+            }
+            const QDir::Filters kinds = last ? QDir::Files | QDir::System | QDir::Hidden
+                                             : QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden;
+            for (const QString &name : QDir(base).entryList({parts[i]}, kinds, QDir::Name))
+                next << base + name;
+            if (next.size() > TDatabasesConf::MaxFiles)
+                break;
+        }
+        found = next.mid(0, TDatabasesConf::MaxFiles + 1);
+    }
+    return found;
+}
+
+// Links and . and .. resolved; empty when there is no such file.
+QString ResolveOnDisk(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+QString Refusal(const QString &why)
+{
+    return QStringLiteral("serwer odrzuca cały plik aliasów i każde połączenie, bo %1").arg(why);
 }
 
 } // namespace
 
-TDatabasesConf::TDatabasesConf(QHash<QString, QString> macros, TReadFile read, TListFiles list)
-    : macros(std::move(macros)), read(std::move(read)), list(std::move(list))
+struct TDatabasesConf::TReading {
+    std::vector<TDatabaseAlias> aliases;
+    QStringList notes;
+    int files = 0;
+    qint64 bytes = 0;
+    // Every alias named so far, the security database's included: the server
+    // refuses a name given twice.
+    QSet<QString> names;
+    QString twice;
+    // The server's refusal of the whole file, or our own bound reached.
+    QString refused, capped;
+    bool Stopped() const { return !refused.isEmpty() || !capped.isEmpty(); }
+};
+
+TDatabasesConf::TDatabasesConf(QHash<QString, QString> macros, TReadFile read, TListFiles list, TResolve resolve)
+    : macros(std::move(macros)), read(std::move(read)), list(std::move(list)), resolve(std::move(resolve))
 {
+    if (!this->resolve)
+        this->resolve = [](const QString &path) { return QDir::cleanPath(path); };
 }
 
-TDatabasesConf::TDatabasesConf() : TDatabasesConf(ClientMacros(), ReadFromDisk, ListOnDisk) {}
+TDatabasesConf::TDatabasesConf() : TDatabasesConf(ClientMacros(), ReadFromDisk, ListOnDisk, ResolveOnDisk) {}
 
 QHash<QString, QString> TDatabasesConf::ClientMacros()
 {
@@ -133,44 +203,115 @@ QHash<QString, QString> TDatabasesConf::ClientMacros()
     return known;
 }
 
+QString TDatabasesConf::Key(const QString &path) const
+{
+    const QFileInfo info(path);
+    const QString folder = resolve(info.absolutePath());
+    return (folder.isEmpty() ? QDir::cleanPath(info.absolutePath()) : folder) + '/' + info.fileName();
+}
+
 std::vector<TDatabaseAlias> TDatabasesConf::Read(const QString &path, QStringList *notes) const
 {
-    std::vector<TDatabaseAlias> aliases;
-    ReadInto(path, {}, aliases, notes);
-    return aliases;
+    TReading reading;
+    ReadInto(path, {Key(path)}, reading);
+    return Finish(reading, notes);
 }
 
 std::vector<TDatabaseAlias> TDatabasesConf::Parse(const QString &text, const QString &path, QStringList *notes) const
 {
-    std::vector<TDatabaseAlias> aliases;
-    ParseInto(text, path, {path}, aliases, notes);
-    return aliases;
+    TReading reading;
+    ParseInto(text, path, {Key(path)}, reading);
+    return Finish(reading, notes);
 }
 
-void TDatabasesConf::ReadInto(const QString &path, QStringList chain, std::vector<TDatabaseAlias> &aliases,
-                              QStringList *notes) const
+std::vector<TDatabaseAlias> TDatabasesConf::Finish(TReading &reading, QStringList *notes) const
 {
-    if (chain.contains(path) || chain.size() >= MaxDepth) {
-        notes->append(Note(path, 0, QStringLiteral("pominięty: dołącza sam siebie albo dołączenia sięgają za głęboko")));
+    if (reading.refused.isEmpty() && !reading.twice.isEmpty() && reading.capped.isEmpty())
+        reading.refused = reading.twice;
+    if (reading.notes.size() > MaxNotes) {
+        const int more = static_cast<int>(reading.notes.size()) - (MaxNotes - 1);
+        reading.notes = reading.notes.mid(0, MaxNotes - 1);
+        reading.notes << QStringLiteral("…i %1 innych wierszy pominiętych").arg(more);
+    }
+    *notes << reading.notes;
+    if (!reading.refused.isEmpty()) {
+        *notes << reading.refused;
+        return {};
+    }
+    if (!reading.capped.isEmpty())
+        *notes << reading.capped;
+    return std::move(reading.aliases);
+}
+
+// `chain` ends with this file's resolved path.
+void TDatabasesConf::ReadInto(const QString &path, QStringList chain, TReading &reading) const
+{
+    if (++reading.files > MaxFiles) {
+        reading.capped = Note(path, 0, QStringLiteral("nie przeczytany: aliasy czytano już z %1 plików, "
+                                                      "dalszych dołączeń nie czytano").arg(MaxFiles));
         return;
     }
-    chain << path;
     QString error;
     const std::optional<QByteArray> bytes = read(path, &error);
     if (!bytes) {
-        notes->append(QStringLiteral("Nie można odczytać %1: %2").arg(path, error));
+        reading.notes.append(QStringLiteral("Nie można odczytać %1: %2").arg(path, error));
         return;
     }
     if (bytes->size() > MaxBytes) {
-        notes->append(Note(path, 0, QStringLiteral("pominięty: większy niż %1 KiB, to nie jest plik aliasów")
-                                        .arg(MaxBytes / 1024)));
+        reading.notes.append(Note(path, 0, QStringLiteral("pominięty: większy niż %1 KiB, to nie jest plik aliasów")
+                                               .arg(MaxBytes / 1024)));
+        return;
+    }
+    reading.bytes += bytes->size();
+    if (reading.bytes > MaxTotalBytes) {
+        reading.capped = Note(path, 0, QStringLiteral("nie przeczytany: pliki aliasów mają już razem ponad %1 KiB, "
+                                                      "dalszych dołączeń nie czytano").arg(MaxTotalBytes / 1024));
         return;
     }
     if (IsBinary(*bytes)) {
-        notes->append(Note(path, 0, QStringLiteral("pominięty: zawiera dane binarne, to nie jest plik aliasów")));
+        reading.notes.append(Note(path, 0, QStringLiteral("pominięty: zawiera dane binarne, to nie jest plik aliasów")));
         return;
     }
-    ParseInto(QString::fromUtf8(*bytes), path, chain, aliases, notes);
+    ParseInto(QString::fromUtf8(*bytes), path, chain, reading);
+}
+
+void TDatabasesConf::Include(const QString &written, const QString &path, int line, const QStringList &chain,
+                             TReading &reading) const
+{
+    const auto refuse = [&](const QString &why) { reading.refused = Note(path, line, Refusal(why)); };
+    // The server's own limit; a circle reaches it for sure, so it is said at once.
+    const QString tooDeep = QStringLiteral("dołączenia sięgają głębiej niż %1 poziomy albo zataczają koło "
+                                           "(serwer: „Include depth too big”): include %2").arg(MaxDepth).arg(written);
+    if (chain.size() > MaxDepth)
+        return refuse(tooDeep);
+    QString unknown;
+    const std::optional<QString> file = Unquoted(written);
+    const std::optional<QString> expanded = file ? Expand(*file, path, &unknown) : std::nullopt;
+    if (!file || file->isEmpty())
+        return refuse(QStringLiteral("nazwa dołączanego pliku jest zła (serwer: „illegal line”): include %1").arg(written));
+    if (!expanded)
+        return refuse(QStringLiteral("makro %1 jest nieznane (serwer: „illegal line”)").arg(unknown));
+    const QString notFound = QStringLiteral("nie ma pliku %1 (serwer: „File to include not found”)");
+    // Measured: Firebird 3 finds no included file whose path holds a "." part.
+    if (expanded->split('/').contains(QStringLiteral(".")))
+        return refuse(notFound.arg(*expanded));
+    const QString target = QDir::cleanPath(QDir(QFileInfo(path).absolutePath()).absoluteFilePath(*expanded));
+    const bool pattern = IsPattern(target);
+    for (const QString &included : pattern ? list(target) : QStringList{target}) {
+        if (reading.Stopped())
+            return;
+        if (resolve(included).isEmpty()) {
+            if (!pattern)
+                return refuse(notFound.arg(*expanded));
+            continue;
+        }
+        // Its includes are found from the folder it is read in: the same file
+        // through a link elsewhere is another reading, not yet a circle.
+        const QString key = Key(included);
+        if (chain.contains(key))
+            return refuse(tooDeep);
+        ReadInto(included, chain + QStringList{key}, reading);
+    }
 }
 
 std::optional<QString> TDatabasesConf::Expand(const QString &value, const QString &path, QString *unknown) const
@@ -200,15 +341,18 @@ std::optional<QString> TDatabasesConf::Expand(const QString &value, const QStrin
 }
 
 void TDatabasesConf::ParseInto(const QString &text, const QString &path, const QStringList &chain,
-                               std::vector<TDatabaseAlias> &aliases, QStringList *notes) const
+                               TReading &reading) const
 {
-    int block = 0;
+    int block = 0, opened = 0;
     const QStringList lines = text.split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
+    for (int i = 0; i < lines.size() && !reading.Stopped(); ++i) {
         const QString line = WithoutComment(lines[i]).trimmed();
         const TBraces braces = CountBraces(line);
+        const auto refuse = [&](const QString &why) { reading.refused = Note(path, i + 1, Refusal(why)); };
         // A block of settings belongs to the alias before it.
         if (block > 0 || line.startsWith('{') || line.startsWith('}')) {
+            if (block == 0 && braces.Opens > 0)
+                opened = i + 1;
             block = std::max(0, block + braces.Opens - braces.Closes);
             continue;
         }
@@ -219,41 +363,48 @@ void TDatabasesConf::ParseInto(const QString &text, const QString &path, const Q
             entry.truncate(braces.First);
             entry = entry.trimmed();
             block = std::max(0, braces.Opens - braces.Closes);
+            opened = i + 1;
         }
-        const auto skip = [&](const QString &why) {
-            notes->append(Note(path, i + 1, QStringLiteral("pominięty, bo %1: %2").arg(why, lines[i].trimmed())));
-        };
-        QString unknown;
         // include <file>: the file's entries in its place.
         if (entry.startsWith(QLatin1String("include"), Qt::CaseInsensitive) && entry.size() > 7 &&
             entry[7].isSpace()) {
-            const std::optional<QString> file = Unquoted(entry.mid(8).trimmed());
-            const std::optional<QString> expanded = file ? Expand(*file, path, &unknown) : std::nullopt;
-            if (!file || file->isEmpty())
-                skip(QStringLiteral("nazwa dołączanego pliku jest zła"));
-            else if (!expanded)
-                skip(QStringLiteral("makro %1 jest nieznane").arg(unknown));
-            else {
-                const QString target = QDir(QFileInfo(path).absolutePath()).absoluteFilePath(*expanded);
-                const bool pattern = QFileInfo(target).fileName().contains(QRegularExpression(QStringLiteral("[*?]")));
-                for (const QString &included : pattern ? list(target) : QStringList{target})
-                    ReadInto(included, chain, aliases, notes);
-            }
+            Include(entry.mid(8).trimmed(), path, i + 1, chain, reading);
             continue;
         }
         const int eq = static_cast<int>(entry.indexOf('='));
-        const std::optional<QString> alias = eq > 0 ? Unquoted(entry.left(eq).trimmed()) : std::nullopt;
-        const std::optional<QString> value = eq > 0 ? Unquoted(entry.mid(eq + 1).trimmed()) : std::nullopt;
-        if (!alias || !value || alias->isEmpty() || value->isEmpty()) {
-            skip(QStringLiteral("nie ma postaci „alias = ścieżka”"));
+        // A line without "=" the server passes over; we say so.
+        if (eq < 0) {
+            reading.notes.append(Note(path, i + 1, QStringLiteral("pominięty, bo nie ma postaci „alias = ścieżka”: %1")
+                                                       .arg(lines[i].trimmed())));
             continue;
         }
+        const std::optional<QString> alias = Unquoted(entry.left(eq).trimmed());
+        const std::optional<QString> value = Unquoted(entry.mid(eq + 1).trimmed());
+        if (!alias || !value || alias->isEmpty() || value->isEmpty()) {
+            refuse(QStringLiteral("wiersz nie ma postaci „alias = ścieżka” (serwer: „illegal line”): %1")
+                       .arg(lines[i].trimmed()));
+            continue;
+        }
+        QString unknown;
         const std::optional<QString> expanded = Expand(*value, path, &unknown);
         if (!expanded) {
-            skip(QStringLiteral("makro %1 jest nieznane").arg(unknown));
+            refuse(QStringLiteral("makro %1 jest nieznane (serwer: „illegal line”)").arg(unknown));
             continue;
         }
-        if (!IsSecurityEntry(*alias, *expanded))
-            aliases.push_back({*alias, *expanded});
+        if (reading.names.contains(*alias) && reading.twice.isEmpty())
+            reading.twice = Note(path, i + 1, Refusal(QStringLiteral("alias %1 występuje dwa razy "
+                                                                     "(serwer: „Server misconfigured”)").arg(*alias)));
+        reading.names.insert(*alias);
+        if (IsSecurityEntry(*alias, *expanded))
+            continue;
+        if (reading.aliases.size() >= static_cast<size_t>(MaxAliases)) {
+            reading.capped = Note(path, i + 1, QStringLiteral("nie przeczytany: jest tu więcej niż %1 aliasów, "
+                                                              "dalszych nie czytano").arg(MaxAliases));
+            continue;
+        }
+        reading.aliases.push_back({*alias, *expanded});
     }
+    if (block > 0 && !reading.Stopped())
+        reading.refused = Note(path, opened, Refusal(QStringLiteral("blok „{” nie jest zamknięty "
+                                                                    "(serwer: „missed closing bracket”)")));
 }

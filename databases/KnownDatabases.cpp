@@ -1,4 +1,5 @@
 #include "databases/KnownDatabases.h"
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <algorithm>
@@ -73,7 +74,7 @@ void TKnownDatabases::Load()
         return;
     for (const TDatabaseAlias &alias : TDatabasesConf().Read(conf, &notes)) {
         const bool known = std::any_of(entries.begin(), entries.end(), [&](const TKnownDatabase &e) {
-            return e.Target == alias.Alias || e.Target == alias.Path;
+            return e.Target == alias.Alias || QDir::cleanPath(e.Target) == QDir::cleanPath(alias.Path);
         });
         if (!known)
             entries.push_back({TKnownDatabase::TSource::Alias, alias.Alias, alias.Path});

@@ -202,14 +202,13 @@ private slots:
                            "security.db = $(dir_secDb)/security3.fdb\n{\n  RemoteAccess = false\n}\n"
                            "kadry = /srv/kadry.fdb   # the staff\n"
                            "this line is broken\n"
-                           "magazyn = /srv/magazyn.fdb {\n  DefaultDbCachePages = 50\n}\n"
-                           "= /no/alias.fdb\n"),
+                           "magazyn = /srv/magazyn.fdb {\n  DefaultDbCachePages = 50\n}\n"),
             QStringLiteral("/etc/fb/databases.conf"), &notes);
         QStringList got;
         for (const TDatabaseAlias &a : aliases)
             got << a.Alias + '=' + a.Path;
         QCOMPARE(got, (QStringList{"kadry=/srv/kadry.fdb", "magazyn=/srv/magazyn.fdb"}));
-        QCOMPARE(notes.size(), 2);
+        QCOMPARE(notes.size(), 1);
         QVERIFY2(notes[0].contains(QStringLiteral("wiersz 7")), qPrintable(notes[0]));
 
         // The server's own file, where the client library finds it: an alias
@@ -264,7 +263,7 @@ private slots:
         QTest::newRow("# after a plain value") << "b = /srv/b.fdb# c" << QStringList{"b=/srv/b.fdb"} << QStringList();
         QTest::newRow("quoted with a block") << "\"c d\" = \"/srv/c d.fdb\" {\n  x = \"}\"\n}\ne = /e.fdb"
                                              << QStringList{"c d=/srv/c d.fdb", "e=/e.fdb"} << QStringList();
-        QTest::newRow("a quote left open") << "q = \"/q.fdb" << QStringList() << QStringList{"wiersz 1: pominięty"};
+        QTest::newRow("a quote left open") << "q = \"/q.fdb" << QStringList() << QStringList{"wiersz 1: serwer odrzuca"};
         QTest::newRow("macros the client knows") << "r = $(root)/r.fdb\ns = $(DIR_SAMPLEDB)/s.fdb\nt = $(this)/t.fdb"
                                                  << QStringList{"r=/fb/r.fdb", "s=/fb/examples/s.fdb", "t=/etc/fb/t.fdb"}
                                                  << QStringList();
@@ -276,8 +275,8 @@ private slots:
             << QStringList{"f=/f.fdb", "g=/g.fdb", "h=/h.fdb", "z=/z.fdb"} << QStringList();
         QTest::newRow("include of a missing file") << "include none.conf" << QStringList()
                                                    << QStringList{"Nie można odczytać /etc/fb/none.conf"};
-        QTest::newRow("a file that includes itself") << "include self.conf" << QStringList{"s1=/s1.fdb"}
-                                                     << QStringList{"self.conf: pominięty: dołącza sam siebie"};
+        QTest::newRow("a file that includes itself") << "include self.conf" << QStringList()
+                                                     << QStringList{"self.conf, wiersz 2: serwer odrzuca"};
         QTest::newRow("binary, included") << "include binary.conf\nk = /k.fdb" << QStringList{"k=/k.fdb"}
                                           << QStringList{"binary.conf: pominięty: zawiera dane binarne"};
         QTest::newRow("too large, included") << "include big.conf" << QStringList()
