@@ -152,6 +152,15 @@ class AccountFlagsTest : public QObject {
 
     QString foreign;
 
+    // Logged in again with no database known, so with no account database.
+    static void WithoutAccountDatabase()
+    {
+        for (const QString &known : TKnownDatabases::Recent())
+            TKnownDatabases::Forget(known);
+        if (!Form1->Accounts->AccountDatabase().isEmpty())
+            LogInAgain();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -261,6 +270,8 @@ private slots:
     {
         if (InChild())
             QSKIP("the parent's part");
+        Connection(FlagsDatabase()).Exec(QStringLiteral("alter user T_TAGS set firstname 'Janina' tags (DZIAL = 'kadry', PIETRO = '2')"));
+        Form1->LoadUserList();
         EditAccount(QStringLiteral("KF_PLAIN"), [](TForm_EdycjaUsera *f) { SetChecked(f->cbxAdmin, true); });
         QCOMPARE(SecUser(QStringLiteral("KF_PLAIN")), QStringLiteral("KF_PLAIN|<null>|TRUE|TRUE"));
         QCOMPARE(Form1->SG1->Cells(7, Form1->SG1->Row()), QStringLiteral("tak"));
@@ -469,6 +480,7 @@ private slots:
     {
         if (InChild())
             QSKIP("the parent's part");
+        WithoutAccountDatabase();
         QVERIFY(Form1->Accounts->AccountDatabase().isEmpty());
         QVERIFY(!GridColumn(Form1->SG1, 0).contains(QStringLiteral("T_INACT")));
         QCOMPARE(SecUser(QStringLiteral("T_INACT")), QStringLiteral("T_INACT|<null>|FALSE|FALSE"));
@@ -575,6 +587,7 @@ private slots:
     {
         if (InChild())
             QSKIP("the parent's part");
+        WithoutAccountDatabase();
         QVERIFY(Form1->Accounts->AccountDatabase().isEmpty());
         TKnownDatabases::Remember(FlagsDatabase());
         const QStringList records = PrivilegeRecords(FlagsDatabase(), QStringLiteral("T_INACT"));

@@ -150,6 +150,8 @@ private slots:
     // short keeps the rows left.
     void theGridDrawsEveryAccountAsListed()
     {
+        ShowLoggedIn();
+        Form1->LoadUserList();
         const std::vector<TUserInfo> users = ListUsers();
         QVERIFY(users.size() >= 3);
         TAdvStringGrid *grid = Form1->SG1;
