@@ -381,14 +381,20 @@ void TAccountAccess::Load(const TPrivilegeMatrix &matrix, const QString &forAcco
         if (row < 1 || !matrix.Object(row).Takes(col))
             continue;
         TCellAccess &cell = cells[static_cast<size_t>(row - 1) * MatrixColumnCount + static_cast<size_t>(col - 1)];
-        if (own)
+        if (own) {
             cell.Grants.push_back({record.Field, record.Grantor, IsOption(record.GrantOption)});
-        else if (record.Source == TRecordSource::Public)
-            AddOnce(cell.Through, QStringLiteral("PUBLIC"));
-        else if (record.Source == TRecordSource::Role)
-            AddOnce(cell.Through, record.Grantee);
-        else if (record.Source == TRecordSource::PublicRole)
-            AddOnce(cell.ThroughPublicRoles, record.Grantee);
+            continue;
+        }
+        const QString source = record.Source == TRecordSource::Public ? QStringLiteral("PUBLIC") : record.Grantee;
+        if (record.Source == TRecordSource::PublicRole)
+            AddOnce(cell.ThroughPublicRoles, source);
+        else
+            AddOnce(cell.Through, source);
+        // A grant on some columns never claims more, whoever holds it.
+        if (record.Field.isEmpty())
+            AddOnce(cell.ThroughWhole, source);
+        else
+            AddOnce(cell.ThroughFields, source + '.' + record.Field);
     }
     roles.sort();
     for (TCellAccess &cell : cells)
@@ -442,13 +448,39 @@ QString TAccountAccess::Keyword(int row, int col, const QString &header) const
     return keyword.isEmpty() ? header : keyword.at(0).toUpper() + keyword.mid(1);
 }
 
+QStringList TCellAccess::FieldsThrough(const QString &source) const
+{
+    QStringList fields;
+    if (ThroughWhole.contains(source))
+        return fields;
+    const QString prefix = source + '.';
+    for (const QString &entry : ThroughFields)
+        if (entry.startsWith(prefix))
+            fields << entry.mid(prefix.size());
+    fields.sort();
+    return fields;
+}
+
 TCellLook TAccountAccess::Look(int row, int col) const
 {
     const TCellAccess &cell = Cell(row, col);
     if (CellState(cell.State) != -1)
         return cell.WholeTable ? TCellLook::Held : TCellLook::HeldOnColumns;
-    return cell.Through.isEmpty() && cell.ThroughPublicRoles.isEmpty() ? TCellLook::None : TCellLook::Inherited;
+    if (cell.Through.isEmpty() && cell.ThroughPublicRoles.isEmpty())
+        return TCellLook::None;
+    return cell.ThroughWhole.isEmpty() ? TCellLook::InheritedOnColumns : TCellLook::Inherited;
 }
+
+namespace {
+
+// " tylko na kolumnach A, B" when the source gives it on some columns only.
+QString OnColumns(const TCellAccess &cell, const QString &source)
+{
+    const QStringList fields = cell.FieldsThrough(source);
+    return fields.isEmpty() ? QString() : QStringLiteral(" tylko na kolumnach ") + fields.join(QStringLiteral(", "));
+}
+
+} // namespace
 
 QString TAccountAccess::Text(int row, int col, const QString &keyword) const
 {
@@ -460,12 +492,13 @@ QString TAccountAccess::Text(int row, int col, const QString &keyword) const
         QString text = keyword + QStringLiteral(": nie nadane");
         for (const QString &source : cell.Through)
             text += source == QLatin1String("PUBLIC")
-                        ? QStringLiteral("; przez PUBLIC")
-                        : QStringLiteral("; przez rolę %1 (działa, gdy konto połączy się z tą rolą)").arg(source);
+                        ? QStringLiteral("; przez PUBLIC") + OnColumns(cell, source)
+                        : QStringLiteral("; przez rolę %1%2 (działa, gdy konto połączy się z tą rolą)")
+                              .arg(source, OnColumns(cell, source));
         for (const QString &role : cell.ThroughPublicRoles)
-            text += QStringLiteral("; przez PUBLIC i rolę %1: każde konto ma tę rolę (działa, gdy połączy się z "
+            text += QStringLiteral("; przez PUBLIC i rolę %1%2: każde konto ma tę rolę (działa, gdy połączy się z "
                                    "tą rolą)")
-                        .arg(role);
+                        .arg(role, OnColumns(cell, role));
         return text;
     }
     QString text = keyword + QStringLiteral(": ") + StateWords(state == 1);
@@ -504,10 +537,12 @@ QString TAccountAccess::Text(int row, int col, const QString &keyword) const
     // Held, and reached another way too.
     for (const QString &source : cell.Through)
         text += source == QLatin1String("PUBLIC")
-                    ? QStringLiteral("; także przez PUBLIC")
-                    : QStringLiteral("; także przez rolę %1 (działa, gdy konto połączy się z tą rolą)").arg(source);
+                    ? QStringLiteral("; także przez PUBLIC") + OnColumns(cell, source)
+                    : QStringLiteral("; także przez rolę %1%2 (działa, gdy konto połączy się z tą rolą)")
+                          .arg(source, OnColumns(cell, source));
     for (const QString &role : cell.ThroughPublicRoles)
-        text += QStringLiteral("; także przez PUBLIC i rolę %1 (działa, gdy konto połączy się z tą rolą)").arg(role);
+        text += QStringLiteral("; także przez PUBLIC i rolę %1%2 (działa, gdy konto połączy się z tą rolą)")
+                    .arg(role, OnColumns(cell, role));
     return text;
 }
 

@@ -135,7 +135,8 @@ QString FillTemplate(const QString &statementTemplate, const TMatrixObject &obje
 
 // How a matrix cell looks beyond its state: held on some columns only, or
 // not held but reached through PUBLIC or a role.
-enum class TCellLook { None, Held, HeldOnColumns, Inherited };
+// Reached on some columns only: no source gives the whole table.
+enum class TCellLook { None, Held, HeldOnColumns, Inherited, InheritedOnColumns };
 
 // One own record of a cell: the whole table (empty field) or one column,
 // its grantor and its grant option.
@@ -159,6 +160,11 @@ struct TCellAccess {
     QVarLengthArray<TCellGrant, 1> Grants;
     QStringList Through;           // "PUBLIC" and the names of roles that give it
     QStringList ThroughPublicRoles; // roles PUBLIC holds that give it
+    // Of those sources, the ones that give it on the whole table; for the
+    // others, "SOURCE.FIELD" for each column they give.
+    QStringList ThroughWhole, ThroughFields;
+    // The columns `source` gives it on, sorted; empty when it gives the whole table.
+    QStringList FieldsThrough(const QString &source) const;
     QStringList Grantors() const;  // each grantor once, sorted
 };
 

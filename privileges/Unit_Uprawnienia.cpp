@@ -926,9 +926,13 @@ void TForm_Uprawnienia::SG2_OnDrawCell(int col, int row, const QRect &rect, QPai
     const int y = rect.top() + (rect.height() - 16) / 2;
     if (!ImageListSG2.Valid(index)) {
         // Not its own, but reached through PUBLIC or a role: a faint ball.
-        if (access.Look(row, col) == TCellLook::Inherited) {
+        const TCellLook look = access.Look(row, col);
+        if (look == TCellLook::Inherited || look == TCellLook::InheritedOnColumns) {
             painter.setOpacity(0.3);
             painter.drawPixmap(x, y, ImageListSG2.Picture(0));
+            painter.setOpacity(1);
+            if (look == TCellLook::InheritedOnColumns)
+                DrawColumnsMark(painter, x, y);
         }
         return;
     }

@@ -58,6 +58,44 @@ private slots:
         DropUserIfExists(Owner);
     }
 
+    // A role's grant on one column, and PUBLIC's on another, never claim the
+    // whole table: the faint ball carries the wedge and the words name the column.
+    void aColumnGrantThroughARoleClaimsNoMore()
+    {
+        const QString senior = QStringLiteral("KA_SENIOR");
+        CreateUser(senior, QStringLiteral("s"));
+        const QString db = CreateDatabase(
+            QStringLiteral("audit-columns.fdb"),
+            {QStringLiteral("create table Q06_TEST (ID int, FLD_FOR_SENIORS int, OTHER_FLD int)"),
+             QStringLiteral("create role KA_SENIORS"),
+             QStringLiteral("grant update (FLD_FOR_SENIORS) on Q06_TEST to role KA_SENIORS"),
+             QStringLiteral("grant KA_SENIORS to KA_SENIOR"),
+             QStringLiteral("grant references (OTHER_FLD) on Q06_TEST to PUBLIC"),
+             QStringLiteral("grant insert on Q06_TEST to PUBLIC")});
+        QCOMPARE(PrivilegeRecords(db, QStringLiteral("KA_SENIORS")),
+                 QStringList{"Q06_TEST|U|0|FLD_FOR_SENIORS|SYSDBA|13|0"});
+        Form1->LoadUserList();
+        InPrivilegesWindow(senior, [&] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(db);
+            BackInPrivilegesWindow();
+            QCOMPARE(f->Selected().Name, senior);
+            const int row = MatrixRow(QStringLiteral("Q06_TEST"));
+            QVERIFY(row > 0);
+            QCOMPARE(Accessible(f->SG2, 3, row),
+                     QStringLiteral("Update: nie nadane; przez rolę KA_SENIORS tylko na kolumnach FLD_FOR_SENIORS "
+                                    "(działa, gdy konto połączy się z tą rolą)"));
+            QCOMPARE(Accessible(f->SG2, 5, row),
+                     QStringLiteral("References: nie nadane; przez PUBLIC tylko na kolumnach OTHER_FLD"));
+            QCOMPARE(Accessible(f->SG2, 2, row), QStringLiteral("Insert: nie nadane; przez PUBLIC"));
+            QCOMPARE(f->Access().Look(row, 3), TCellLook::InheritedOnColumns);
+            QCOMPARE(f->Access().Look(row, 5), TCellLook::InheritedOnColumns);
+            QCOMPARE(f->Access().Look(row, 2), TCellLook::Inherited);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        DropUserIfExists(senior);
+    }
+
     // Access that no record on the object shows: through a procedure and a
     // view, as the database's owner, and through a role PUBLIC holds. The
     // audit names each, the matrix says where BOB's SELECT comes from, and
