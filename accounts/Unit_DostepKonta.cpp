@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TForm_DostepKonta::TForm_DostepKonta(QWidget *owner, const QString &name, TFootprintReading read)
-    : TForm(owner), account(name), reading(std::move(read))
+TForm_DostepKonta::TForm_DostepKonta(QWidget *owner, const QString &name, TFootprintReading read, bool isInactive)
+    : TForm(owner), account(name), reading(std::move(read)), inactive(isInactive)
 {
     setObjectName(QStringLiteral("Form_DostepKonta"));
     setWindowTitle(QStringLiteral("Dostęp konta: ") + account);
@@ -50,6 +50,9 @@ void TForm_DostepKonta::Fill()
 {
     QString info = QStringLiteral("Firebird trzyma uprawnienia, role i własność obiektów w każdej bazie, nie przy "
                                   "koncie. Dwuklik otwiera okno uprawnień tej bazy.");
+    if (inactive)
+        info += QStringLiteral(" Konto jest nieaktywne: nie może się zalogować, więc nie korzysta z niczego, co "
+                               "tu ma, dopóki ktoś go nie uaktywni.");
     if (reading.Cancelled)
         info += QStringLiteral(" Czytanie przerwano: pokazano bazy odczytane do tej chwili.");
     if (reading.Footprints.empty() && !reading.Cancelled)
@@ -69,7 +72,9 @@ void TForm_DostepKonta::Fill()
         SGK->SetCell(2, row, !f.Opened            ? f.Error
                              : !f.SameAs.isEmpty() ? QStringLiteral("ta sama baza co ") + f.SameAs
                              : lines.isEmpty()     ? QStringLiteral("nic")
-                                                   : lines.join(QStringLiteral("; ")));
+                             : inactive ? QStringLiteral("konto nieaktywne, nie może się zalogować; ma: ") +
+                                              lines.join(QStringLiteral("; "))
+                                        : lines.join(QStringLiteral("; ")));
     }
 }
 

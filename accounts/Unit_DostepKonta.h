@@ -13,7 +13,8 @@ class TAdvStringGrid;
 class TForm_DostepKonta : public TForm {
     Q_OBJECT
 public:
-    TForm_DostepKonta(QWidget *owner, const QString &account, TFootprintReading reading);
+    // `inactive`: the account cannot log in, so it uses none of what it holds.
+    TForm_DostepKonta(QWidget *owner, const QString &account, TFootprintReading reading, bool inactive = false);
     ~TForm_DostepKonta() override;
 
     QLabel *lblInfo;
@@ -26,6 +27,7 @@ public:
 private:
     QString account;
     TFootprintReading reading;
+    bool inactive = false;
     void Fill();
     void Open(int row);
 };

@@ -815,7 +815,8 @@ void TForm1::aDostepKontaExecute()
     const QString account = SG1->Cells(0, SG1->Row());
     if (account.isEmpty() || !IBSecurityService1.Active())
         return;
-    TForm_DostepKonta view(this, account, ReadKnownDatabases(account));
+    const TAccount *listed = AccountAt(SG1->Row());
+    TForm_DostepKonta view(this, account, ReadKnownDatabases(account), listed && !listed->Active);
     view.OnOpenDatabase = [this, account](const QString &database) { OpenPrivilegesOn(database, account); };
     view.exec();
 }

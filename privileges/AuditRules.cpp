@@ -184,6 +184,24 @@ void TObjectAudit::AddRoutes(const std::vector<TAuditRoute> &routes,
     }
 }
 
+QStringList TObjectAudit::Admins() const
+{
+    QStringList able;
+    for (const QString &name : admins)
+        if (!Inactive(name))
+            able << name;
+    return able;
+}
+
+QStringList TObjectAudit::InactiveAdmins() const
+{
+    QStringList unable;
+    for (const QString &name : admins)
+        if (Inactive(name))
+            unable << name;
+    return unable;
+}
+
 QString TObjectAudit::GranteeText(int row) const
 {
     if (row < 0 || row >= static_cast<int>(rows.size()))
@@ -206,7 +224,8 @@ QString TObjectAudit::GranteeText(int row) const
     if (r.Kind == TAuditRow::TKind::Reach) {
         const QString who = r.Grantee.Kind == TGranteeKind::Role ? QStringLiteral("rola")
                             : r.Grantee.Name == QLatin1String("PUBLIC") ? QStringLiteral("PUBLIC: każde konto")
-                                                                        : QStringLiteral("konto");
+                            : Inactive(r.Grantee.Name) ? QStringLiteral("konto nieaktywne, nie może się zalogować")
+                                                        : QStringLiteral("konto");
         return who + QStringLiteral(", sięga do obiektu przez: ") + RouteWord(r.RouteType) + ' ' + r.Route + chain +
                QStringLiteral(" (") + r.Privileges + ')';
     }
@@ -219,6 +238,8 @@ QString TObjectAudit::GranteeText(int row) const
         text = QStringLiteral("brak konta na serwerze");
     else if (r.Grantee.Kind == TGranteeKind::Unknown)
         text = QStringLiteral("konta nie widać z tego loginu");
+    else if (Inactive(r.Grantee.Name))
+        text = QStringLiteral("konto nieaktywne: nie może się zalogować, więc z tego nie korzysta");
     else
         text = QStringLiteral("konto");
     if (r.Owner)

@@ -88,8 +88,13 @@ public:
     const TMatrixObject &Object() const { return object; }
     const QString &Owner() const { return owner; }
     const std::vector<TAuditRow> &Rows() const { return rows; }
-    // Accounts that hold RDB$ADMIN, sorted.
-    const QStringList &Admins() const { return admins; }
+    // Accounts that cannot log in (inactive): named as such, and not counted
+    // among those who can.
+    void SetInactiveAccounts(const QStringList &names) { inactive = names; }
+    bool Inactive(const QString &account) const { return inactive.contains(account); }
+    // Accounts that hold RDB$ADMIN and can log in, sorted; and those that cannot.
+    QStringList Admins() const;
+    QStringList InactiveAdmins() const;
     // "PUBLIC (wszyscy)", "rola", "właściciel"…: what a row's grantee is.
     QString GranteeText(int row) const;
 
@@ -97,5 +102,5 @@ private:
     TMatrixObject object;
     QString owner, databaseOwner, login;
     std::vector<TAuditRow> rows;
-    QStringList admins;
+    QStringList admins, inactive;
 };

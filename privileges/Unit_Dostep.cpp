@@ -108,8 +108,11 @@ void TForm_Dostep::Reload()
     if (Audit.DatabaseOwner() == QLatin1String("SYSDBA"))
         info += QStringLiteral("; SYSDBA jest też właścicielem bazy");
     info += QStringLiteral(". ");
-    info += Audit.Admins().isEmpty() ? QStringLiteral("Rolę RDB$ADMIN nie ma żadne konto.")
+    info += Audit.Admins().isEmpty() ? QStringLiteral("Rolę RDB$ADMIN nie ma żadne konto, które może się zalogować.")
                                      : QStringLiteral("RDB$ADMIN mają: ") + Audit.Admins().join(QStringLiteral(", ")) + '.';
+    if (!Audit.InactiveAdmins().isEmpty())
+        info += QStringLiteral(" Mają ją też konta nieaktywne, które nie mogą się zalogować: ") +
+                Audit.InactiveAdmins().join(QStringLiteral(", ")) + '.';
     if (!Audit.Owner().isEmpty())
         info += QStringLiteral(" Właściciel: ") + Audit.Owner() + '.';
     lblInfo->setText(info);
@@ -140,12 +143,19 @@ void TForm_Dostep::Reload()
         SGD->SetCol(col);
 }
 
-QString TForm_Dostep::NameText(const TAuditRow &row)
+QString TForm_Dostep::InactiveMark(const TAuditRow &row) const
+{
+    return row.Grantee.Kind == TGranteeKind::Account && Audit.Inactive(row.Grantee.Name)
+               ? QStringLiteral(" (nieaktywne)")
+               : QString();
+}
+
+QString TForm_Dostep::NameText(const TAuditRow &row) const
 {
     switch (row.Kind) {
     case TAuditRow::TKind::Route: return RouteWord(row.RouteType) + ' ' + row.Grantee.Name;
-    case TAuditRow::TKind::Reach: return QStringLiteral("   ↳ ") + row.Grantee.Name;
-    default: return row.Grantee.Name;
+    case TAuditRow::TKind::Reach: return QStringLiteral("   ↳ ") + row.Grantee.Name + InactiveMark(row);
+    default: return row.Grantee.Name + InactiveMark(row);
     }
 }
 

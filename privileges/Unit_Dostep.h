@@ -39,6 +39,7 @@ private:
     const TImageList &pictures;
     void Toggle(int row, int col);
     // The name cell: a grantee's name, "procedura P", or "↳ BOB" under it.
-    static QString NameText(const TAuditRow &row);
+    QString NameText(const TAuditRow &row) const;
+    QString InactiveMark(const TAuditRow &row) const;
     void DrawCell(int col, int row, const QRect &rect, QPainter &painter);
 };

@@ -1197,7 +1197,13 @@ void TForm_Uprawnienia::aDostepExecute()
     view.OnLoad = [this, object] {
         try {
             TBusyCursor busy;
-            return session.ReadAudit(object, Form1->LoginUser, AccountNames(), accountsWhole);
+            TObjectAudit audit = session.ReadAudit(object, Form1->LoginUser, AccountNames(), accountsWhole);
+            QStringList inactive;
+            for (const TAccount &account : accounts)
+                if (!account.Active)
+                    inactive << account.UserName;
+            audit.SetInactiveAccounts(inactive);
+            return audit;
         } catch (const Exception &e) {
             DropIfConnectionLost(e);
             throw;

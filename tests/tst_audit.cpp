@@ -5,7 +5,9 @@
 #include "ServerFixtures.h"
 #include "WidgetDrivers.h"
 #include "app/Startup.h"
+#include "accounts/Unit_DostepKonta.h"
 #include "app/Unit1.h"
+#include "databases/KnownDatabases.h"
 #include "privileges/Unit_Dostep.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
@@ -56,6 +58,86 @@ private slots:
         DropUserIfExists(Boss);
         DropUserIfExists(Bob);
         DropUserIfExists(Owner);
+    }
+
+    // An inactive account cannot log in: the audit marks it where it reaches
+    // the object, the first line counts no inactive RDB$ADMIN holder among
+    // those who can, and "Dostęp konta…" says it of what the account holds.
+    void inactiveAccountsAreMarkedAsUnableToLogIn()
+    {
+        const QString foo = QStringLiteral("KA_Q23_FOO"), bar = QStringLiteral("KA_Q23_BAR");
+        for (const QString &name : {foo, bar}) {
+            DropUserIfExists(name);
+            Connection(AccountsDatabase()).Exec(QStringLiteral("create user %1 password 'x' inactive").arg(name));
+        }
+        QVERIFY(!CanLogIn(bar, QStringLiteral("x")));
+        const QString db = CreateDatabase(QStringLiteral("audit-inactive.fdb"),
+                                          {QStringLiteral("create table Q23 (id int)"),
+                                           QStringLiteral("grant select on Q23 to KA_Q23_BAR"),
+                                           QStringLiteral("grant RDB$ADMIN to KA_Q23_FOO"),
+                                           QStringLiteral("grant RDB$ADMIN to KA_BOSS")});
+        QCOMPARE(PrivilegeRecords(db, bar), QStringList{"Q23|S|0|<null>|SYSDBA|8|0"});
+        Form1->LoadUserList();
+        InPrivilegesWindow(Ewa, [&] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(db);
+            BackInPrivilegesWindow();
+            ClickMatrixCell(1, MatrixRow(QStringLiteral("Q23")));
+            bool seen = false;
+            auto viewed = WhenModal([&](QWidget *w) {
+                auto *view = qobject_cast<TForm_Dostep *>(w);
+                if (!view)
+                    return false;
+                [&] {
+                    seen = true;
+                    const QString info = view->lblInfo->text();
+                    QVERIFY2(info.contains(QStringLiteral("RDB$ADMIN mają: KA_BOSS.")), qPrintable(info));
+                    QVERIFY2(info.contains(QStringLiteral("Mają ją też konta nieaktywne, które nie mogą się zalogować: "
+                                                          "KA_Q23_FOO.")),
+                             qPrintable(info));
+                    const int row = static_cast<int>(GridColumn(view->SGD, 0).indexOf(bar + QStringLiteral(" (nieaktywne)"))) + 1;
+                    QVERIFY2(row > 0, qPrintable(GridColumn(view->SGD, 0).join('|')));
+                    QVERIFY2(Accessible(view->SGD, 0, row).contains(QStringLiteral("nie może się zalogować")),
+                             qPrintable(Accessible(view->SGD, 0, row)));
+                }();
+                QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+                return true;
+            });
+            QTest::keyClick(f->SG2, Qt::Key_F4);
+            QVERIFY(WaitFor(viewed));
+            QVERIFY(seen);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+
+        // With an account database the main window lists the inactive account.
+        TKnownDatabases::Remember(db);
+        ShowDetached();
+        LoginThroughDialog(QStringLiteral("SYSDBA"), SysdbaPassword());
+        ActivateMainWindow();
+        QVERIFY2(SelectAccount(bar) > 0, qPrintable(GridColumn(Form1->SG1, 0).join('|')));
+        QString said, info;
+        auto viewed = WhenModal([&](QWidget *w) {
+            auto *view = qobject_cast<TForm_DostepKonta *>(w);
+            if (!view)
+                return false;
+            info = view->lblInfo->text();
+            for (int row = 1; row < view->SGK->RowCount(); ++row)
+                if (view->SGK->Cells(0, row) == db)
+                    said = view->SGK->Cells(2, row);
+            QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+            return true;
+        });
+        Form1->aDostepKonta->trigger();
+        QVERIFY(WaitFor(viewed, 30000));
+        TKnownDatabases::Forget(db);
+        ShowDetached();
+        LoginThroughDialog(QStringLiteral("SYSDBA"), SysdbaPassword());
+        QVERIFY2(info.contains(QStringLiteral("Konto jest nieaktywne: nie może się zalogować")), qPrintable(info));
+        QVERIFY2(said.startsWith(QStringLiteral("konto nieaktywne, nie może się zalogować; ma: ")) &&
+                     said.contains(QStringLiteral("Q23")),
+                 qPrintable(said));
+        for (const QString &name : {foo, bar})
+            DropUserIfExists(name);
     }
 
     // A role's grant on one column, and PUBLIC's on another, never claim the
