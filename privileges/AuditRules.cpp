@@ -114,6 +114,23 @@ QString DatabaseEvent(int triggerType)
     }
 }
 
+QString TriggerPrivileges(int triggerType)
+{
+    // A database trigger (8192 and up, DDL from 16384) has no table.
+    if (triggerType < 1 || triggerType >= 8192)
+        return QString();
+    // Each of up to three events sits in two bits of the type plus one: 1
+    // INSERT, 2 UPDATE, 3 DELETE (17 is BEFORE INSERT OR UPDATE, 114 AFTER all three).
+    QString letters;
+    for (const int shift : {1, 3, 5}) {
+        const int slot = ((triggerType + 1) >> shift) & 3;
+        const QChar letter = slot == 1 ? 'I' : slot == 2 ? 'U' : slot == 3 ? 'D' : QChar();
+        if (!letter.isNull() && !letters.contains(letter))
+            letters += letter;
+    }
+    return letters;
+}
+
 QString DatabaseEventWho(const QString &event)
 {
     return event == QLatin1String("DDL") ? QStringLiteral("które zmienia metadane")
@@ -151,6 +168,7 @@ void TObjectAudit::AddRoutes(const std::vector<TAuditRoute> &routes,
         route.RouteType = key.Type;
         route.Via = key.Via;
         route.Event = key.Event;
+        route.ByDefinition = key.ByDefinition;
         route.Access.Load(matrix, key.Name, login, std::move(own), key.Type);
         rows.push_back(std::move(route));
         // Who may use it: accounts, PUBLIC and roles, each with its privileges on it.
@@ -209,8 +227,11 @@ QString TObjectAudit::GranteeText(int row) const
     const TAuditRow &r = rows[static_cast<size_t>(row)];
     const QString chain = r.Via.isEmpty() ? QString() : QStringLiteral(" → ") + r.Via;
     if (r.Kind == TAuditRow::TKind::Route) {
-        const QString what = r.Via.isEmpty() ? QStringLiteral(": ma uprawnienia do tego obiektu")
-                                             : QStringLiteral(": sięga do tego obiektu przez ") + r.Via;
+        const QString what =
+            !r.Via.isEmpty()  ? QStringLiteral(": sięga do tego obiektu przez ") + r.Via
+            : r.ByDefinition ? QStringLiteral(": czyta ten obiekt w swojej definicji, bez żadnego nadania na nim "
+                                              "(prawami swojego właściciela)")
+                             : QStringLiteral(": ma uprawnienia do tego obiektu");
         if (!r.Event.isEmpty())
             return RouteWord(r.RouteType) + QStringLiteral(" bazy danych (") + r.Event + ')' + what +
                    QStringLiteral("; działa dla każdego konta, ") + DatabaseEventWho(r.Event) +

@@ -20,6 +20,10 @@ QString RouteWord(int granteeType);
 // A database trigger's event by its RDB$TRIGGER_TYPE ("ON CONNECT", "DDL"
 // for any metadata change); empty for a table's trigger.
 QString DatabaseEvent(int triggerType);
+// The privileges whose use fires a table's trigger of RDB$TRIGGER_TYPE
+// `triggerType`: "I", "U", "D" or several ("UD" for AFTER UPDATE OR DELETE);
+// empty for a database trigger.
+QString TriggerPrivileges(int triggerType);
 // "które się połączy": which accounts a database trigger runs for.
 QString DatabaseEventWho(const QString &event);
 
@@ -45,6 +49,8 @@ struct TAuditRoute {
     // A database trigger's event ("ON CONNECT"): it runs for every account
     // that connects, or that changes metadata; empty for any other route.
     QString Event;
+    // A view that reads the object in its definition and holds no record on it.
+    bool ByDefinition = false;
     bool operator<(const TAuditRoute &o) const { return Type != o.Type ? Type < o.Type : Name < o.Name; }
 };
 
@@ -63,6 +69,7 @@ struct TAuditRow {
     QString Privileges; // of a Reach row: what it holds on the route, "EXECUTE"
     QString Via;        // of a Route or Reach row: the chain from the route to the object
     QString Event;      // of a database trigger's Route row: its event
+    bool ByDefinition = false; // of a view's Route row: it reads the object with no record of its own
 };
 
 class TObjectAudit {

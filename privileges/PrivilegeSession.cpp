@@ -362,26 +362,20 @@ TObjectAudit TPrivilegeSession::ReadAudit(const TMatrixObject &object, const QSt
     sqlDostep.Close();
     // A view reads the tables and runs the procedures it selects from with
     // its owner's rights, with no record of its own: it is a route all the same.
-    for (const QString &view : ReadViewsOver(object.Kind, object.Name)) {
-        const bool granted = std::any_of(routeRecords.begin(), routeRecords.end(), [&](const TPrivilegeRecord &r) {
-            return r.GranteeType == GranteeView && r.Grantee == view;
-        });
-        if (!granted)
-            routeRecords.push_back({object.Name, object.IsRelation() ? QStringLiteral("S") : QStringLiteral("X"),
-                                    QStringLiteral("0"), view, GranteeView, login, QString(), TRecordSource::Own,
-                                    object.ObjectType()});
-    }
     // The routes straight to the object, then whatever uses each of them,
     // until no new one appears: a procedure that runs one that reads the
     // table reaches it too. Each route is followed once, so a cycle ends.
     std::vector<TAuditRoute> routes;
-    for (const TPrivilegeRecord &r : routeRecords) {
-        const TAuditRoute route{r.GranteeType, r.Grantee, QString(), QString()};
+    const auto addRoute = [&routes](const TAuditRoute &route) {
         if (std::none_of(routes.begin(), routes.end(), [&](const TAuditRoute &o) {
                 return o.Type == route.Type && o.Name == route.Name;
             }))
             routes.push_back(route);
-    }
+    };
+    for (const TPrivilegeRecord &r : routeRecords)
+        addRoute({r.GranteeType, r.Grantee, QString(), QString()});
+    for (const QString &view : ReadViewsOver(object.Kind, object.Name))
+        addRoute({GranteeView, view, QString(), QString(), true});
     std::sort(routes.begin(), routes.end());
     std::set<std::pair<int, QString>> followed;
     if (const int selfType = RouteTypeOf(object.Kind))
@@ -469,20 +463,31 @@ void TPrivilegeSession::ReadRouteUsers(TAuditRoute &route, std::vector<TRouteRea
         for (const QString &view : ReadViewsOver(TObjectKind::View, route.Name))
             routeUsers.emplace_back(GranteeView, view);
     } else if (route.Type == GranteeTrigger) {
-        where = QStringLiteral("RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE in ('I', 'U', 'D') and RDB$RELATION_NAME = "
-                               "(select t.RDB$RELATION_NAME from RDB$TRIGGERS t where t.RDB$TRIGGER_NAME = :NAZWA)");
-        // A trigger of the database itself has no table: it runs for every
-        // account that connects (or changes metadata), PUBLIC in short.
+        // A table's trigger fires on its own events only; one of the database
+        // itself has no table: it runs for every account that connects (or
+        // changes metadata), PUBLIC in short.
         sqlDrogi.Close();
-        sqlDrogi.SQL = QStringList{QStringLiteral("select RDB$TRIGGER_TYPE from RDB$TRIGGERS "
-                                                  "where RDB$TRIGGER_NAME = :NAZWA and RDB$RELATION_NAME is null")};
+        sqlDrogi.SQL = QStringList{QStringLiteral("select RDB$TRIGGER_TYPE, RDB$RELATION_NAME from RDB$TRIGGERS "
+                                                  "where RDB$TRIGGER_NAME = :NAZWA")};
         sqlDrogi.ParamByName(QStringLiteral("NAZWA")).SetAsString(route.Name);
         sqlDrogi.Open();
-        if (!sqlDrogi.Eof())
-            route.Event = DatabaseEvent(sqlDrogi.Fields(0).AsString().toInt());
+        const int triggerType = sqlDrogi.Eof() ? 0 : sqlDrogi.Fields(0).AsString().toInt();
+        const bool ofTable = !sqlDrogi.Eof() && !sqlDrogi.Fields(1).IsNull();
         sqlDrogi.Close();
-        if (!route.Event.isEmpty())
-            reaches.push_back({route.Name, route.Type, QStringLiteral("PUBLIC"), GranteeUser, route.Event});
+        if (!ofTable) {
+            route.Event = DatabaseEvent(triggerType);
+            if (!route.Event.isEmpty())
+                reaches.push_back({route.Name, route.Type, QStringLiteral("PUBLIC"), GranteeUser, route.Event});
+        }
+        // The letters come from the rule, never from the catalogue's text.
+        QStringList letters;
+        for (const QChar letter : ofTable ? TriggerPrivileges(triggerType) : QString())
+            letters << QLatin1Char('\'') + letter + QLatin1Char('\'');
+        if (letters.isEmpty())
+            letters << QStringLiteral("''");
+        where = QStringLiteral("RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE in (%1) and RDB$RELATION_NAME = "
+                               "(select t.RDB$RELATION_NAME from RDB$TRIGGERS t where t.RDB$TRIGGER_NAME = :NAZWA)")
+                    .arg(letters.join(QStringLiteral(", ")));
     } else {
         where = QStringLiteral("RDB$RELATION_NAME = :NAZWA and RDB$OBJECT_TYPE = %1 and RDB$PRIVILEGE = 'X'")
                     .arg(route.Type);

@@ -60,6 +60,66 @@ private slots:
         DropUserIfExists(Owner);
     }
 
+    // A table's trigger is a route for the events it fires on only, as
+    // RDB$TRIGGER_TYPE says (one event, or several); a view that reads the
+    // table with no record of its own is said to be one.
+    void triggersAreRoutesForTheirOwnEvents()
+    {
+        const QString upd = QStringLiteral("KA_U_UPD"), ins = QStringLiteral("KA_U_INS");
+        CreateUser(upd, QStringLiteral("u"));
+        CreateUser(ins, QStringLiteral("i"));
+        const QString db = CreateDatabase(
+            QStringLiteral("audit-triggers.fdb"),
+            {QStringLiteral("create table LOG (msg varchar(20))"), QStringLiteral("create table T2 (id int)"),
+             QStringLiteral("create table T3 (id int)"),
+             QStringLiteral("create trigger TR_INS for T2 after insert as begin insert into LOG values ('i'); end"),
+             QStringLiteral("create trigger TR_UD for T3 after update or delete as begin insert into LOG values ('ud'); end"),
+             QStringLiteral("grant insert on LOG to trigger TR_INS"), QStringLiteral("grant insert on LOG to trigger TR_UD"),
+             QStringLiteral("grant update, select on T2 to KA_U_UPD"), QStringLiteral("grant update on T3 to KA_U_UPD"),
+             QStringLiteral("grant insert on T2 to KA_U_INS"), QStringLiteral("grant insert, delete on T3 to KA_U_INS"),
+             QStringLiteral("create view V_LOG as select msg from LOG")});
+        QCOMPARE(IsqlColumn(db, QStringLiteral("RDB$TRIGGER_TYPE"),
+                            QStringLiteral("from RDB$TRIGGERS where RDB$TRIGGER_NAME in ('TR_INS', 'TR_UD') order by 1")),
+                 (QStringList{"2", "28"}));
+        QCOMPARE(PrivilegeRecords(db, QStringLiteral("V_LOG")), QStringList());
+        Form1->LoadUserList();
+        QStringList names, routes;
+        InPrivilegesWindow(Ewa, [&] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(db);
+            BackInPrivilegesWindow();
+            ClickMatrixCell(1, MatrixRow(QStringLiteral("LOG")));
+            auto viewed = WhenModal([&](QWidget *w) {
+                auto *view = qobject_cast<TForm_Dostep *>(w);
+                if (!view)
+                    return false;
+                for (int row = 1; row < view->SGD->RowCount(); ++row) {
+                    names << view->SGD->Cells(0, row);
+                    if (!view->SGD->Cells(0, row).startsWith(QStringLiteral("SYSDBA")))
+                        routes << Accessible(view->SGD, 0, row);
+                }
+                QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+                return true;
+            });
+            QTest::keyClick(f->SG2, Qt::Key_F4);
+            QVERIFY(WaitFor(viewed));
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        // KA_U_UPD's UPDATE of T2 never fires TR_INS; SYSDBA, the tables' owner, fires both.
+        QCOMPARE(names, (QStringList{"SYSDBA", "widok V_LOG", "   ↳ SYSDBA", "wyzwalacz TR_INS", "   ↳ KA_U_INS",
+                                     "   ↳ SYSDBA", "wyzwalacz TR_UD", "   ↳ KA_U_INS", "   ↳ KA_U_UPD", "   ↳ SYSDBA"}));
+        const QString all = routes.join('\n');
+        for (const char *part : {"KA_U_INS (konto, sięga do obiektu przez: wyzwalacz TR_INS (INSERT))",
+                                 "KA_U_INS (konto, sięga do obiektu przez: wyzwalacz TR_UD (DELETE))",
+                                 "KA_U_UPD (konto, sięga do obiektu przez: wyzwalacz TR_UD (UPDATE))",
+                                 "SYSDBA (konto, sięga do obiektu przez: wyzwalacz TR_UD (DELETE, UPDATE))"})
+            QVERIFY2(all.contains(QString::fromUtf8(part)), qPrintable(all + " / " + part));
+        QVERIFY2(routes.first().contains(QStringLiteral("czyta ten obiekt w swojej definicji, bez żadnego nadania")),
+                 qPrintable(routes.first()));
+        DropUserIfExists(upd);
+        DropUserIfExists(ins);
+    }
+
     // An inactive account cannot log in: the audit marks it where it reaches
     // the object, the first line counts no inactive RDB$ADMIN holder among
     // those who can, and "Dostęp konta…" says it of what the account holds.

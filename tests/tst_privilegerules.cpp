@@ -2,6 +2,7 @@
 // names, the record-to-row lookup and the script of an account's privileges.
 #include "accounts/AccountFootprint.h"
 #include "databases/KnownDatabases.h"
+#include "privileges/AuditRules.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/RoleRules.h"
 #include "privileges/NameFilter.h"
@@ -660,6 +661,25 @@ private slots:
             QCOMPARE(CsvField(QString::fromUtf8(c.value)), QString::fromUtf8(c.field));
         const TReportRecord r{"=X", GranteeRole, "T,1", ObjectRelation, true, "S", "", "1", "SYSDBA"};
         QCOMPARE(CsvLine(r), QStringLiteral("\"'=X\",rola,\"T,1\",widok,SELECT,,tak,SYSDBA\r\n"));
+    }
+
+    // The events of a table's trigger, from RDB$TRIGGER_TYPE: one, or several.
+    void triggerPrivileges_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("letters");
+        const std::pair<int, const char *> cases[] = {{1, "I"},    {2, "I"},    {3, "U"},     {4, "U"},   {5, "D"},
+                                                      {6, "D"},    {17, "IU"},  {18, "IU"},   {25, "ID"}, {26, "ID"},
+                                                      {27, "UD"},  {28, "UD"},  {113, "IUD"}, {114, "IUD"},
+                                                      {8192, ""},  {16385, ""}, {0, ""}};
+        for (const auto &[type, letters] : cases)
+            QTest::newRow(QByteArray::number(type)) << type << QString::fromLatin1(letters);
+    }
+    void triggerPrivileges()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, letters);
+        QCOMPARE(TriggerPrivileges(type), letters);
     }
 
     void leftoverGrantees()
