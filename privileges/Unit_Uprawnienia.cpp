@@ -555,8 +555,8 @@ void TForm_Uprawnienia::aZatwierdzExecute()
 {
     CommitChanges();
     try {
-        // Others' roles and grantees, committed meanwhile, show too.
-        ReloadGrantees(selected);
+        // Others' accounts, objects, roles and grantees, committed meanwhile, show too.
+        ReloadAll();
     } catch (const EIBError &e) {
         // The changes are in the database whatever the reload met: said first.
         EIBError told(ReloadAfterCommitText(e.Message), e.SQLCode);
@@ -568,8 +568,9 @@ void TForm_Uprawnienia::aZatwierdzExecute()
 void TForm_Uprawnienia::aOdrzucExecute()
 {
     RollbackChanges();
-    // A role made, dropped or emptied by the rolled-back changes comes and goes with them.
-    ReloadGrantees(selected);
+    // A role made, dropped or emptied by the rolled-back changes comes and goes
+    // with them; accounts and objects made meanwhile appear.
+    ReloadAll();
 }
 
 void TForm_Uprawnienia::aOdswiezExecute()

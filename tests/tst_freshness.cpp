@@ -91,6 +91,37 @@ private slots:
         QCOMPARE(Privileges(dbPath, Ala), (QStringList{"T:D0", "T:R0", "U:I0"}));
     }
 
+    // Zatwierdź and Odrzuć read the accounts and the objects again too: a
+    // table and an account made meanwhile by another attachment appear.
+    void commitAndRollbackReadAccountsAndObjectsAgain()
+    {
+        const QString later = QStringLiteral("KT_LATER");
+        DropUserIfExists(later);
+        InPrivilegesWindow(Ala, [&] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(dbPath);
+            Connection(dbPath).Exec(QStringLiteral("create table T_AFTER_COMMIT (id int)"));
+            Connection(AccountsDatabase()).Exec(QStringLiteral("create user KT_LATER password 'x'"));
+            PressSpaceOn(2, MatrixRow(QStringLiteral("U")));
+            QCOMPARE(MatrixRow(QStringLiteral("T_AFTER_COMMIT")), 0);
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton); // Zatwierdź
+            QVERIFY(!f->Session().ChangesPending());
+            QVERIFY(MatrixRow(QStringLiteral("T_AFTER_COMMIT")) > 0);
+            QVERIFY(GridColumn(f->SG1, 0).contains(later));
+            QCOMPARE(f->Selected().Name, Ala);
+
+            Connection(dbPath).Exec(QStringLiteral("create table T_AFTER_ROLLBACK (id int)"));
+            DropUserIfExists(later);
+            PressSpaceOn(3, MatrixRow(QStringLiteral("U")));
+            QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton); // Odrzuć
+            QVERIFY(MatrixRow(QStringLiteral("T_AFTER_ROLLBACK")) > 0);
+            QVERIFY(!GridColumn(f->SG1, 0).contains(later));
+            QCOMPARE(f->Selected().Name, Ala);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        DropUserIfExists(later);
+    }
+
     // Two administrators change the same table at different times: another
     // attachment commits a grant on T after the window has read T, the
     // window then grants something else on T, and both commits stand.
