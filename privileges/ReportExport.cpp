@@ -102,14 +102,18 @@ void TReportExport::Run(const QString &database, const std::function<void()> &co
 
 bool TReportExport::Write(const QString &path, bool script, const QString &database)
 {
-    TReportProgress progress(owner, ProgressDelayMs);
-    std::vector<TReportRecord> records;
-    if (!session.ReadReport(records, [&](int count) { return progress.Read(count); }))
-        return false;
     QStringList unwritten;
-    if (!TReportWriter::Write(path, script, records, database,
-                              [&](int done, int total) { return progress.Written(done, total); }, &unwritten))
-        return false;
+    {
+        TReportProgress progress(owner, ProgressDelayMs);
+        std::vector<TReportRecord> records;
+        if (!session.ReadReport(records, [&](int count) { return progress.Read(count); }))
+            return false;
+        if (!TReportWriter::Write(path, script, records, database,
+                                  [&](int done, int total) { return progress.Written(done, total); }, &unwritten))
+            return false;
+    }
+    // The progress is gone, its timer with it, before the warning opens: it
+    // can never come up over the warning and hold it.
     if (!unwritten.isEmpty())
         ShowUnwritten(owner, unwritten);
     return true;

@@ -16,6 +16,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace fbtest;
 
@@ -182,6 +183,58 @@ private slots:
     {
         DropUserIfExists(Ala);
         DropUserIfExists(Olek);
+    }
+
+    // What the script cannot restore is said once the progress is gone: the
+    // warning is the one modal window, and its OK ends it.
+    void theWarningOpensAfterTheProgress()
+    {
+        const QString db = CreateDatabase(QStringLiteral("report-domain.fdb"),
+                                          {QStringLiteral("create domain KQ_D as int"),
+                                           QStringLiteral("create table TD (id KQ_D)")});
+        const QString path = folder.filePath(QStringLiteral("domena.sql"));
+        QString unwritten;
+        QStringList shown;
+        InPrivilegesWindow(Ala, [&] {
+            auto *f = Form_Uprawnienia;
+            ChooseDatabase(db);
+            f->Report->ProgressDelayMs = 0;
+            // Looked for among every window, not only the active modal one: a
+            // warning held under the progress is found too, and ended.
+            bool told = false;
+            QTimer look;
+            look.setInterval(20);
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                QMessageBox *box = nullptr;
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top->isVisible() && top->objectName() == QLatin1String("UnwrittenRecords"))
+                        box = qobject_cast<QMessageBox *>(top);
+                if (!box || told)
+                    return;
+                told = true;
+                unwritten = box->text();
+                QTest::qWait(100);
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (auto *progress = qobject_cast<QProgressDialog *>(top); progress && progress->isVisible()) {
+                        shown << top->windowTitle();
+                        progress->cancel();
+                    }
+                if (QApplication::activeModalWidget() != box)
+                    shown << QStringLiteral("not the active modal window");
+                box->done(QMessageBox::Ok);
+            });
+            look.start();
+            ReportTo(path);
+            QVERIFY(QTest::qWaitFor([&] { return told; }));
+            look.stop();
+            f->Report->ProgressDelayMs = 500;
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QVERIFY2(unwritten.contains(QStringLiteral("KQ_D")), qPrintable(unwritten));
+        QCOMPARE(shown, QStringList());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("KQ_D"));
     }
 
     // One CSV line a record, every field where its header says, and no field
