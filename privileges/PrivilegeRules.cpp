@@ -382,9 +382,17 @@ void TAccountAccess::Load(const TPrivilegeMatrix &matrix, const QString &forAcco
             continue;
         TCellAccess &cell = cells[static_cast<size_t>(row - 1) * MatrixColumnCount + static_cast<size_t>(col - 1)];
         if (own) {
-            cell.Grants.push_back({record.Field, record.Grantor, IsOption(record.GrantOption)});
+            // Two identical records (two attachments gave the same grant) are one privilege.
+            const TCellGrant grant{record.Field, record.Grantor, IsOption(record.GrantOption)};
+            if (std::none_of(cell.Grants.begin(), cell.Grants.end(), [&grant](const TCellGrant &g) {
+                    return g.Field == grant.Field && g.Grantor == grant.Grantor && g.GrantOption == grant.GrantOption;
+                }))
+                cell.Grants.push_back(grant);
             continue;
         }
+        // Another grantee's own record (a procedure or role of the account's name) gives it nothing.
+        if (record.Source == TRecordSource::Own)
+            continue;
         const QString source = record.Source == TRecordSource::Public ? QStringLiteral("PUBLIC") : record.Grantee;
         if (record.Source == TRecordSource::PublicRole)
             AddOnce(cell.ThroughPublicRoles, source);

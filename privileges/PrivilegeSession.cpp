@@ -136,7 +136,8 @@ TPrivilegeSession::TPrivilegeSession()
     // Every record of a user, role or PUBLIC grantee, on every kind of
     // object; whether a relation is a view, for the report's object kind.
     sqlRaport.SQL = QStringList{
-        QStringLiteral("select p.RDB$USER, p.RDB$USER_TYPE, p.RDB$RELATION_NAME, p.RDB$OBJECT_TYPE,"),
+        // Two identical records (two attachments gave the same grant) are one line.
+        QStringLiteral("select distinct p.RDB$USER, p.RDB$USER_TYPE, p.RDB$RELATION_NAME, p.RDB$OBJECT_TYPE,"),
         QStringLiteral("  iif(r.RDB$VIEW_BLR is null, 0, 1), p.RDB$PRIVILEGE, p.RDB$FIELD_NAME, p.RDB$GRANT_OPTION,"),
         QStringLiteral("  p.RDB$GRANTOR"),
         QStringLiteral("from RDB$USER_PRIVILEGES p"),

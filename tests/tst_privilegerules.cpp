@@ -401,6 +401,26 @@ private slots:
             << 1 << "" << int(TCellLook::Inherited)
             << "Select: nie nadane; przez PUBLIC; przez rolę KSIEGOWOSC (działa, gdy konto połączy się z tą rolą)"
             << QStringList{"SELECT"};
+        QTest::newRow("two identical records are one privilege")
+            << Records{rec("U", "0", "BOB", "C1"), rec("U", "0", "BOB", "C1"), rec("S", "0", "BOB", ""),
+                       rec("S", "0", "BOB", "")}
+            << 3 << "0" << int(TCellLook::HeldOnColumns) << "Update: nadane tylko na kolumnach; kolumna C1: nadane, nadał BOB"
+            << QStringList{"UPDATE BOB"};
+        QTest::newRow("a role's and PUBLIC's grant on some columns claim no more")
+            << Records{rec("U", "0", "SYSDBA", "C2", TRecordSource::Public, "PUBLIC"),
+                       rec("U", "0", "SYSDBA", "C1", TRecordSource::Role, "R", GranteeRole),
+                       rec("U", "0", "SYSDBA", "C0", TRecordSource::Role, "R", GranteeRole)}
+            << 3 << "" << int(TCellLook::InheritedOnColumns)
+            << "Update: nie nadane; przez PUBLIC tylko na kolumnach C2; przez rolę R tylko na kolumnach C0, C1 (działa, "
+               "gdy konto połączy się z tą rolą)"
+            << QStringList{"UPDATE"};
+        QTest::newRow("one source on the whole table is the whole table")
+            << Records{rec("U", "0", "SYSDBA", "C2", TRecordSource::Public, "PUBLIC"),
+                       rec("U", "0", "SYSDBA", "", TRecordSource::PublicRole, "R", GranteeRole)}
+            << 3 << "" << int(TCellLook::Inherited)
+            << "Update: nie nadane; przez PUBLIC tylko na kolumnach C2; przez PUBLIC i rolę R: każde konto ma tę rolę "
+               "(działa, gdy połączy się z tą rolą)"
+            << QStringList{"UPDATE"};
         QTest::newRow("a procedure or a role of the same name holds nothing for the account")
             << Records{rec("S", "0", "SYSDBA", "", TRecordSource::Own, "ALICE", 5),
                        rec("S", "0", "SYSDBA", "", TRecordSource::Own, "ALICE", GranteeRole)}
