@@ -106,8 +106,9 @@ void TForm_Uprawnienia::BuildActions()
     aKopiujSQL = action(QStringLiteral("Kopiuj uprawnienia jako SQL"), picGreenBall,
                         [this] { aKopiujSQLExecute(); });
     aOdbierzWszystko = action(QStringLiteral("Odbierz wszystko"), picRedCross, [this] { aOdbierzWszystkoExecute(); },
-                              QStringLiteral("Nazwa bez konta: odbiera jej w tej bazie wszystkie uprawnienia i role, "
-                                             "zanim konto o tej nazwie je przejmie"));
+                              QStringLiteral("Nazwa bez konta, procedura, funkcja, pakiet, wyzwalacz albo widok: "
+                                             "odbiera w tej bazie wszystkie jego uprawnienia (nazwie bez konta także "
+                                             "role, zanim konto o tej nazwie je przejmie)"));
 
     popmenuWykonaj = new QMenu(this);
     popmenuWykonaj->addAction(aGranAll);
@@ -247,26 +248,34 @@ void TForm_Uprawnienia::BuildGrids()
     lblBezOdbiorcy->setWordWrap(true);
     lblBezOdbiorcy->setContentsMargins(4, 2, 4, 2);
     lblBezOdbiorcy->hide();
+    lblPublic = new QLabel(QStringLiteral("PUBLIC to wszyscy: każda zmiana jego uprawnień dotyczy każdego konta "
+                                          "serwera, także tych założonych później."),
+                           this);
+    lblPublic->setObjectName(QStringLiteral("lblPublic"));
+    lblPublic->setWordWrap(true);
+    lblPublic->setContentsMargins(4, 2, 4, 2);
+    lblPublic->setStyleSheet(QStringLiteral("color: #8a3c00"));
+    lblPublic->hide();
     lblBezKontNieaktywnych = new QLabel(this);
     lblBezKontNieaktywnych->setObjectName(QStringLiteral("lblBezKontNieaktywnych"));
     lblBezKontNieaktywnych->setWordWrap(true);
     lblBezKontNieaktywnych->setContentsMargins(4, 2, 4, 2);
     lblBezKontNieaktywnych->hide();
-    auto pane = [this](QWidget *filter, QWidget *grid, QWidget *note) {
+    auto pane = [this](QWidget *filter, QWidget *grid, std::initializer_list<QWidget *> notes) {
         auto *widget = new QWidget(this);
         auto *box = new QVBoxLayout(widget);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(1);
         box->addWidget(filter);
-        if (note)
+        for (QWidget *note : notes)
             box->addWidget(note);
         box->addWidget(grid, 1);
         return widget;
     };
     MatrixSplitter = new QSplitter(Qt::Vertical, AdvSplitter1);
-    MatrixSplitter->addWidget(pane(edtFiltrObiektow, SG2, lblBezOdbiorcy));
+    MatrixSplitter->addWidget(pane(edtFiltrObiektow, SG2, {lblBezOdbiorcy, lblPublic}));
     MatrixSplitter->setChildrenCollapsible(false);
-    AdvSplitter1->addWidget(pane(edtFiltrKont, SG1, lblBezKontNieaktywnych));
+    AdvSplitter1->addWidget(pane(edtFiltrKont, SG1, {lblBezKontNieaktywnych}));
     AdvSplitter1->addWidget(MatrixSplitter);
     connect(edtFiltrKont, &QLineEdit::textChanged, this, [this] { Handle([this] { ApplyGranteeFilter(); }); });
     connect(edtFiltrObiektow, &QLineEdit::textChanged, this, [this] { Handle([this] { ApplyObjectFilter(); }); });
@@ -290,10 +299,13 @@ void TForm_Uprawnienia::BuildGrids()
             hint = col > 0 ? access.Hint(row, col, CellKeyword(row, col)) : ObjectHint(row);
     };
     SG1->OnGetCellStyle = [this](int, int row, QColor &colour, QFont &font) { SG1_OnGetCellStyle(row, colour, font); };
-    SG1->OnGetHint = [this](int, int row, QString &hint) { hint = GranteeHint(row); };
+    SG1->OnGetHint = [this](int, int row, QString &hint) { hint = grantees.Hint(row, inactiveUnseen); };
     SG1->OnDrawCell = [this](int, int row, const QRect &rect, QPainter &painter) { SG1_OnDrawCell(row, rect, painter); };
     SG1->OnGetAccessibleText = [this](int, int row, QString &text) {
-        const QString hint = GranteeHint(row);
+        // "procedura P_RAPORT": the kind the tag shows, in words.
+        if (row > 0)
+            text = GranteeSpoken(RowGrantee(row));
+        const QString hint = grantees.Hint(row, inactiveUnseen);
         if (!hint.isEmpty())
             text += QStringLiteral(" (") + hint + ')';
     };
@@ -410,9 +422,12 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
     aNowaRola->setEnabled(connected);
     aUsunRole->setEnabled(grantee && selected.Kind == TGranteeKind::Role);
     cbxDlaWTabel->setEnabled(aWykonaj->isEnabled());
-    cbxWithGrantOption->setEnabled(aWykonaj->isEnabled());
+    cbxWithGrantOption->setEnabled(aWykonaj->isEnabled() && TakesGrantOption(selected));
     aKopiujSQL->setEnabled(grantee);
-    aOdbierzWszystko->setEnabled(grantee && selected.Kind == TGranteeKind::Leftover);
+    aOdbierzWszystko->setEnabled(grantee && RevokesEverything(selected));
+    // Firebird 3 gives code no grant option.
+    aGranAllWGO->setEnabled(grantee && TakesGrantOption(selected));
+    lblPublic->setVisible(grantee && selected.Kind == TGranteeKind::Public);
     aRaport->setEnabled(connected);
     aDostep->setEnabled(connected);
     UpdatePendingHints();
@@ -613,12 +628,11 @@ void TForm_Uprawnienia::aCofnijExecute()
 
 TGrantee TForm_Uprawnienia::RowGrantee(int row) const
 {
-    if (row < 1 || row >= SG1->RowCount())
-        return {};
-    const int extra = row - accountRows;
-    if (extra >= 0 && extra < static_cast<int>(extraRows.size()))
-        return extraRows[static_cast<size_t>(extra)];
-    return {SG1->Cells(0, row), TGranteeKind::Account};
+    // An account's row is the name it shows.
+    TGrantee grantee = grantees.Grantee(row);
+    if (grantee.Kind == TGranteeKind::Account && row >= 1 && row < SG1->RowCount())
+        grantee.Name = SG1->Cells(0, row);
+    return grantee;
 }
 
 bool TForm_Uprawnienia::GranteeShown() const
@@ -640,13 +654,19 @@ void TForm_Uprawnienia::LoadGrantees()
 {
     granteeNames = session.ReadGranteeNames();
     databaseRoles = session.ReadRoles();
-    extraRows = ExtraGrantees(databaseRoles, granteeNames, AccountNames(), accountsWhole);
+    grantees.SetExtra(ExtraGrantees(databaseRoles, granteeNames, AccountNames(), accountsWhole,
+                                    session.ReadCodeGrantees(), true));
+    FillGranteeGrid();
+}
+
+void TForm_Uprawnienia::FillGranteeGrid()
+{
     {
         TAdvStringGrid::TUpdate update(SG1);
-        const int first = SG1->RowCount();
-        SG1->SetRowCount(first + static_cast<int>(extraRows.size()));
-        for (size_t i = 0; i < extraRows.size(); ++i)
-            SG1->SetCell(0, first + static_cast<int>(i), extraRows[i].Name);
+        const QStringList names = grantees.Names();
+        SG1->SetRowCount(static_cast<int>(names.size()) + 1);
+        for (int i = 0; i < names.size(); ++i)
+            SG1->SetCell(0, i + 1, names[i]);
     }
     GranteeRowsChanged();
 }
@@ -655,8 +675,7 @@ void TForm_Uprawnienia::ReloadGrantees(TGrantee keep)
 {
     {
         TAdvStringGrid::TUpdate update(SG1);
-        SG1->SetRowCount(accountRows);
-        extraRows.clear();
+        grantees.ClearExtra();
         LoadGrantees();
     }
     // None was selected (the filter shows no one): the filter stays as set.
@@ -664,10 +683,7 @@ void TForm_Uprawnienia::ReloadGrantees(TGrantee keep)
         UpdatePrivilegeActions();
         return;
     }
-    int row = 0;
-    for (int r = 1; r < SG1->RowCount() && row == 0; ++r)
-        if (RowGrantee(r) == keep)
-            row = r;
+    int row = grantees.Find(keep);
     if (row == 0) // gone with an undo or a drop: the first account
         row = std::min(1, SG1->RowCount() - 1);
     // A grantee the filter hides could not be selected: the matrix would
@@ -685,34 +701,13 @@ void TForm_Uprawnienia::ReloadGrantees(TGrantee keep)
 
 QStringList TForm_Uprawnienia::AccountNames() const
 {
-    QStringList names;
-    for (int row = 1; row < accountRows; ++row)
-        names << SG1->Cells(0, row);
-    return names;
-}
-
-const TAccount *TForm_Uprawnienia::AccountAt(int row) const
-{
-    if (row < 1 || row > static_cast<int>(accounts.size()) || row >= accountRows)
-        return nullptr;
-    return &accounts[static_cast<size_t>(row - 1)];
+    return grantees.AccountNames();
 }
 
 void TForm_Uprawnienia::ShowAccounts(std::vector<TAccount> list)
 {
-    accounts = std::move(list);
-    {
-        TAdvStringGrid::TUpdate update(SG1);
-        // The rows after the accounts are the database's, read after these.
-        extraRows.clear();
-        const int count = static_cast<int>(accounts.size());
-        SG1->SetRowCount(count > 0 ? count + 1 : 2);
-        SG1->SetCell(0, 1, QString());
-        for (int i = 0; i < count; ++i)
-            SG1->SetCell(0, i + 1, accounts[static_cast<size_t>(i)].UserName);
-    }
-    accountRows = SG1->RowCount();
-    GranteeRowsChanged();
+    grantees.SetAccounts(std::move(list));
+    FillGranteeGrid();
 }
 
 void TForm_Uprawnienia::LoadAccounts()
@@ -746,64 +741,48 @@ void TForm_Uprawnienia::LoadAccounts()
                          : QString());
     lblBezKontNieaktywnych->setVisible(!accountsWhole || inactiveUnseen);
     int row = 0;
-    for (int r = 1; r < accountRows && row == 0 && keep.Kind == TGranteeKind::Account; ++r)
-        if (SG1->Cells(0, r) == keep.Name)
-            row = r;
+    if (keep.Kind == TGranteeKind::Account)
+        row = grantees.Find(keep);
     SG1->SetRow(row > 0 ? row : std::clamp(SG1->Row(), 1, SG1->RowCount() - 1));
     selected = SG1->RowShown(SG1->Row()) ? RowGrantee(SG1->Row()) : TGrantee{};
 }
 
-QString TForm_Uprawnienia::GranteeHint(int row) const
-{
-    const TGranteeKind kind = RowGrantee(row).Kind;
-    if (kind == TGranteeKind::Role)
-        return QStringLiteral("rola: jej uprawnienia ma konto, które ją posiada, gdy połączy się z tą rolą");
-    if (kind == TGranteeKind::Leftover)
-        return QStringLiteral("brak konta na serwerze: uprawnienia zostały w bazie po usuniętym koncie; konto "
-                              "o tej nazwie założone później dostanie je od razu") +
-               (inactiveUnseen ? QStringLiteral(" (albo to konto nieaktywne, którego tu nie widać)") : QString());
-    if (kind == TGranteeKind::Unknown)
-        return QStringLiteral("konta nie widać z tego loginu: tylko SYSDBA lub administrator z rolą RDB$ADMIN widzi "
-                              "wszystkie konta");
-    const TAccount *account = kind == TGranteeKind::Account ? AccountAt(row) : nullptr;
-    if (account && !account->Active)
-        return QStringLiteral("konto nieaktywne: uprawnienia są jego, ale nie może się zalogować");
-    if (row > 0 && row < SG1->RowCount() && SG1->Cells(0, row) == QLatin1String("PUBLIC"))
-        return QStringLiteral("PUBLIC to wszyscy: uprawnienia nadane PUBLIC ma każde konto");
-    return QString();
-}
-
 void TForm_Uprawnienia::SG1_OnGetCellStyle(int row, QColor &colour, QFont &font)
 {
-    const TGranteeKind kind = RowGrantee(row).Kind;
-    if (kind == TGranteeKind::Leftover || kind == TGranteeKind::Unknown) {
+    switch (grantees.Look(row)) {
+    case TGranteeList::TLook::Faded:
         colour = Qt::darkGray;
         font.setItalic(true);
-    } else if (kind == TGranteeKind::Role) {
-        colour = QColor(40, 40, 120);
-    } else if (const TAccount *a = AccountAt(row); a && !a->Active) {
-        colour = Qt::darkGray;
-    } else if (!GranteeHint(row).isEmpty()) {
-        font.setBold(true);
+        break;
+    case TGranteeList::TLook::Role: colour = QColor(40, 40, 120); break;
+    case TGranteeList::TLook::Code: colour = QColor(110, 60, 20); break;
+    case TGranteeList::TLook::Inactive: colour = Qt::darkGray; break;
+    case TGranteeList::TLook::Marked: font.setBold(true); break;
+    case TGranteeList::TLook::Plain: break;
     }
 }
 
 void TForm_Uprawnienia::SG1_OnDrawCell(int row, const QRect &rect, QPainter &painter)
 {
-    if (RowGrantee(row).Kind != TGranteeKind::Role)
+    const TGrantee grantee = RowGrantee(row);
+    const QString tag = GranteeTag(grantee);
+    if (tag.isEmpty())
         return;
-    // A role's badge at the right end of its row: a small dark-blue tag with an R.
-    const QRect badge(rect.right() - 17, rect.top() + (rect.height() - 14) / 2, 14, 14);
+    // The kind's tag at the right end of its row: dark blue for a role, brown for code.
+    QFont font = painter.font();
+    font.setBold(grantee.Kind == TGranteeKind::Role);
+    font.setPixelSize(grantee.Kind == TGranteeKind::Role ? 10 : 9);
+    painter.setFont(font);
+    const int width = std::max(14, QFontMetrics(font).horizontalAdvance(tag) + 6);
+    const QRect badge(rect.right() - width - 3, rect.top() + (rect.height() - 14) / 2, width, 14);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(40, 40, 120));
+    painter.setBrush(grantee.Kind == TGranteeKind::Role ? QColor(40, 40, 120)
+                     : grantee.Gone                    ? QColor(150, 150, 150)
+                                                       : QColor(130, 70, 20));
     painter.drawRoundedRect(badge, 3, 3);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(10);
-    painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(badge, Qt::AlignCenter, QStringLiteral("R"));
+    painter.drawText(badge, Qt::AlignCenter, tag);
 }
 
 void TForm_Uprawnienia::SGX_OnEnterExit(TAdvStringGrid *grid)
@@ -849,7 +828,7 @@ void TForm_Uprawnienia::LoadPrivileges()
     // The cells show the records' states as they are now.
     SG2->SourceChanged();
     // A role's own records hold no memberships: Firebird 3 gives roles to accounts only.
-    RolePanel->ShowMemberships(selected.Kind == TGranteeKind::Role || access.Account().isEmpty()
+    RolePanel->ShowMemberships(!TakesRoles(selected) || access.Account().isEmpty()
                                    ? std::vector<TRoleMembership>{}
                                    : RoleMemberships(databaseRoles, access.OwnMemberships()),
                                Form1->LoginUser);
@@ -876,11 +855,9 @@ void TForm_Uprawnienia::ClearPrivilegeGrid()
     access.Clear();
     databaseRoles.clear();
     granteeNames.clear();
-    // Names without an account belong to the database just left.
-    if (accountRows > 0 && SG1->RowCount() > accountRows)
-        SG1->SetRowCount(accountRows);
-    extraRows.clear();
-    GranteeRowsChanged();
+    // Names without an account and the code belong to the database just left.
+    grantees.ClearExtra();
+    FillGranteeGrid();
     ObjectRowsChanged();
     if (selected.Kind != TGranteeKind::Account)
         selected = {};
@@ -1045,7 +1022,7 @@ void TForm_Uprawnienia::SG2_OnKeyPress(QChar &key)
 void TForm_Uprawnienia::ToggleMembership(int row)
 {
     const std::vector<TRoleMembership> &memberships = RolePanel->Memberships();
-    if (!session.Connected() || !GranteeShown() || selected.Kind == TGranteeKind::Role || row < 1 ||
+    if (!session.Connected() || !GranteeShown() || !TakesRoles(selected) || row < 1 ||
         row > static_cast<int>(memberships.size()))
         return;
     const TRoleMembership membership = memberships[static_cast<size_t>(row - 1)];
@@ -1060,12 +1037,12 @@ void TForm_Uprawnienia::ToggleMembership(int row)
 
 void TForm_Uprawnienia::aOdbierzWszystkoExecute()
 {
-    if (!session.Connected() || !GranteeShown() || selected.Kind != TGranteeKind::Leftover)
+    if (!session.Connected() || !GranteeShown() || !RevokesEverything(selected))
         return;
     const QString name = selected.Name;
     if (Form1->LoginUser == QLatin1String("SYSDBA")) {
         // SYSDBA takes everything at once, whoever granted it.
-        RunChange(QStringLiteral("UU.W.419"), {{RevokeEverythingStatement(name)}});
+        RunChange(QStringLiteral("UU.W.419"), {{RevokeEverythingStatement(name, selected.Type())}});
     } else {
         // Any other login takes only its own grants with that statement, and
         // says nothing of the rest: each record in its grantor's name, as
@@ -1084,10 +1061,11 @@ void TForm_Uprawnienia::aOdbierzWszystkoExecute()
 
 std::vector<TPrivilegeRecord> TForm_Uprawnienia::ReadNameRecords(const QString &name)
 {
-    // What the server holds now, not what was drawn: as a user, not a role of the same name.
+    // What the server holds now, not what was drawn: as the selected kind,
+    // not a role or procedure of the same name.
     std::vector<TPrivilegeRecord> own;
     for (TPrivilegeRecord &record : session.ReadRecords(name))
-        if (record.Source == TRecordSource::Own && record.GranteeType == GranteeUser)
+        if (record.Source == TRecordSource::Own && record.GranteeType == selected.Type())
             own.push_back(std::move(record));
     return own;
 }
