@@ -134,8 +134,8 @@ TPrivilegeSession::TPrivilegeSession()
         QStringLiteral("   where RDB$USER = :ROLA2 and RDB$USER_TYPE = 13) as UPRAWNIENIA"),
         QStringLiteral("from RDB$DATABASE")};
 
-    // Every record of a user, role or PUBLIC grantee, on every kind of
-    // object; whether a relation is a view, for the report's object kind.
+    // Every record of every grantee (users, roles, PUBLIC and code), on
+    // every kind of object; whether a relation is a view, for the report's object kind.
     sqlRaport.SQL = QStringList{
         QStringLiteral("select p.RDB$USER, p.RDB$USER_TYPE, p.RDB$RELATION_NAME, p.RDB$OBJECT_TYPE,"),
         QStringLiteral("  iif(r.RDB$VIEW_BLR is null, 0, 1), p.RDB$PRIVILEGE, p.RDB$FIELD_NAME, p.RDB$GRANT_OPTION,"),
@@ -143,7 +143,8 @@ TPrivilegeSession::TPrivilegeSession()
         QStringLiteral("from RDB$USER_PRIVILEGES p"),
         QStringLiteral("left join RDB$RELATIONS r on p.RDB$OBJECT_TYPE = 0 and r.RDB$RELATION_NAME = p.RDB$RELATION_NAME"),
         // The database's own records, not the system's (one rule with the matrix).
-        QStringLiteral("where p.RDB$USER_TYPE in (8, 13) and ") + DatabaseRecordsCondition(QStringLiteral("p")),
+        QStringLiteral("where p.RDB$USER_TYPE in (8, 13, 1, 2, 5, 15, 18) and ") +
+            DatabaseRecordsCondition(QStringLiteral("p")),
         QStringLiteral("order by p.RDB$USER_TYPE, p.RDB$USER, p.RDB$OBJECT_TYPE, p.RDB$RELATION_NAME,"),
         QStringLiteral("  p.RDB$PRIVILEGE, p.RDB$FIELD_NAME, p.RDB$GRANTOR")};
     // Every user and role record on one object, and every role membership.

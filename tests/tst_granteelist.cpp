@@ -3,6 +3,7 @@
 // PUBLIC holds and may be given.
 #include "privileges/GranteeList.h"
 #include "privileges/PrivilegeRules.h"
+#include "privileges/ReportRules.h"
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TGranteeKind)
@@ -250,6 +251,34 @@ private slots:
         QCOMPARE(access.Cell(1, 1).Through, QStringList());
         QCOMPARE(access.ToggleStatements(1, 2, true), QStringList{"GRANT INSERT ON \"T\" TO PUBLIC WITH GRANT OPTION"});
         QCOMPARE(access.ToggleStatements(1, 1, false), QStringList{"REVOKE SELECT ON \"T\" FROM PUBLIC"});
+    }
+
+    // The whole database's script and CSV keep every kind: accounts and
+    // PUBLIC, roles, then code by its type; an account and a procedure of one
+    // name each get their own statements.
+    void theReportKeepsEveryKind()
+    {
+        const std::vector<TReportRecord> records{
+            {"P_R", GranteeProcedure, "T", ObjectRelation, false, "S", "", "0", "BOB"},
+            {"P_R", GranteeUser, "T", ObjectRelation, false, "I", "", "1", "SYSDBA"},
+            {"TR", GranteeTrigger, "T", ObjectRelation, false, "U", "C", "0", "SYSDBA"},
+            {"V", GranteeView, "P_R", ObjectProcedure, false, "X", "", "0", "SYSDBA"},
+            {"PK", GranteePackage, "SQ", ObjectSequence, false, "G", "", "0", "SYSDBA"},
+            {"F", GranteeFunction, "T", ObjectRelation, false, "R", "", "0", "SYSDBA"},
+            {"PUBLIC", GranteeUser, "T", ObjectRelation, false, "D", "", "1", "SYSDBA"},
+            {"KADRY", GranteeRole, "T", ObjectRelation, false, "S", "", "0", "SYSDBA"},
+        };
+        QCOMPARE(ReportScript(records, "SYSDBA"),
+                 (QStringList{"GRANT DELETE ON \"T\" TO PUBLIC WITH GRANT OPTION;",
+                              "GRANT INSERT ON \"T\" TO USER \"P_R\" WITH GRANT OPTION;",
+                              "GRANT SELECT ON \"T\" TO ROLE \"KADRY\";",
+                              "GRANT EXECUTE ON PROCEDURE \"P_R\" TO VIEW \"V\";",
+                              "GRANT UPDATE (\"C\") ON \"T\" TO TRIGGER \"TR\";",
+                              "GRANT SELECT ON \"T\" TO PROCEDURE \"P_R\" GRANTED BY \"BOB\";",
+                              "GRANT REFERENCES ON \"T\" TO FUNCTION \"F\";",
+                              "GRANT USAGE ON SEQUENCE \"SQ\" TO PACKAGE \"PK\";"}));
+        QCOMPARE(CsvLine(records[0]), QStringLiteral("P_R,procedura,T,tabela,SELECT,,nie,BOB\r\n"));
+        QCOMPARE(CsvLine(records[2]), QStringLiteral("TR,wyzwalacz,T,tabela,UPDATE,C,nie,SYSDBA\r\n"));
     }
 };
 
