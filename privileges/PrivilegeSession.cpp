@@ -68,7 +68,7 @@ TPrivilegeSession::TPrivilegeSession()
       sqlRoleCounts(&IBDatabase1, &IBTransaction1), sqlRaport(&IBDatabase1, &IBTransactionRaport),
       sqlDostep(&IBDatabase1, &IBTransaction1), sqlCzlonkowie(&IBDatabase1, &IBTransaction1),
       sqlWlasciciel(&IBDatabase1, &IBTransaction1), sqlDrogi(&IBDatabase1, &IBTransaction1),
-      sqlKod(&IBDatabase1, &IBTransaction1)
+      sqlKod(&IBDatabase1, &IBTransaction1), sqlKolumny(&IBDatabase1, &IBTransaction1)
 {
     // Tables and views by name, then the database's own procedures,
     // functions, packages, sequences and exceptions, each kind by name; the
@@ -171,6 +171,8 @@ TPrivilegeSession::TPrivilegeSession()
         QStringLiteral("  union all select RDB$USER, RDB$USER_TYPE, 0 from RDB$USER_PRIVILEGES"),
         QStringLiteral("  where RDB$USER_TYPE in (1, 2, 5, 15, 18)"),
         QStringLiteral(") group by NAZWA, TYP")};
+    sqlKolumny.SQL = QStringList{QStringLiteral(
+        "select RDB$FIELD_NAME from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :TABELA order by RDB$FIELD_POSITION")};
     sqlTabele.TrimPadding = sqlUprawnienia.TrimPadding = sqlGrantees.TrimPadding = sqlKod.TrimPadding = true;
     // Another administrator's uncommitted change to the same privilege must
     // not freeze the window: the statement fails after this and is reported.
@@ -261,6 +263,13 @@ QStringList TPrivilegeSession::ReadGranteeNames()
 QStringList TPrivilegeSession::ReadRoles()
 {
     return ReadNames(sqlRole);
+}
+
+QStringList TPrivilegeSession::ReadColumns(const QString &relation)
+{
+    sqlKolumny.Close();
+    sqlKolumny.ParamByName(QStringLiteral("TABELA")).SetAsString(relation);
+    return ReadNames(sqlKolumny);
 }
 
 std::vector<TCodeGrantee> TPrivilegeSession::ReadCodeGrantees()

@@ -1,4 +1,5 @@
 #include "privileges/Unit_Uprawnienia.h"
+#include "privileges/ColumnsView.h"
 #include "privileges/KnownDatabases.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/ReportExport.h"
@@ -102,6 +103,11 @@ void TForm_Uprawnienia::BuildActions()
     aDostep->setShortcutContext(Qt::WindowShortcut);
     addAction(aDostep);
     aUsunRole = action(QStringLiteral("Usuń rolę"), picRedCross, [this] { aUsunRoleExecute(); });
+    aKolumny = action(QStringLiteral("Kolumny…"), picEdit, [this] { aKolumnyExecute(); },
+                      QStringLiteral("UPDATE i REFERENCES na pojedynczych kolumnach tej tabeli albo widoku (F6)"));
+    aKolumny->setShortcut(QKeySequence(Qt::Key_F6));
+    aKolumny->setShortcutContext(Qt::WindowShortcut);
+    addAction(aKolumny);
 
     aKopiujSQL = action(QStringLiteral("Kopiuj uprawnienia jako SQL"), picGreenBall,
                         [this] { aKopiujSQLExecute(); });
@@ -118,6 +124,7 @@ void TForm_Uprawnienia::BuildActions()
     popmenuWykonaj->addSeparator();
     popmenuWykonaj->addAction(aOdbierzWszystko);
     popmenuSG2 = new QMenu(this);
+    popmenuSG2->addAction(aKolumny);
     popmenuSG2->addAction(aKopiujSQL);
     popmenuSG2->addAction(aDostep);
     popmenuSG2->addAction(aRaport);
@@ -424,6 +431,7 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
     cbxDlaWTabel->setEnabled(aWykonaj->isEnabled());
     cbxWithGrantOption->setEnabled(aWykonaj->isEnabled() && TakesGrantOption(selected));
     aKopiujSQL->setEnabled(grantee);
+    aKolumny->setEnabled(grantee);
     aOdbierzWszystko->setEnabled(grantee && RevokesEverything(selected));
     // Firebird 3 gives code no grant option.
     aGranAllWGO->setEnabled(grantee && TakesGrantOption(selected));
@@ -1148,6 +1156,32 @@ void TForm_Uprawnienia::aKopiujSQLExecute()
     QGuiApplication::clipboard()->setText(script.isEmpty() ? QString() : script.join('\n') + '\n');
     if (!unwritten.isEmpty())
         TReportExport::ShowUnwritten(this, unwritten);
+}
+
+void TForm_Uprawnienia::aKolumnyExecute()
+{
+    const int row = SG2->Row();
+    if (!session.Connected() || !GranteeShown() || row < 1 || !SG2->RowShown(row) || !matrix.Object(row).IsRelation())
+        return;
+    const TMatrixObject table = matrix.Object(row);
+    const QStringList columns = session.ReadColumns(table.Name);
+    TColumnsView view(this, ImageListSG2);
+    view.GrantOptionAllowed = TakesGrantOption(selected);
+    view.cbxWithGrantOption->setChecked(cbxWithGrantOption->isChecked());
+    // The records the matrix was just drawn from, read again after each change.
+    view.OnLoad = [this, table, columns] {
+        TColumnAccess shown;
+        shown.Load(table, columns, access.Account(), access.GranteeType(), Form1->LoginUser, access.OwnRecords());
+        return shown;
+    };
+    view.OnToggle = [this, &view](int r, int c, bool withGrantOption) {
+        RunChange(QStringLiteral("UU.W.419"), {view.Columns.ToggleStatements(r, c, withGrantOption)});
+        ReloadAfterChange();
+    };
+    view.OnUndo = [this] { aCofnijExecute(); };
+    view.OnPending = [this] { return session.PendingStatements(); };
+    view.exec();
+    ReloadAfterChange();
 }
 
 void TForm_Uprawnienia::aRaportExecute()

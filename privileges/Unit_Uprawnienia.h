@@ -76,6 +76,8 @@ public:
     // Who can reach the matrix's current object (F4).
     QAction *aDostep;
     QAction *aKopiujSQL;
+    // F6: the current table's columns against UPDATE and REFERENCES.
+    QAction *aKolumny;
     // A name left without an account, or code: every record of it revoked at once.
     QAction *aOdbierzWszystko;
     TAdvPanel *AdvPanel1;
@@ -191,6 +193,7 @@ private:
     void ToggleAudit(const TObjectAudit &audit, int auditRow, int col);
     void aWykonajExecute();
     void aKopiujSQLExecute();
+    void aKolumnyExecute();
     void aOdbierzWszystkoExecute();
     void aNowaRolaExecute();
     void aUsunRoleExecute();
