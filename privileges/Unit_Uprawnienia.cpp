@@ -1,6 +1,6 @@
 #include "privileges/Unit_Uprawnienia.h"
+#include "databases/KnownDatabases.h"
 #include "privileges/ColumnsView.h"
-#include "privileges/KnownDatabases.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/ReportExport.h"
 #include "privileges/RolePanel.h"
