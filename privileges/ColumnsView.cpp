@@ -1,4 +1,5 @@
 #include "privileges/ColumnsView.h"
+#include "privileges/GridPictures.h"
 #include "ui/Application.h"
 #include "ui/Images.h"
 #include "ui/StringGrid.h"
@@ -142,16 +143,7 @@ void TColumnsView::DrawCell(int col, int row, const QRect &rect, QPainter &paint
 {
     if (row < 1 || col < 1 || row > Columns.RowCount())
         return;
+    // Covered by the whole-table grant only: a faint ball.
     const TColumnCell &cell = Columns.Cell(row, col);
-    const int x = rect.left() + (rect.width() - 32) / 2 + 10;
-    const int y = rect.top() + (rect.height() - 16) / 2;
-    const int index = CellState(cell.State);
-    if (pictures.Valid(index)) {
-        painter.drawPixmap(x, y, pictures.Picture(index));
-    } else if (cell.ByTable) {
-        // Covered by the whole-table grant: a faint ball.
-        painter.setOpacity(0.3);
-        painter.drawPixmap(x, y, pictures.Picture(0));
-        painter.setOpacity(1);
-    }
+    DrawState(painter, rect, pictures, CellState(cell.State), cell.ByTable ? TStateMark::Faint : TStateMark::None);
 }

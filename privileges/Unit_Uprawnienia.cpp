@@ -1,6 +1,7 @@
 #include "privileges/Unit_Uprawnienia.h"
 #include "databases/KnownDatabases.h"
 #include "privileges/ColumnsView.h"
+#include "privileges/GridPictures.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/ReportExport.h"
 #include "privileges/RolePanel.h"
@@ -772,25 +773,13 @@ void TForm_Uprawnienia::SG1_OnGetCellStyle(int row, QColor &colour, QFont &font)
 
 void TForm_Uprawnienia::SG1_OnDrawCell(int row, const QRect &rect, QPainter &painter)
 {
-    const TGrantee grantee = RowGrantee(row);
-    const QString tag = GranteeTag(grantee);
-    if (tag.isEmpty())
-        return;
     // The kind's tag at the right end of its row: dark blue for a role, brown for code.
-    QFont font = painter.font();
-    font.setBold(grantee.Kind == TGranteeKind::Role);
-    font.setPixelSize(grantee.Kind == TGranteeKind::Role ? 10 : 9);
-    painter.setFont(font);
-    const int width = std::max(14, QFontMetrics(font).horizontalAdvance(tag) + 6);
-    const QRect badge(rect.right() - width - 3, rect.top() + (rect.height() - 14) / 2, width, 14);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(grantee.Kind == TGranteeKind::Role ? QColor(40, 40, 120)
-                     : grantee.Gone                    ? QColor(150, 150, 150)
-                                                       : QColor(130, 70, 20));
-    painter.drawRoundedRect(badge, 3, 3);
-    painter.setPen(Qt::white);
-    painter.drawText(badge, Qt::AlignCenter, tag);
+    const TGrantee grantee = RowGrantee(row);
+    DrawTag(painter, rect, GranteeTag(grantee),
+            grantee.Kind == TGranteeKind::Role ? QColor(40, 40, 120)
+            : grantee.Gone                     ? QColor(150, 150, 150)
+                                               : QColor(130, 70, 20),
+            grantee.Kind == TGranteeKind::Role);
 }
 
 void TForm_Uprawnienia::SGX_OnEnterExit(TAdvStringGrid *grid)
@@ -897,59 +886,23 @@ void TForm_Uprawnienia::SG2_OnDrawCell(int col, int row, const QRect &rect, QPai
 {
     if (row == 0)
         return;
+    const TMatrixObject &object = matrix.Object(row);
     if (col == 0) {
-        DrawKindTag(matrix.Object(row), rect, painter);
-        return;
-    }
-    if (!matrix.Object(row).Takes(col)) {
+        // Tables are the plain rows; every other kind has a short tag at the right.
+        static const char *const tags[] = {"", "widok", "proc", "fun", "pakiet", "sekw", "wyjątek"};
+        DrawTag(painter, rect, QString::fromUtf8(tags[static_cast<int>(object.Kind)]),
+                object.IsRelation() ? QColor(90, 110, 90) : QColor(130, 70, 20));
+    } else if (!object.Takes(col)) {
         // A privilege this kind of object does not take: a plain grey cell.
         painter.fillRect(rect.adjusted(1, 1, -1, -1), QColor(236, 236, 236));
-        return;
+    } else {
+        // Reached through PUBLIC or a role only: a faint ball.
+        const TCellLook look = access.Look(row, col);
+        DrawState(painter, rect, ImageListSG2, CellState(access.Cell(row, col).State),
+                  look == TCellLook::HeldOnColumns ? TStateMark::Columns
+                  : look == TCellLook::Inherited   ? TStateMark::Faint
+                                                   : TStateMark::None);
     }
-    const int index = CellState(access.Cell(row, col).State);
-    const int x = rect.left() + (rect.width() - 32) / 2 + 10;
-    const int y = rect.top() + (rect.height() - 16) / 2;
-    if (!ImageListSG2.Valid(index)) {
-        // Not its own, but reached through PUBLIC or a role: a faint ball.
-        if (access.Look(row, col) == TCellLook::Inherited) {
-            painter.setOpacity(0.3);
-            painter.drawPixmap(x, y, ImageListSG2.Picture(0));
-        }
-        return;
-    }
-    painter.drawPixmap(x, y, ImageListSG2.Picture(index));
-    if (access.Look(row, col) == TCellLook::HeldOnColumns)
-        DrawColumnsMark(painter, x, y);
-}
-
-void TForm_Uprawnienia::DrawKindTag(const TMatrixObject &object, const QRect &rect, QPainter &painter)
-{
-    // Tables are the plain rows; every other kind has a short tag at the right.
-    static const char *const tags[] = {"", "widok", "proc", "fun", "pakiet", "sekw", "wyjątek"};
-    const QString tag = QString::fromUtf8(tags[static_cast<int>(object.Kind)]);
-    if (tag.isEmpty())
-        return;
-    QFont font = painter.font();
-    font.setPixelSize(9);
-    painter.setFont(font);
-    const int width = QFontMetrics(font).horizontalAdvance(tag) + 6;
-    const QRect badge(rect.right() - width - 2, rect.top() + (rect.height() - 13) / 2, width, 13);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(object.IsRelation() ? QColor(90, 110, 90) : QColor(130, 70, 20));
-    painter.drawRoundedRect(badge, 3, 3);
-    painter.setPen(Qt::white);
-    painter.drawText(badge, Qt::AlignCenter, tag);
-}
-
-void TForm_Uprawnienia::DrawColumnsMark(QPainter &painter, int x, int y)
-{
-    // A small dark wedge in the picture's lower right: held on some columns only.
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, 1));
-    painter.setBrush(QColor(40, 40, 120));
-    const QPoint wedge[] = {QPoint(x + 15, y + 9), QPoint(x + 15, y + 15), QPoint(x + 9, y + 15)};
-    painter.drawPolygon(wedge, 3);
 }
 
 // --- Acts: the rules give the statements, the session runs them ---

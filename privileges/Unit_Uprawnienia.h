@@ -210,8 +210,6 @@ private:
     void SG2_OnDrawCell(int col, int row, const QRect &rect, QPainter &painter);
     void SG2_OnDblClickCell(int row, int col);
     void SG2_OnKeyPress(QChar &key);
-    static void DrawColumnsMark(QPainter &painter, int x, int y);
-    static void DrawKindTag(const TMatrixObject &object, const QRect &rect, QPainter &painter);
 
     // Runs what Qt calls into this window; a lost connection found on the way is dropped.
     void Handle(const std::function<void()> &handler);

@@ -1,6 +1,7 @@
 // The grantee list on its own: which rows it lists and in which order, each
 // kind's words, tag and statement clause, and what a grantee of code or
 // PUBLIC holds and may be given.
+#include "accounts/AccountFootprint.h"
 #include "privileges/GranteeList.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/ReportRules.h"
@@ -234,6 +235,12 @@ private slots:
                               "GRANT UPDATE ON \"T\" TO PROCEDURE \"P_R\" GRANTED BY \"BOB\";",
                               "GRANT REFERENCES (\"C1\") ON \"T\" TO PROCEDURE \"P_R\";",
                               "GRANT EXECUTE ON PROCEDURE \"P2\" TO PROCEDURE \"P_R\";"}));
+        // "Odbierz wszystko" by a login other than SYSDBA: record by record, as the procedure.
+        QCOMPARE(RevokeRecordStatements(access.OwnRecords(), "P_R", "BOB"),
+                 (QStringList{"REVOKE EXECUTE ON PROCEDURE \"P2\" FROM PROCEDURE \"P_R\" GRANTED BY \"SYSDBA\"",
+                              "REVOKE SELECT ON \"T\" FROM PROCEDURE \"P_R\" GRANTED BY \"SYSDBA\"",
+                              "REVOKE UPDATE ON \"T\" FROM PROCEDURE \"P_R\"",
+                              "REVOKE REFERENCES (\"C1\") ON \"T\" FROM PROCEDURE \"P_R\" GRANTED BY \"SYSDBA\""}));
     }
 
     // PUBLIC's own records are its cells; the same records read again as
