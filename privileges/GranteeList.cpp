@@ -132,9 +132,9 @@ std::vector<TGrantee> ExtraGrantees(const QStringList &roles, const QStringList 
             if (!present.contains(name))
                 gone.push_back({name, info.Kind, true});
     }
+    rows.insert(rows.end(), gone.begin(), gone.end());
     for (const QString &name : LeftoverGrantees(granteeNames, accounts))
         rows.push_back({name, accountsWhole ? TGranteeKind::Leftover : TGranteeKind::Unknown});
-    rows.insert(rows.end(), gone.begin(), gone.end());
     return rows;
 }
 

@@ -53,8 +53,8 @@ struct TCodeGrantee {
 
 // The rows after the accounts: the database's roles (RDB$ADMIN, which holds
 // every right already, left out), PUBLIC, its code by kind (procedures,
-// functions, packages, triggers, views), then the names without an account
-// and the code whose object is gone, each kind sorted. Names without an
+// functions, packages, triggers, views), the code whose object is gone, and
+// last the names without an account, each kind sorted. Names without an
 // account are Unknown, not Leftover, unless `accounts` is every account.
 std::vector<TGrantee> ExtraGrantees(const QStringList &roles, const QStringList &granteeNames,
                                     const QStringList &accounts, bool accountsWhole = true,

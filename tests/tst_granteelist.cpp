@@ -104,7 +104,7 @@ private slots:
     }
 
     // Roles, PUBLIC, the code by kind (procedures, functions, packages,
-    // triggers, views), names without an account, then code whose object is gone.
+    // triggers, views), code whose object is gone, then names without an account.
     void extraGrantees()
     {
         const std::vector<TCodeGrantee> code{
@@ -123,15 +123,15 @@ private slots:
             {"A_PROC", TGranteeKind::Procedure},    {"P_RAPORT", TGranteeKind::Procedure},
             {"F1", TGranteeKind::Function},         {"PK", TGranteeKind::Package},
             {"TR_LOG", TGranteeKind::Trigger},      {"V_A", TGranteeKind::View},
-            {"V_B", TGranteeKind::View},            {"ZOMBIE", TGranteeKind::Leftover},
-            {"P_STARA", TGranteeKind::Procedure, true}, {"TR_STARY", TGranteeKind::Trigger, true},
+            {"V_B", TGranteeKind::View},            {"P_STARA", TGranteeKind::Procedure, true},
+            {"TR_STARY", TGranteeKind::Trigger, true}, {"ZOMBIE", TGranteeKind::Leftover},
         };
         QCOMPARE(rows.size(), expected.size());
         for (size_t i = 0; i < rows.size(); ++i)
             QVERIFY2(rows[i] == expected[i], qPrintable(QString::number(i) + ' ' + rows[i].Name));
         QCOMPARE(rows[0].Type(), GranteeRole);
-        QCOMPARE(rows[11].Type(), GranteeUser);
-        QCOMPARE(rows[12].Type(), GranteeProcedure);
+        QCOMPARE(rows[11].Type(), GranteeProcedure);
+        QCOMPARE(rows[13].Type(), GranteeUser);
         QVERIFY(ExtraGrantees({}, {}, {}).empty());
         // Where the login sees only some accounts, a name without one is unknown.
         QCOMPARE(ExtraGrantees({}, {"ZOMBIE"}, {}, false).at(0).Kind, TGranteeKind::Unknown);
