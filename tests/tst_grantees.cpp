@@ -68,6 +68,8 @@ class GranteesTest : public QObject {
         else
             QTest::mouseClick(f->AdvGlowButton2, Qt::LeftButton);
         QVERIFY(f->Session().Connected());
+        // Active again, as the window manager leaves it once the file dialog closes.
+        BackInPrivilegesWindow();
     }
 
 private slots:
