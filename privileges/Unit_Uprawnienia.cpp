@@ -244,13 +244,13 @@ void TForm_Uprawnienia::BuildGrids()
         SG2->SetCell(col, 0, QString::fromLatin1(headers[col]));
         SG2->SetColWidth(col, widths[col]);
     }
-    edtFiltrKont = new TFilterEdit(QStringLiteral("Filtr kont i ról (Ctrl+F)"), this);
-    edtFiltrKont->setAccessibleName(QStringLiteral("Filtr listy kont i ról"));
+    edtFiltrKont = new TFilterEdit(QStringLiteral("Filtr kont, ról i obiektów (Ctrl+F)"), this);
+    edtFiltrKont->setAccessibleName(QStringLiteral("Filtr listy odbiorców: kont, ról, PUBLIC i obiektów"));
     edtFiltrObiektow = new TFilterEdit(QStringLiteral("Filtr tabel i obiektów (Ctrl+F)"), this);
     edtFiltrObiektow->setAccessibleName(QStringLiteral("Filtr tabel i obiektów"));
-    lblBezOdbiorcy = new QLabel(QStringLiteral("Filtr kont i ról nie pokazuje nikogo: nie ma czyich uprawnień "
-                                               "pokazać ani zmienić. Wyczyść filtr (Escape), aby wybrać konto "
-                                               "albo rolę."),
+    lblBezOdbiorcy = new QLabel(QStringLiteral("Filtr listy odbiorców nie pokazuje nikogo: nie ma czyich "
+                                               "uprawnień pokazać ani zmienić. Wyczyść filtr (Escape), aby wybrać "
+                                               "konto, rolę albo obiekt."),
                                 this);
     lblBezOdbiorcy->setObjectName(QStringLiteral("lblBezOdbiorcy"));
     lblBezOdbiorcy->setWordWrap(true);
@@ -317,7 +317,7 @@ void TForm_Uprawnienia::BuildGrids()
         if (!hint.isEmpty())
             text += QStringLiteral(" (") + hint + ')';
     };
-    SG1->setAccessibleName(QStringLiteral("Konta"));
+    SG1->setAccessibleName(QStringLiteral("Odbiorcy uprawnień: konta, role, PUBLIC i obiekty bazy"));
     SG2->setAccessibleName(
         QStringLiteral("Uprawnienia konta do tabel, widoków, procedur, funkcji, pakietów, sekwencji i wyjątków"));
     SG2->OnDblClickCell = [this](int row, int col) { Handle([=] { SG2_OnDblClickCell(row, col); }); };
