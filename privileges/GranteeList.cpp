@@ -86,7 +86,8 @@ bool TakesRoles(const TGrantee &grantee)
 
 bool RevokesEverything(const TGrantee &grantee)
 {
-    return grantee.Kind == TGranteeKind::Leftover || grantee.IsCode();
+    // REVOKE … FROM PROCEDURE "P" is refused while no P exists ("Procedure P does not exist").
+    return grantee.Kind == TGranteeKind::Leftover || (grantee.IsCode() && !grantee.Gone);
 }
 
 QStringList LeftoverGrantees(const QStringList &granteeNames, const QStringList &accounts)
@@ -190,8 +191,8 @@ QString TGranteeList::Hint(int row, bool inactiveUnseen) const
 {
     const TGrantee g = Grantee(row);
     if (g.Gone)
-        return QStringLiteral("obiektu już nie ma w bazie, a jego uprawnienia zostały; można je odebrać "
-                              "(Odbierz wszystko)");
+        return QStringLiteral("obiektu już nie ma w bazie, a jego uprawnienia zostały; Firebird 3 odbiera "
+                              "uprawnienia tylko obiektowi, który istnieje: utwórz obiekt tej nazwy, aby je odebrać");
     if (g.IsCode())
         return QStringLiteral("obiekt bazy: to, co ma, działa w nim dla każdego, kto go używa; opcji nadawania "
                               "mieć nie może");

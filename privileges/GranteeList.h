@@ -40,7 +40,8 @@ bool TakesGrantOption(const TGrantee &grantee);
 // Firebird 3 gives roles to accounts and PUBLIC only ("GRANT R TO PROCEDURE P" is a syntax error).
 bool TakesRoles(const TGrantee &grantee);
 // Every record it holds may be taken at once: a name without an account,
-// and any code grantee. Never PUBLIC: that would take the system tables from everyone.
+// and any code grantee whose object exists (the server names no other in a
+// REVOKE). Never PUBLIC: that would take the system tables from everyone.
 bool RevokesEverything(const TGrantee &grantee);
 
 // One name that can be a code grantee: an object of the database (Exists),

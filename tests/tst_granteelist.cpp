@@ -190,6 +190,9 @@ private slots:
             QVERIFY2(*r.hint ? hint.startsWith(QString::fromUtf8(r.hint)) : hint.isEmpty(), qPrintable(hint));
         }
         QVERIFY(list.Hint(7, true).contains(QStringLiteral("nieaktywne")));
+        // A grant left by a procedure that is gone: no REVOKE can name it.
+        QVERIFY(RevokesEverything(list.Grantee(6)));
+        QVERIFY(!RevokesEverything(list.Grantee(8)));
     }
 
     // A procedure holds its own records, of its own kind; it reaches what
