@@ -1,4 +1,5 @@
 #include "privileges/Unit_Dostep.h"
+#include "privileges/GridPictures.h"
 #include "ui/Application.h"
 #include "ui/Images.h"
 #include "ui/StringGrid.h"
@@ -173,22 +174,10 @@ void TForm_Dostep::DrawCell(int col, int row, const QRect &rect, QPainter &paint
         return;
     const TAuditRow &r = Audit.Rows()[static_cast<size_t>(row - 1)];
     const int matrixCol = MatrixColumn(col);
-    const int index = CellState(r.Access.Cell(1, matrixCol).State);
-    const int x = rect.left() + (rect.width() - 32) / 2 + 10, y = rect.top() + (rect.height() - 16) / 2;
     const TCellLook look = r.Access.Look(1, matrixCol);
-    if (pictures.Valid(index)) {
-        painter.drawPixmap(x, y, pictures.Picture(index));
-    } else if (look == TCellLook::Inherited || look == TCellLook::InheritedOnColumns) {
-        painter.setOpacity(0.3);
-        painter.drawPixmap(x, y, pictures.Picture(0));
-        painter.setOpacity(1);
-    }
-    // A small wedge: on some columns only.
-    if (look == TCellLook::HeldOnColumns || look == TCellLook::InheritedOnColumns) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::white, 1));
-        painter.setBrush(QColor(40, 40, 120));
-        const QPoint wedge[] = {QPoint(x + 15, y + 9), QPoint(x + 15, y + 15), QPoint(x + 9, y + 15)};
-        painter.drawPolygon(wedge, 3);
-    }
+    DrawState(painter, rect, pictures, CellState(r.Access.Cell(1, matrixCol).State),
+              look == TCellLook::HeldOnColumns        ? TStateMark::Columns
+              : look == TCellLook::Inherited          ? TStateMark::Faint
+              : look == TCellLook::InheritedOnColumns ? TStateMark::FaintColumns
+                                                      : TStateMark::None);
 }
