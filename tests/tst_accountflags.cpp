@@ -505,13 +505,13 @@ private slots:
             QVERIFY(table > 0);
             QVERIFY2(MatrixRows().contains(QStringLiteral("KF_T:0----")), qPrintable(MatrixRows().join(' ')));
 
-            // "Kto ma dostęp…" on KF_T: T_INACT is an account there too.
+            // "Kto ma dostęp…" on KF_T: T_INACT is an account there too, one that cannot log in.
             QString audited;
             auto viewed = WhenModal([&audited](QWidget *w) {
                 auto *view = qobject_cast<TForm_Dostep *>(w);
                 if (!view)
                     return false;
-                const int at = static_cast<int>(GridColumn(view->SGD, 0).indexOf(QStringLiteral("T_INACT"))) + 1;
+                const int at = static_cast<int>(GridColumn(view->SGD, 0).indexOf(QStringLiteral("T_INACT (nieaktywne)"))) + 1;
                 audited = at > 0 ? Accessible(view->SGD, 0, at) : QStringLiteral("no row");
                 QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
                 return true;
@@ -519,7 +519,9 @@ private slots:
             ClickMatrixCell(1, table);
             QTest::keyClick(f->SG2, Qt::Key_F4);
             QVERIFY(WaitFor(viewed));
-            QVERIFY2(audited == QStringLiteral("T_INACT (konto)"), qPrintable(audited));
+            QVERIFY2(audited == QStringLiteral("T_INACT (nieaktywne) (konto nieaktywne: nie może się zalogować, więc z "
+                                               "tego nie korzysta)"),
+                     qPrintable(audited));
             QVERIFY(!f->Session().ChangesPending());
 
             // F5 reads the accounts again: one made meanwhile, inactive,
