@@ -8,7 +8,9 @@ builddir=${1:-build}
 root=${2:-/tmp/kandrell-alone}
 shift 2 2>/dev/null || shift $#
 binaries=("$@")
-[ ${#binaries[@]} -gt 0 ] || binaries=($(ls "$builddir"/tests/tst_* | grep -v _autogen))
+[ ${#binaries[@]} -gt 0 ] || binaries=($(ls -d "$builddir"/tests/tst_* | grep -v _autogen))
+builddir=$(cd "$builddir" && pwd)
+for i in "${!binaries[@]}"; do binaries[$i]=$(realpath "${binaries[$i]}"); done
 failed=0
 for bin in "${binaries[@]}"; do
     for fn in $(QT_QPA_PLATFORM=offscreen "$bin" -functions | sed 's/()$//'); do
