@@ -11,12 +11,21 @@ TAccountReader::TAccountReader(TIBDatabase *database, TIBTransaction *transactio
 
 bool SeesEveryAccount(const QString &login, const QStringList &names)
 {
-    // The server shows a login either every account or its own row alone;
-    // names are compared exactly, since "sysdba" may be an ordinary account
-    // of its own and a typed login may differ from the server's form.
-    if (names.size() > 1)
-        return true;
-    return login == QLatin1String("SYSDBA") && names == QStringList{QStringLiteral("SYSDBA")};
+    // The server shows a login either every account or its own rows alone
+    // (one in each user manager that holds its name); names are compared
+    // exactly, since "sysdba" may be an ordinary account of its own and a
+    // typed login may differ from the server's form.
+    for (const QString &name : names)
+        if (name != names.front())
+            return true;
+    return login == QLatin1String("SYSDBA") && !names.isEmpty() && names.front() == QLatin1String("SYSDBA");
+}
+
+QString PartialListReason(const QString &login)
+{
+    return QStringLiteral("login %1 widzi w SEC$USERS tylko własne konto (wszystkie widzi SYSDBA lub administrator "
+                          "serwera połączony z rolą RDB$ADMIN, gdy ma ją w tej bazie)")
+        .arg(login);
 }
 
 QStringList TAccountReader::SecurityAndUser()
@@ -38,15 +47,15 @@ QString TAccountReader::ReadVisibleAccounts(std::vector<TAccount> &accounts, boo
 {
     accounts.clear();
     const QStringList security = SecurityAndUser();
-    ownSecurity = security[0] != QLatin1String("Default");
+    // "Self" is a security database read directly: the server's own, when the
+    // caller finds the service manager's names in it.
+    ownSecurity = security[0] == QLatin1String("Other");
     ReadAccounts(accounts);
     QStringList names;
     for (const TAccount &a : accounts)
         names << a.UserName;
     if (!SeesEveryAccount(security[1], names))
-        return QStringLiteral("login %1 widzi w SEC$USERS tylko własne konto (wszystkie widzi SYSDBA lub "
-                              "administrator z rolą RDB$ADMIN)")
-            .arg(security[1]);
+        return PartialListReason(security[1]);
     return QString();
 }
 

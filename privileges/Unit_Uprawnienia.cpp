@@ -331,7 +331,7 @@ void TForm_Uprawnienia::BuildRolePanel()
 
 void TForm_Uprawnienia::FormShow()
 {
-    session.IBDatabase1.SetParams(Form1->IBSecurityService1.Params);
+    session.IBDatabase1.SetParams(Form1->LoginParams());
     UpdateCaption();
     // Every opening starts with the whole lists: a filter left from the last
     // time would hide the account the window was opened for.
@@ -727,11 +727,8 @@ void TForm_Uprawnienia::LoadAccounts()
     QString why;
     bool ownSecurity = false;
     const bool whole = session.ReadAccounts(own, why, ownSecurity);
-    QStringList listed;
-    for (const TAccount &a : Form1->AccountList)
-        listed << a.UserName;
-    const bool mainWhole = !ownSecurity && (Form1->Accounts->SeesWholeAccounts() ||
-                                            SeesEveryAccount(Form1->LoginUser, listed));
+    // Judged by what the main window's last reading held, not by its source.
+    const bool mainWhole = !ownSecurity && Form1->Accounts->PartialReading().isEmpty();
     const TGrantee keep = selected;
     ShowAccounts(whole ? std::move(own) : Form1->AccountList);
     accountsWhole = whole || mainWhole;
@@ -763,8 +760,8 @@ QString TForm_Uprawnienia::GranteeHint(int row) const
                               "o tej nazwie założone później dostanie je od razu") +
                (inactiveUnseen ? QStringLiteral(" (albo to konto nieaktywne, którego tu nie widać)") : QString());
     if (kind == TGranteeKind::Unknown)
-        return QStringLiteral("konta nie widać z tego loginu: tylko SYSDBA lub administrator z rolą RDB$ADMIN widzi "
-                              "wszystkie konta");
+        return QStringLiteral("konta nie widać z tego loginu: wszystkie konta widzi tylko SYSDBA lub "
+                              "administrator serwera (SEC$ADMIN) połączony z rolą RDB$ADMIN, którą ma w tej bazie");
     const TAccount *account = kind == TGranteeKind::Account ? AccountAt(row) : nullptr;
     if (account && !account->Active)
         return QStringLiteral("konto nieaktywne: uprawnienia są jego, ale nie może się zalogować");
