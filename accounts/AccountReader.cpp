@@ -62,6 +62,7 @@ QString TAccountReader::ReadVisibleAccounts(std::vector<TAccount> &accounts, boo
 QString TAccountReader::ReadWholeList(const QStringList &listed, std::vector<TAccount> &accounts)
 {
     bool ownSecurity = false;
+    const bool self = SecurityAndUser().value(0) == QLatin1String("Self");
     const QString limited = ReadVisibleAccounts(accounts, ownSecurity);
     if (ownSecurity)
         return QStringLiteral("Baza %1 ma własną bazę kont serwera").arg(database->DatabaseName);
@@ -72,7 +73,10 @@ QString TAccountReader::ReadWholeList(const QStringList &listed, std::vector<TAc
         names.insert(a.UserName);
     for (const QString &name : listed)
         if (!names.contains(name))
-            return QStringLiteral("Baza %1 nie widzi konta %2, które serwer wymienia").arg(database->DatabaseName, name);
+            return self ? QStringLiteral("Baza %1 ma własną bazę kont, nie serwera: nie ma w niej konta %2, które "
+                                         "serwer wymienia")
+                              .arg(database->DatabaseName, name)
+                        : QStringLiteral("Baza %1 nie widzi konta %2, które serwer wymienia").arg(database->DatabaseName, name);
     return QString();
 }
 
