@@ -205,11 +205,15 @@ private slots:
         QCOMPARE(Privileges(SourcesDatabase(), QStringLiteral("KS_GONE")).size(), 2);
         LogInAs(QStringLiteral("KS_ADM"), AdminPassword);
         QVERIFY(SelectAccount(QStringLiteral("KS_GONE")) > 0);
-        QString question, report;
-        auto answered = AnswerWith(QStringLiteral("Usuń konto i odbierz uprawnienia"), &question);
+        QString question, unfinished, report;
+        auto answered = AnswerWith(QStringLiteral("Usuń konto i odbierz uprawnienia"), &question, {},
+                                   QStringLiteral("Na pewno usunąć"));
+        // Records left behind would be asked about: Anuluj leaves everything.
+        auto left = AnswerWith(QStringLiteral("Anuluj"), &unfinished, {}, QStringLiteral("Nie wszędzie"));
         auto reported = AnswerBox(QStringLiteral("CleanupReport"), QMessageBox::Ok, &report);
         Form1->aUsun->trigger();
         QVERIFY(WaitFor(answered));
+        QVERIFY2(!*left, qPrintable(unfinished));
         QVERIFY(WaitFor(reported));
         QVERIFY2(report.contains(QStringLiteral("odebrano wszystko")) && !report.contains(QStringLiteral("zostało")),
                  qPrintable(report));
