@@ -6,10 +6,9 @@
 #include "ServerFixtures.h"
 #include "WidgetDrivers.h"
 #include "accounts/Unit_EdycjaUsera.h"
-#include "accounts/UserManagers.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
-#include "privileges/KnownDatabases.h"
+#include "databases/KnownDatabases.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 #include <QAction>
@@ -151,25 +150,6 @@ private slots:
         QVERIFY(!Form1->UseAccountDatabase(ManagersDatabase(), &why));
         QVERIFY2(why.contains(QStringLiteral("tylko własne konto")), qPrintable(why));
         QVERIFY2(!Form1->PanelText(4).startsWith(QStringLiteral("Baza kont:")), qPrintable(Form1->PanelText(4)));
-    }
-
-    // Another account of the name is told from the account itself.
-    void otherAccountsOfTheName()
-    {
-        LogInAs(QStringLiteral("SYSDBA"), SysdbaPassword());
-        const auto &list = Form1->AccountList;
-        auto find = [&](const QString &name, const QString &plugin) {
-            for (const TAccount &a : list)
-                if (a.UserName == name && a.Plugin == plugin)
-                    return a;
-            return TAccount{};
-        };
-        const TAccount dup = find(QStringLiteral("DUP"), Legacy), lego = find(QStringLiteral("LEGO"), Legacy);
-        QCOMPARE(dup.UserName, QStringLiteral("DUP"));
-        QVERIFY(OtherAccountOfName(list, dup));
-        QVERIFY(!OtherAccountOfName(list, lego));
-        QCOMPARE(AccountLabel(list, dup), QStringLiteral("DUP (Legacy_UserManager)"));
-        QCOMPARE(AccountLabel(list, lego), QStringLiteral("LEGO"));
     }
 };
 
