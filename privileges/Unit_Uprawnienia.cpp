@@ -1098,8 +1098,9 @@ void TForm_Uprawnienia::ShowWhatStays(const QString &name, const QStringList &re
         return;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Odbierz wszystko"),
                     QStringLiteral("Nie wszystko odebrano: zostało %1.\n\n%2\n\nNadanie odbiera ten, kto je nadał; "
-                                   "nadania innych (GRANTED BY) odbiera tylko SYSDBA albo właściciel bazy. Zaloguj "
-                                   "się jako SYSDBA, aby odebrać resztę.\n\nSerwer: %3")
+                                   "nadania innych (GRANTED BY) odbiera tylko SYSDBA, właściciel bazy albo konto "
+                                   "połączone z rolą RDB$ADMIN, którą ma w tej bazie. Zaloguj się jako SYSDBA, aby "
+                                   "odebrać resztę.\n\nSerwer: %3")
                         .arg(stays.size())
                         .arg(FirstLines(stays, 15).join('\n'), refusals.join('\n')),
                     QMessageBox::Ok, this);
