@@ -19,6 +19,7 @@ public:
     QString PartialReading() const override { return partial; }
     // The attachment stays; the service's own Params are the caller's.
     void SetLoginParams(const QStringList &) override {}
+    QString LoginAuthMethod() const override { return QString(); }
 
 private:
     void SetNames(const TAccount &account, const QString &password);

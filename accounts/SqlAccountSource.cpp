@@ -20,6 +20,11 @@ void TSqlAccountSource::Attach()
     database.Open();
     try {
         currentUser = reader.SecurityAndUser().value(1);
+        query.SQL = QStringList{QStringLiteral(
+            "select MON$AUTH_METHOD from MON$ATTACHMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION")};
+        query.Open();
+        authMethod = query.Fields(0).AsString().trimmed();
+        query.Close();
         transaction.Commit();
     } catch (...) {
         database.Close();

@@ -34,6 +34,7 @@ public:
     QString AccountDatabase() const override { return database.DatabaseName; }
     QString PartialReading() const override { return partial; }
     void SetLoginParams(const QStringList &params) override { loginParams = params; }
+    QString LoginAuthMethod() const override { return authMethod; }
 
 private:
     TSqlAccountSource() = default;
@@ -47,7 +48,7 @@ private:
     // Runs one statement and commits it; rolled back, it is refused as a whole.
     void Run(const QString &sql);
     QStringList loginParams;
-    QString currentUser, partial = QString::fromUtf8(NotReadYet);
+    QString currentUser, authMethod, partial = QString::fromUtf8(NotReadYet);
     TIBDatabase database;
     TIBTransaction transaction{&database};
     TIBQuery query{&database, &transaction};

@@ -41,4 +41,7 @@ public:
     // The login's connection lines from now on (its password changed): any
     // later attachment uses them.
     virtual void SetLoginParams(const QStringList &params) = 0;
+    // How the server authenticated the login (MON$AUTH_METHOD: "Srp",
+    // "Legacy_Auth"); empty where the source cannot tell.
+    virtual QString LoginAuthMethod() const = 0;
 };

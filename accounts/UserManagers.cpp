@@ -9,6 +9,19 @@ TManagerKeeps ManagerKeeps(const TAccount &account)
     return {keeps, keeps};
 }
 
+bool IsLoginsAccount(const TAccount &account, const QString &loginUser, const QString &authMethod)
+{
+    if (account.UserName != loginUser)
+        return false;
+    if (authMethod.isEmpty() || account.Plugin.isEmpty())
+        return true;
+    // Measured: a name in both managers logs in by Srp with the Srp
+    // account's password, by Legacy_Auth with the legacy one's.
+    const bool legacyLogin = authMethod == QLatin1String("Legacy_Auth");
+    const bool legacyAccount = !TAccountLifeRules::KeepsActiveFlag(account);
+    return legacyLogin == legacyAccount;
+}
+
 QString ManagerNote(const std::vector<TAccount> &accounts, const TAccount &account)
 {
     QStringList notes;

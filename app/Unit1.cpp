@@ -723,7 +723,7 @@ void TForm1::aEdytujExecute()
             again = true;
             continue;
         }
-        if (!e->Password.isEmpty() && before.UserName == LoginUser)
+        if (!e->Password.isEmpty() && IsLoginsAccount(before, LoginUser, Accounts->LoginAuthMethod()))
             UseLoginPassword(e->Password);
         LoadUserList();
         SelectRowOrLast(row);

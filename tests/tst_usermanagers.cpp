@@ -151,6 +151,35 @@ private slots:
         QVERIFY2(why.contains(QStringLiteral("tylko własne konto")), qPrintable(why));
         QVERIFY2(!Form1->PanelText(4).startsWith(QStringLiteral("Baza kont:")), qPrintable(Form1->PanelText(4)));
     }
+
+    // The login's own password is the one of the account it logged in as:
+    // a new password for its namesake in the other user manager leaves the
+    // login's as it was; its own is used from then on.
+    void theLoginsPasswordIsOfItsOwnManager()
+    {
+        Connection(AccountsDatabase()).Exec(QStringLiteral("alter user DUP grant admin role using plugin Srp"));
+        Connection(ManagersDatabase()).Exec(QStringLiteral("grant RDB$ADMIN to user DUP"));
+        LogInAs(QStringLiteral("DUP"), QStringLiteral("srp-1"));
+        QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + ManagersDatabase());
+        QCOMPARE(Form1->Accounts->LoginAuthMethod(), QStringLiteral("Srp"));
+        auto newPassword = [](const QString &plugin, const QString &password) {
+            QVERIFY(SelectAccountOf(QStringLiteral("DUP"), plugin) > 0);
+            auto done = WhenDialog(Form_EdycjaUsera, [password] {
+                TypeInto(Form_EdycjaUsera->AdvEdit5, password);
+                TypeInto(Form_EdycjaUsera->AdvEdit6, password);
+                QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+            });
+            Form1->aEdytuj->trigger();
+            QVERIFY(WaitFor(done));
+        };
+        newPassword(Legacy, QStringLiteral("leg-2"));
+        QVERIFY(CanLogIn(QStringLiteral("DUP"), QStringLiteral("leg-2")));
+        QVERIFY(Form1->LoginParams().contains(QStringLiteral("password=srp-1")));
+        newPassword(QStringLiteral("Srp"), QStringLiteral("srp-2"));
+        QVERIFY(Form1->LoginParams().contains(QStringLiteral("password=srp-2")));
+        QVERIFY(CanLogIn(QStringLiteral("DUP"), QStringLiteral("srp-2")));
+        Connection(AccountsDatabase()).Exec(QStringLiteral("alter user DUP revoke admin role using plugin Srp"));
+    }
 };
 
 KANDRELL_GUI_TEST_MAIN(UserManagersTest)
