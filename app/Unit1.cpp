@@ -632,10 +632,17 @@ void TForm1::aDodajExecute()
     e->Active = true;
     e->Admin = false;
     e->Tags.clear();
-    e->WholeAccount = Accounts->SeesWholeAccounts();
-    e->ShowEditor(true);
-    if (e->ModalResult == 1 && AddAccount())
-        SG1->SetRow(SG1->RowCount() - 1);
+    for (bool again = true; again;) {
+        again = false;
+        e->WholeAccount = Accounts->SeesWholeAccounts();
+        e->ShowEditor(true);
+        try {
+            if (e->ModalResult == 1 && AddAccount())
+                SG1->SetRow(SG1->RowCount() - 1);
+        } catch (const EIBError &error) {
+            again = KeepTypedAfterLosing(error);
+        }
+    }
     UpdateStatusBar();
     UpdateMainActions();
 }
@@ -710,17 +717,7 @@ void TForm1::aEdytujExecute()
             TBusyCursor busy;
             Accounts->ChangeAccount(before, EditedAccount(before), e->Password);
         } catch (const EIBError &error) {
-            if (!error.ConnectionLost || Accounts->AccountDatabase().isEmpty())
-                throw;
-            // Nothing was changed: the editor comes back with what was typed,
-            // to be sent through the service manager.
-            LoseAccountDatabase(error.Message);
-            UpdateStatusBar();
-            ShowErrorReport(QStringLiteral("U1.aEE.1"),
-                            error.Message + QStringLiteral("\n\nZmiany nie zapisano. Edytor wraca z tym, co wpisano; "
-                                                           "bez bazy kont zapisze tylko nazwiska i hasło."));
-            e->KeepTyped = true;
-            again = true;
+            again = KeepTypedAfterLosing(error);
             continue;
         }
         if (!e->Password.isEmpty() && IsLoginsAccount(before, LoginUser, Accounts->LoginAuthMethod()))
@@ -730,6 +727,21 @@ void TForm1::aEdytujExecute()
     }
     UpdateStatusBar();
     UpdateMainActions();
+}
+
+bool TForm1::KeepTypedAfterLosing(const EIBError &error)
+{
+    if (!error.ConnectionLost || Accounts->AccountDatabase().isEmpty())
+        throw; // called while `error` is being handled
+    // Nothing was changed: the editor comes back with what was typed, to be
+    // sent through the service manager.
+    LoseAccountDatabase(error.Message);
+    UpdateStatusBar();
+    ShowErrorReport(QStringLiteral("U1.aEE.1"),
+                    error.Message + QStringLiteral("\n\nZmiany nie zapisano. Edytor wraca z tym, co wpisano; "
+                                                   "bez bazy kont zapisze tylko nazwiska i hasło."));
+    Form_EdycjaUsera->KeepTyped = true;
+    return true;
 }
 
 void TForm1::UseLoginPassword(const QString &password)

@@ -121,6 +121,11 @@ private:
     void DeleteAccount(int row);
     // The editor's fields and the account it was opened on, as a changed account.
     TAccount EditedAccount(const TAccount &before) const;
+    // After a change refused with `error`: when the account database was
+    // lost (attached again in vain), the service manager serves from now on,
+    // the administrator is told, and the editor is to come back with what
+    // was typed (true). Any other error is thrown on.
+    bool KeepTypedAfterLosing(const class EIBError &error);
     // The login's own password from now on.
     void UseLoginPassword(const QString &password);
     // Selects `row`, or the last one when the list has shrunk meanwhile.

@@ -34,7 +34,7 @@ QString SourcesDatabase()
 // RDB$ADMIN in the known database; an account granted to by two grantors.
 void MakeFixture()
 {
-    for (const char *name : {"KS_ADM", "KS_U", "KS_BOB", "KS_GONE", "KS_PW"})
+    for (const char *name : {"KS_ADM", "KS_U", "KS_BOB", "KS_GONE", "KS_PW", "KS_NEW"})
         DropUserIfExists(QString::fromLatin1(name));
     CreateDatabaseAt(SourcesDatabase(),
                      {QStringLiteral("create table KS_T (ID int, A int)"),
@@ -282,9 +282,45 @@ private slots:
         QCOMPARE(SecUser(QStringLiteral("KS_U")), QStringLiteral("KS_U|Ela|TRUE|FALSE"));
     }
 
+    // The same for a new account: nothing is added until OK is pressed again,
+    // and then the service manager adds what was typed.
+    void aLostAccountDatabaseKeepsANewAccount()
+    {
+        LogInAs(QStringLiteral("SYSDBA"), SysdbaPassword());
+        QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + SourcesDatabase());
+        Gfix({QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"), QStringLiteral("0")});
+        ErrorBoxes errors;
+        QString typed;
+        auto again = WhenModal([&](QWidget *w) {
+            if (w != Form_EdycjaUsera || errors.Texts.isEmpty())
+                return false;
+            typed = Form_EdycjaUsera->AdvEdit1->text() + '|' + Form_EdycjaUsera->AdvEdit2->text() + '|' +
+                    Form_EdycjaUsera->AdvEdit5->text();
+            QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+            return true;
+        });
+        auto first = WhenDialog(Form_EdycjaUsera, [] {
+            TypeInto(Form_EdycjaUsera->AdvEdit1, QStringLiteral("KS_NEW"));
+            TypeInto(Form_EdycjaUsera->AdvEdit2, QStringLiteral("Nowa"));
+            TypeInto(Form_EdycjaUsera->AdvEdit5, QStringLiteral("n1"));
+            TypeInto(Form_EdycjaUsera->AdvEdit6, QStringLiteral("n1"));
+            QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+        });
+        Form1->aDodaj->trigger();
+        QVERIFY(WaitFor(first));
+        QVERIFY(WaitFor(again));
+        Gfix({QStringLiteral("-online")});
+        QCOMPARE(typed, QStringLiteral("KS_NEW|Nowa|n1"));
+        QCOMPARE(errors.Texts.size(), 1);
+        QVERIFY2(errors.Texts[0].contains(QStringLiteral("U1.aEE.1")), qPrintable(errors.Texts[0]));
+        QVERIFY(Form1->Accounts->AccountDatabase().isEmpty());
+        QCOMPARE(SecUser(QStringLiteral("KS_NEW")), QStringLiteral("KS_NEW|Nowa|TRUE|FALSE"));
+        QVERIFY(CanLogIn(QStringLiteral("KS_NEW"), QStringLiteral("n1")));
+    }
+
     void cleanupTestCase()
     {
-        for (const char *name : {"KS_ADM", "KS_U", "KS_BOB", "KS_GONE", "KS_PW"})
+        for (const char *name : {"KS_ADM", "KS_U", "KS_BOB", "KS_GONE", "KS_PW", "KS_NEW"})
             DropUserIfExists(QString::fromLatin1(name));
     }
 };
