@@ -585,7 +585,8 @@ void TForm_Uprawnienia::ReloadAll()
     const TGrantee keep = selected;
     const int current = SG2->Row();
     const TMatrixObject object = current >= 1 ? matrix.Object(current) : TMatrixObject{};
-    // Accounts made, dropped, blocked or activated meanwhile.
+    // The accounts again: read where the main window's list cannot serve
+    // (made, dropped, blocked or activated meanwhile), else taken from it.
     LoadAccounts();
     LoadTables();
     int row = 0;
@@ -715,35 +716,53 @@ void TForm_Uprawnienia::ShowAccounts(std::vector<TAccount> list)
     GranteeRowsChanged();
 }
 
+bool TForm_Uprawnienia::MainListServes()
+{
+    // The main window reads every account of the server's security database
+    // through its account database and reads them again after every change
+    // it makes; nothing changes them while this modal window is open.
+    return Form1->Accounts->SeesWholeAccounts() && session.UsesServerSecurity();
+}
+
 void TForm_Uprawnienia::LoadAccounts()
 {
-    // Read here, through the window's own attachment, every account that can
-    // use this database counts, inactive ones too, whatever security database
-    // it uses and whatever the main window could read. A login that sees
-    // only itself there leaves the main window's list where that is every
-    // account of the server's security database; else no name can be told
-    // left over.
-    std::vector<TAccount> own;
-    QString why;
-    bool ownSecurity = false;
-    const bool whole = session.ReadAccounts(own, why, ownSecurity);
-    QStringList listed;
-    for (const TAccount &a : Form1->AccountList)
-        listed << a.UserName;
-    const bool mainWhole = !ownSecurity && (Form1->Accounts->SeesWholeAccounts() ||
-                                            SeesEveryAccount(Form1->LoginUser, listed));
     const TGrantee keep = selected;
-    ShowAccounts(whole ? std::move(own) : Form1->AccountList);
-    accountsWhole = whole || mainWhole;
-    inactiveUnseen = !whole && mainWhole && !Form1->Accounts->SeesWholeAccounts();
-    lblBezKontNieaktywnych->setText(
-        !accountsWhole ? QStringLiteral("Nie widać stąd wszystkich kont: %1. Nazwa bez widocznego konta może "
-                                        "należeć do konta, którego ten login nie widzi.")
-                             .arg(why)
-        : inactiveUnseen ? QStringLiteral("Kont nieaktywnych tu nie widać: %1, a okno główne nie ma bazy kont. Nazwa "
-                                          "bez konta może należeć do konta nieaktywnego.")
-                               .arg(why)
-                         : QString());
+    takenAccounts = MainListServes();
+    if (takenAccounts) {
+        // The main window's list is every account that can use this
+        // database: taken as it is, nothing more is read.
+        ShowAccounts(Form1->AccountList);
+        accountsWhole = true;
+        inactiveUnseen = false;
+        lblBezKontNieaktywnych->setText(QString());
+    } else {
+        // Read here, through the window's own attachment, every account that
+        // can use this database counts, inactive ones too, whatever security
+        // database it uses and whatever the main window could read. A login
+        // that sees only itself there leaves the main window's list where
+        // that is every active account of the server's security database;
+        // else no name can be told left over.
+        std::vector<TAccount> own;
+        QString why;
+        bool ownSecurity = false;
+        const bool whole = session.ReadAccounts(own, why, ownSecurity);
+        QStringList listed;
+        for (const TAccount &a : Form1->AccountList)
+            listed << a.UserName;
+        const bool mainWhole = !ownSecurity && (Form1->Accounts->SeesWholeAccounts() ||
+                                                SeesEveryAccount(Form1->LoginUser, listed));
+        ShowAccounts(whole ? std::move(own) : Form1->AccountList);
+        accountsWhole = whole || mainWhole;
+        inactiveUnseen = !whole && mainWhole && !Form1->Accounts->SeesWholeAccounts();
+        lblBezKontNieaktywnych->setText(
+            !accountsWhole ? QStringLiteral("Nie widać stąd wszystkich kont: %1. Nazwa bez widocznego konta może "
+                                            "należeć do konta, którego ten login nie widzi.")
+                                 .arg(why)
+            : inactiveUnseen ? QStringLiteral("Kont nieaktywnych tu nie widać: %1, a okno główne nie ma bazy kont. "
+                                              "Nazwa bez konta może należeć do konta nieaktywnego.")
+                                   .arg(why)
+                             : QString());
+    }
     lblBezKontNieaktywnych->setVisible(!accountsWhole || inactiveUnseen);
     int row = 0;
     for (int r = 1; r < accountRows && row == 0 && keep.Kind == TGranteeKind::Account; ++r)
@@ -1063,6 +1082,15 @@ void TForm_Uprawnienia::aOdbierzWszystkoExecute()
     if (!session.Connected() || !GranteeShown() || selected.Kind != TGranteeKind::Leftover)
         return;
     const QString name = selected.Name;
+    // A list taken from the main window may predate an account made since
+    // elsewhere: its grants are no leftovers.
+    if (takenAccounts && session.AccountExists(name)) {
+        ShowErrorReport(QStringLiteral("UU.W.419"),
+                        QStringLiteral("Konto %1 istnieje na serwerze (założone po wczytaniu listy kont w oknie "
+                                       "głównym): jego uprawnienia nie są pozostałością. Nic nie odebrano.")
+                            .arg(name));
+        return;
+    }
     if (Form1->LoginUser == QLatin1String("SYSDBA")) {
         // SYSDBA takes everything at once, whoever granted it.
         RunChange(QStringLiteral("UU.W.419"), {{RevokeEverythingStatement(name)}});

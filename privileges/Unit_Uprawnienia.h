@@ -161,9 +161,13 @@ private:
     QStringList AccountNames() const;
     // The account of SG1's `row`, or none.
     const TAccount *AccountAt(int row) const;
-    // The account rows: the server's accounts read through this window's own
-    // attachment, or the main window's where this database cannot tell them.
+    // The account rows: the main window's list where it is every account
+    // of the security database this one uses; else the names and active
+    // flags read through this window's own attachment, or the main window's
+    // list where this database cannot tell them.
     void LoadAccounts();
+    // Whether the main window's list is every account that can use this database.
+    bool MainListServes();
     // `list` as the account rows, the selected account kept where it is listed.
     void ShowAccounts(std::vector<TAccount> list);
     // The filter shows no grantee: nothing is selected, the matrix is empty.
@@ -239,6 +243,9 @@ private:
     // SG1's accounts are every account that can use the database: only then
     // is a name without an account left over after a deleted one.
     bool accountsWhole = true;
+    // The account rows are the main window's list, taken when connecting or
+    // refreshing: an account made since elsewhere is not among them.
+    bool takenAccounts = false;
     TNameFilter granteeFilter, objectFilter;
     TAdvStringGrid *lastGrid = nullptr;
 };
