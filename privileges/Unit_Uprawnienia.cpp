@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSplitter>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -631,7 +632,7 @@ bool TForm_Uprawnienia::GranteeShown() const
 void TForm_Uprawnienia::SG1_OnSelectionChanged(int row)
 {
     selected = SG1->RowShown(row) ? RowGrantee(row) : TGrantee{};
-    if (session.Connected())
+    if (session.Connected() && !accountRowsChanging)
         LoadPrivileges();
     // "Usuń rolę" and the role list follow the kind of the row.
     UpdatePrivilegeActions();
@@ -764,6 +765,9 @@ void TForm_Uprawnienia::LoadAccounts()
                              : QString());
     }
     lblBezKontNieaktywnych->setVisible(!accountsWhole || inactiveUnseen);
+    // Both callers read the selected grantee's records once every row is
+    // there: moving the selection here reads nothing.
+    const QScopedValueRollback<bool> quiet(accountRowsChanging, true);
     int row = 0;
     for (int r = 1; r < accountRows && row == 0 && keep.Kind == TGranteeKind::Account; ++r)
         if (SG1->Cells(0, r) == keep.Name)

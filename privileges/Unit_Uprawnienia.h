@@ -246,6 +246,9 @@ private:
     // The account rows are the main window's list, taken when connecting or
     // refreshing: an account made since elsewhere is not among them.
     bool takenAccounts = false;
+    // While the account rows are read again, a selection moved among them
+    // reads no records: the reader reads the selected grantee's afterwards.
+    bool accountRowsChanging = false;
     TNameFilter granteeFilter, objectFilter;
     TAdvStringGrid *lastGrid = nullptr;
 };
