@@ -780,11 +780,15 @@ QStringList GrantScript(const QString &account, const QString &login, const QStr
 
 QStringList LeftoverGrantees(const QStringList &granteeNames, const QStringList &accounts)
 {
-    const QSet<QString> known(accounts.begin(), accounts.end());
-    QStringList leftovers;
+    // Few names hold privileges and the accounts may be thousands: each
+    // account is looked up among the names, not the accounts gathered.
+    QSet<QString> unmatched;
     for (const QString &name : granteeNames)
-        if (!name.isEmpty() && name != QLatin1String("PUBLIC") && !known.contains(name))
-            AddOnce(leftovers, name);
+        if (!name.isEmpty() && name != QLatin1String("PUBLIC"))
+            unmatched.insert(name);
+    for (auto a = accounts.begin(); a != accounts.end() && !unmatched.isEmpty(); ++a)
+        unmatched.remove(*a);
+    QStringList leftovers(unmatched.begin(), unmatched.end());
     leftovers.sort();
     return leftovers;
 }

@@ -687,31 +687,33 @@ void TForm_Uprawnienia::ReloadGrantees(TGrantee keep)
 
 QStringList TForm_Uprawnienia::AccountNames() const
 {
+    // The names of the account rows, from the accounts they show.
     QStringList names;
-    for (int row = 1; row < accountRows; ++row)
-        names << SG1->Cells(0, row);
+    names.reserve(static_cast<qsizetype>(accounts->size()));
+    for (const TAccount &a : *accounts)
+        names << a.UserName;
     return names;
 }
 
 const TAccount *TForm_Uprawnienia::AccountAt(int row) const
 {
-    if (row < 1 || row > static_cast<int>(accounts.size()) || row >= accountRows)
+    if (row < 1 || row > static_cast<int>(accounts->size()) || row >= accountRows)
         return nullptr;
-    return &accounts[static_cast<size_t>(row - 1)];
+    return &(*accounts)[static_cast<size_t>(row - 1)];
 }
 
-void TForm_Uprawnienia::ShowAccounts(std::vector<TAccount> list)
+void TForm_Uprawnienia::ShowAccounts(const std::vector<TAccount> &list)
 {
-    accounts = std::move(list);
+    accounts = &list;
     {
         TAdvStringGrid::TUpdate update(SG1);
         // The rows after the accounts are the database's, read after these.
         extraRows.clear();
-        const int count = static_cast<int>(accounts.size());
+        const int count = static_cast<int>(accounts->size());
         SG1->SetRowCount(count > 0 ? count + 1 : 2);
         SG1->SetCell(0, 1, QString());
         for (int i = 0; i < count; ++i)
-            SG1->SetCell(0, i + 1, accounts[static_cast<size_t>(i)].UserName);
+            SG1->SetCell(0, i + 1, (*accounts)[static_cast<size_t>(i)].UserName);
     }
     accountRows = SG1->RowCount();
     GranteeRowsChanged();
@@ -752,7 +754,8 @@ void TForm_Uprawnienia::LoadAccounts()
             listed << a.UserName;
         const bool mainWhole = !ownSecurity && (Form1->Accounts->SeesWholeAccounts() ||
                                                 SeesEveryAccount(Form1->LoginUser, listed));
-        ShowAccounts(whole ? std::move(own) : Form1->AccountList);
+        ownAccounts = std::move(own);
+        ShowAccounts(whole ? ownAccounts : Form1->AccountList);
         accountsWhole = whole || mainWhole;
         inactiveUnseen = !whole && mainWhole && !Form1->Accounts->SeesWholeAccounts();
         lblBezKontNieaktywnych->setText(

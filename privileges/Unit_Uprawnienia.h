@@ -55,7 +55,7 @@ public:
     const QStringList &GranteeNames() const { return granteeNames; }
     const QStringList &DatabaseRoles() const { return databaseRoles; }
     // The accounts the window knows, read on connect where the database can tell them.
-    const std::vector<TAccount> &Accounts() const { return accounts; }
+    const std::vector<TAccount> &Accounts() const { return *accounts; }
 
     static constexpr const char *ServerDataFolder = "/var/lib/firebird/3.0/data";
     // The open dialog: null until OpenDialog() first builds it.
@@ -168,8 +168,9 @@ private:
     void LoadAccounts();
     // Whether the main window's list is every account that can use this database.
     bool MainListServes();
-    // `list` as the account rows, the selected account kept where it is listed.
-    void ShowAccounts(std::vector<TAccount> list);
+    // `list` as the account rows, the selected account kept where it is
+    // listed; the rows show it, not a copy, until the next call.
+    void ShowAccounts(const std::vector<TAccount> &list);
     // The filter shows no grantee: nothing is selected, the matrix is empty.
     void ShowNoGrantee();
     void ApplyGranteeFilter();
@@ -236,7 +237,11 @@ private:
     std::vector<TGrantee> extraRows;
     // The accounts of SG1's first rows, one a row, and those rows with the
     // header (an empty list keeps one blank row).
-    std::vector<TAccount> accounts;
+    // The main window's list where taken from it (it lives as long as the
+    // program and is read again only while this window is hidden), else
+    // the accounts read here.
+    std::vector<TAccount> ownAccounts;
+    const std::vector<TAccount> *accounts = &ownAccounts;
     int accountRows = 0;
     // Neither this database nor the main window sees inactive accounts.
     bool inactiveUnseen = false;
