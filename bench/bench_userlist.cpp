@@ -14,6 +14,7 @@
 #include "ui/StringGrid.h"
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 using namespace fbtest;
@@ -155,18 +156,6 @@ int main(int argc, char **argv)
     CreateBenchAccounts(db, 1000, 5000);
     CompareListing(5000);
     CompareSqlListing(db, 5000);
-    // The scale of accounts, unless asked to stop at 5,000 (KANDRELL_BENCH_ACCOUNTS=5000).
-    const int most = qEnvironmentVariableIsSet("KANDRELL_BENCH_ACCOUNTS")
-                         ? qEnvironmentVariableIntValue("KANDRELL_BENCH_ACCOUNTS")
-                         : 20000;
-    if (most > 5000) {
-        CreateBenchAccounts(db, 5000, most);
-        CompareListing(most);
-        CompareSqlListing(db, most);
-        // The memory figure as before, at 5,000.
-        DropBenchAccounts(db, 5000, most);
-    }
-
     // Memory: both windows on screen, 5,000 accounts and a 2,000-table matrix.
     const QString tables = MakeTablesDatabase(QStringLiteral("bench_memory.fdb"), 2000, QStringLiteral("KB_00001"));
     Form1->show();
@@ -198,7 +187,20 @@ int main(int argc, char **argv)
     Form_Uprawnienia->Session().IBDatabase1.Close();
     Form_Uprawnienia->hide();
     Form1->IBSecurityService1.Detach();
-    DropBenchAccounts(db, 0, 5000);
+    Form1->hide();
+
+    // The scale of accounts, after the memory figure (the heap keeps what a
+    // larger listing took), unless asked to stop at 5,000
+    // (KANDRELL_BENCH_ACCOUNTS=5000).
+    const int most = qEnvironmentVariableIsSet("KANDRELL_BENCH_ACCOUNTS")
+                         ? qEnvironmentVariableIntValue("KANDRELL_BENCH_ACCOUNTS")
+                         : 20000;
+    if (most > 5000) {
+        CreateBenchAccounts(db, 5000, most);
+        CompareListing(most);
+        CompareSqlListing(db, most);
+    }
+    DropBenchAccounts(db, 0, std::max(5000, most));
     DestroyForms();
     return 0;
 }
