@@ -724,7 +724,16 @@ bool TForm_Uprawnienia::MainListServes()
     // The main window reads every account of the server's security database
     // through its account database and reads them again after every change
     // it makes; nothing changes them while this modal window is open.
-    return Form1->Accounts->SeesWholeAccounts() && session.UsesServerSecurity();
+    if (!Form1->Accounts->SeesWholeAccounts())
+        return false;
+    try {
+        return session.UsesServerSecurity();
+    } catch (const EIBError &e) {
+        // Unanswered, the accounts are read here, which says why where it fails.
+        if (e.ConnectionLost)
+            throw;
+        return false;
+    }
 }
 
 void TForm_Uprawnienia::LoadAccounts()
