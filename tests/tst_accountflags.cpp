@@ -538,6 +538,7 @@ private slots:
         if (InChild())
             QSKIP("the parent's part");
         WithoutAccountDatabase();
+        Connection(FlagsDatabase()).Exec(QStringLiteral("alter user T_TAGS set firstname 'Bez bazy'"));
         QVERIFY(Form1->Accounts->AccountDatabase().isEmpty());
         QVERIFY(!GridColumn(Form1->SG1, 0).contains(QStringLiteral("T_INACT")));
         QCOMPARE(SecUser(QStringLiteral("T_INACT")), QStringLiteral("T_INACT|<null>|FALSE|FALSE"));
