@@ -2,6 +2,7 @@
 #include "accounts/Unit_Polaczenie.h"
 #include "app/Unit1.h"
 #include "accounts/AccountStatements.h"
+#include "accounts/EditRules.h"
 #include "accounts/TAccountSource.h"
 #include <QCheckBox>
 #include <algorithm>
@@ -139,13 +140,28 @@ std::vector<TAccountTag> TForm_EdycjaUsera::TableTags() const
     return tags;
 }
 
+QString TForm_EdycjaUsera::EntryProblem() const
+{
+    if (AddMode) {
+        QString problem;
+        NewAccountName(AdvEdit1->text(), WholeAccount, &problem);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    const QString problem = PasswordProblem(AdvEdit5->text());
+    if (!problem.isEmpty())
+        return problem;
+    // The tags as the server read them back are not judged again.
+    return WholeAccount ? TagsProblem(TableTags(), AddMode ? std::vector<TAccountTag>() : Tags) : QString();
+}
+
 void TForm_EdycjaUsera::btnOK_OnClick()
 {
-    // Said here, while the tags can still be mended, not by the server later.
-    const QString problem = WholeAccount ? TagsProblem(TableTags()) : QString();
+    // Said here, while the entry can still be mended, not by the server later.
+    const QString problem = EntryProblem();
     if (!problem.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, windowTitle(), problem, QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("TagProblem"));
+        box.setObjectName(QStringLiteral("EntryProblem"));
         box.exec();
         return;
     }
@@ -196,7 +212,20 @@ void TForm_EdycjaUsera::LoadFields()
                                                        btnUsunZnacznik})
         w->setEnabled(WholeAccount);
     lblBezBazyKont->setText(WholeAccount ? QString() : QString::fromUtf8(NoAccountDatabaseHint));
+    ApplyLockedFlags();
     Modified = false;
+}
+
+void TForm_EdycjaUsera::ApplyLockedFlags()
+{
+    const TLockedFlags locked = AddMode || !WholeAccount ? TLockedFlags() : LockedFlags(UserName, Login);
+    // Greyed out with the reason beside them, rather than a refusal after OK.
+    cbxAktywne->setEnabled(WholeAccount && !locked.Active);
+    cbxAdmin->setEnabled(WholeAccount && !locked.Admin);
+    cbxAktywne->setToolTip(locked.Active ? locked.Why : QString());
+    cbxAdmin->setToolTip(locked.Admin ? locked.Why : QString());
+    if (!locked.Why.isEmpty())
+        lblBezBazyKont->setText(locked.Why);
 }
 
 void TForm_EdycjaUsera::StoreFields()

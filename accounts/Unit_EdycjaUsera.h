@@ -37,6 +37,9 @@ public:
     std::vector<TAccountTag> Tags;
     // Whether the flags and tags can be changed: only with an account database.
     bool WholeAccount = false;
+    // The name the server knows the login by: its own account, and SYSDBA,
+    // keep the flags that let them log in.
+    QString Login;
 
     int ShowEditor(bool addMode);
 
@@ -56,6 +59,9 @@ private:
     // grows by what it takes more, which it returns.
     int FitWrapped(QLabel *label, int x, int y, int drawnHeight);
     std::vector<TAccountTag> TableTags() const;
+    // Why OK must not close the dialog yet, or empty.
+    QString EntryProblem() const;
+    void ApplyLockedFlags();
     void btnOK_OnClick();
 };
 

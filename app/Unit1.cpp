@@ -1,5 +1,8 @@
 #include "app/Unit1.h"
 #include "accounts/CleanupRunner.h"
+#include "accounts/EditRules.h"
+#include "accounts/TagRules.h"
+#include "server/Errors.h"
 #include "accounts/ServiceAccountSource.h"
 #include "accounts/SqlAccountSource.h"
 #include "accounts/FootprintReader.h"
@@ -505,14 +508,28 @@ void TForm1::LoadUserList()
         Accounts->ReadAccounts(AccountList);
         ShowUserList();
     } catch (const Exception &e) {
+        const QString report =
+            IsUnreadableTagError(e.Message) ? UnreadableAccountsReport(e.Message, UnreadableAccount()) : QString();
         ClearUserGrid();
-        ShowErrorReport(QStringLiteral("U1.PLU.266"), e.Message);
+        ShowErrorReport(QStringLiteral("U1.PLU.266"), report.isEmpty() ? e.Message : report);
     } catch (...) {
         // Whatever else stops the reading, no half-read list stays behind.
         ClearUserGrid();
         throw;
     }
     ShowAccountColumns();
+}
+
+QString TForm1::UnreadableAccount()
+{
+    // The accounts of the last reading that are still in the list, and the
+    // login; the service manager reads them one at a time.
+    QStringList names{LoginUser};
+    for (const TAccount &a : AccountList)
+        names << a.UserName;
+    names.removeDuplicates();
+    TBusyCursor busy;
+    return FindUnreadableAccount(IBSecurityService1, names);
 }
 
 void TForm1::ShowUserList()
@@ -628,11 +645,14 @@ void TForm1::aDodajExecute()
     e->WholeAccount = Accounts->SeesWholeAccounts();
     e->ShowEditor(true);
     if (e->ModalResult == 1) {
-        // A name the server would refuse is refused before any database is read.
-        Accounts->CheckName(e->UserName, true);
         // The name the server will keep, and whatever the databases still
         // hold for it: the new account would get all of that at once.
-        const QString name = ServiceFoldedName(e->UserName);
+        QString problem;
+        const QString name = NewAccountName(e->UserName, Accounts->SeesWholeAccounts(), &problem);
+        if (!problem.isEmpty())
+            throw EIBError(problem);
+        // A name the server would refuse is refused before any database is read.
+        Accounts->CheckName(Accounts->SeesWholeAccounts() ? name : e->UserName, true);
         // A suspended account's records are its own, not leftovers.
         for (const TAccount &a : AccountList)
             if (a.UserName == name && !a.Active) {
@@ -696,6 +716,7 @@ void TForm1::aEdytujExecute()
     e->Admin = before.Admin;
     e->Tags = before.Tags;
     e->WholeAccount = Accounts->SeesWholeAccounts();
+    e->Login = LoginUser;
     e->ShowEditor(false);
     if (e->ModalResult == 1) {
         {

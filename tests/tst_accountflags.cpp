@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(SecUser(QStringLiteral("KF_PLAIN")), QStringLiteral("KF_PLAIN|<null>|TRUE|FALSE"));
 
         QString problem;
-        auto refused = AnswerBox(QStringLiteral("TagProblem"), QMessageBox::Ok, &problem);
+        auto refused = AnswerBox(QStringLiteral("EntryProblem"), QMessageBox::Ok, &problem);
         EditAccount(QStringLiteral("T_TAGS"), [&](TForm_EdycjaUsera *f) {
             QTableWidget *t = f->tblZnaczniki;
             t->item(0, 1)->setText(QStringLiteral("handel")); // DZIAL
