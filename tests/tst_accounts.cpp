@@ -127,12 +127,16 @@ private slots:
         QVERIFY(Form1->IBSecurityService1.Active());
     }
 
-    void editWithoutPasswordKeepsPasswordAndEmptiedNames()
+    // Through the service manager an edit sends only what changed: a first
+    // name another tool set while the editor was open stays, an emptied
+    // middle name is cleared on the server, and the password stays.
+    void editSendsOnlyWhatChangedAndClearsAnEmptiedName()
     {
         CreateUser(QStringLiteral("KA_EDIT"), QStringLiteral("stare"));
         {
             auto s = AttachService();
             s->UserName = QStringLiteral("KA_EDIT");
+            s->SetFirstName(QStringLiteral("Anna"));
             s->SetMiddleName(QStringLiteral("Środek"));
             s->SetUserID(5);
             s->SetGroupID(6);
@@ -153,6 +157,11 @@ private slots:
             Type(f->AdvEdit3, QString());
             Type(f->AdvEdit4, QStringLiteral("Nowak"));
             QVERIFY(f->btnOK->isEnabled());
+            // Meanwhile another tool changes the first name.
+            auto other = AttachService();
+            other->UserName = QStringLiteral("KA_EDIT");
+            other->SetFirstName(QStringLiteral("Inna"));
+            other->ModifyUser();
             f->btnOK->setFocus();
             KeyToFocus(Qt::Key_Return); // a focused button presses with Enter
         });
@@ -163,14 +172,21 @@ private slots:
         const auto users = ListUsers();
         const TUserInfo *u = FindUser(users, QStringLiteral("KA_EDIT"));
         QVERIFY(u);
-        QCOMPARE(u->MiddleName, QStringLiteral("Środek"));
+        // Read with isql-fb from SEC$USERS: the middle name is empty, not NULL.
+        const auto rows = IsqlRows(AccountsDatabase(),
+                                   {QStringLiteral("SEC$FIRST_NAME"), QStringLiteral("'['||SEC$MIDDLE_NAME||']'"),
+                                    QStringLiteral("SEC$LAST_NAME")},
+                                   QStringLiteral("from SEC$USERS where SEC$USER_NAME = 'KA_EDIT'"));
+        QCOMPARE(rows, (QList<QStringList>{{"Inna", "[]", "Nowak"}}));
+        QCOMPARE(u->MiddleName, QString());
         QCOMPARE(u->LastName, QStringLiteral("Nowak"));
         // The editor has no ID fields: the IDs the account had stay.
         QCOMPARE(u->UserID, 5);
         QCOMPARE(u->GroupID, 6);
         QVERIFY(CanLogIn(QStringLiteral("KA_EDIT"), QStringLiteral("stare")));
         QCOMPARE(Form1->SG1->Row(), row);
-        QCOMPARE(Form1->SG1->Cells(2, row), QStringLiteral("Środek"));
+        QCOMPARE(Form1->SG1->Cells(1, row), QStringLiteral("Inna"));
+        QCOMPARE(Form1->SG1->Cells(2, row), QString());
     }
 
     void doubleClickEditsWithANewPassword()
