@@ -474,7 +474,11 @@ private slots:
     {
         if (InChild())
             QSKIP("the parent's part");
+        // Were a refused value stored, no listing would read until it is dropped.
         DropWithoutListing(QStringLiteral("KF_TAGRULE"));
+        struct DropAtEnd {
+            ~DropAtEnd() { DropWithoutListing(QStringLiteral("KF_TAGRULE")); }
+        } dropAtEnd;
         Connection(FlagsDatabase()).Exec(QStringLiteral("create user KF_TAGRULE password 'x' tags (DZIAL = 'kadry')"));
         WithTheAccountDatabase();
         const QString zet(QChar(0x017C));
@@ -494,7 +498,6 @@ private slots:
                  QString());
         QCOMPARE(SecTags(QStringLiteral("KF_TAGRULE")), (QStringList{"DZIAL=kadry", "NOTE=" + longest}));
         QVERIFY(GridColumn(Form1->SG1, 0).contains(QStringLiteral("KF_TAGRULE")));
-        DropUserIfExists(QStringLiteral("KF_TAGRULE"));
     }
 
     // Keys "ą" and "Ą" are two on the server: the account is edited, and

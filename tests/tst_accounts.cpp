@@ -236,7 +236,8 @@ private slots:
         QTest::newRow("add: blank name") << true << "" << "   " << keep << "a" << "a" << false;
         QTest::newRow("add: no password") << true << "" << "x" << keep << keep << keep << false;
         QTest::newRow("add: spaces as password") << true << "" << "x" << keep << "  " << "  " << false;
-        QTest::newRow("add: leading space kept") << true << "" << " x " << keep << " a" << " a" << true;
+        // A password with a blank at either end is refused after OK (the login trims it): see tst_accountflags.
+        QTest::newRow("add: name with spaces around kept") << true << "" << " x " << keep << "a b" << "a b" << true;
         QTest::newRow("add: case differs") << true << "" << "x" << keep << "a" << "A" << false;
         QTest::newRow("edit: nothing typed") << false << "KA_EDIT" << keep << keep << keep << keep << false;
         QTest::newRow("edit: name change only") << false << "KA_EDIT" << keep << "Z" << keep << keep << true;
