@@ -582,27 +582,36 @@ private slots:
     {
         if (InChild())
             QSKIP("the parent's part");
-        // Opens the editor on `account` and checks which boxes it offers.
+        // Opens the editor on `account`, tries the boxes, closes it with Esc
+        // and checks what it offered.
         auto check = [](const QString &account, bool activeLocked, bool adminLocked) {
             ActivateMainWindow();
             QVERIFY2(SelectAccount(account) > 0, qPrintable(account));
+            bool activeEnabled = false, adminEnabled = false, stillActive = false;
+            QString hint, tip;
             auto done = WhenDialog(Form_EdycjaUsera, [&] {
                 auto *f = Form_EdycjaUsera;
-                QCOMPARE(f->cbxAktywne->isEnabled(), !activeLocked);
-                QCOMPARE(f->cbxAdmin->isEnabled(), !adminLocked);
+                activeEnabled = f->cbxAktywne->isEnabled();
+                adminEnabled = f->cbxAdmin->isEnabled();
+                hint = f->lblBezBazyKont->text();
+                tip = f->cbxAktywne->toolTip();
                 if (activeLocked) {
                     QTest::mouseClick(f->cbxAktywne, Qt::LeftButton);
-                    QVERIFY(f->cbxAktywne->isChecked());
-                    QVERIFY2(f->lblBezBazyKont->text().contains(QStringLiteral("nie można")),
-                             qPrintable(f->lblBezBazyKont->text()));
-                    QCOMPARE(f->cbxAktywne->toolTip(), f->lblBezBazyKont->text());
-                } else {
-                    QCOMPARE(f->lblBezBazyKont->text(), QString());
+                    stillActive = f->cbxAktywne->isChecked();
                 }
                 QTest::keyClick(f, Qt::Key_Escape);
             });
             QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Return));
             QVERIFY(WaitFor(done));
+            QCOMPARE(activeEnabled, !activeLocked);
+            QCOMPARE(adminEnabled, !adminLocked);
+            if (activeLocked) {
+                QVERIFY(stillActive);
+                QVERIFY2(hint.contains(QStringLiteral("nie można")), qPrintable(hint));
+                QCOMPARE(tip, hint);
+            } else {
+                QCOMPARE(hint, QString());
+            }
         };
         WithTheAccountDatabase();
         check(QStringLiteral("SYSDBA"), true, true);
