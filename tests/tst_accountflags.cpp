@@ -174,6 +174,8 @@ QString EditRefused(const QString &name, std::function<void(TForm_EdycjaUsera *)
 {
     QString problem;
     auto refused = AnswerBox(QStringLiteral("EntryProblem"), QMessageBox::Ok, &problem);
+    // What the server refused, or the reading after the change failed with.
+    ErrorBoxes errors;
     ActivateMainWindow();
     if (SelectAccount(name) <= 0) {
         *refused = true;
@@ -190,6 +192,8 @@ QString EditRefused(const QString &name, std::function<void(TForm_EdycjaUsera *)
     const bool closed = WaitFor(done);
     // Not refused: the answer is withdrawn, lest it answer a later box.
     *refused = true;
+    if (!errors.Texts.isEmpty())
+        return QStringLiteral("sent: ") + errors.Texts.join('\n');
     return closed ? problem : QStringLiteral("the editor did not close");
 }
 
