@@ -218,6 +218,9 @@ private slots:
     {
         if (InChild())
             return;
+        // A run stopped midway may have left an unreadable tag behind.
+        for (const QString &name : {BrokenAccount, QStringLiteral("KF_TAGRULE")})
+            DropWithoutListing(name);
         MakeFixture();
         foreign = MakeForeignDatabase();
         QVERIFY(!foreign.isEmpty());
