@@ -1,6 +1,7 @@
 #pragma once
 #include "accounts/AccountReader.h"
 #include "privileges/AuditRules.h"
+#include "privileges/GranteeList.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/ReportRules.h"
 #include "server/TIBDatabase.h"
@@ -49,6 +50,11 @@ public:
     QStringList ReadGranteeNames();
     // Every role, RDB$ADMIN included.
     QStringList ReadRoles();
+    // The database's procedures, functions, packages, triggers and views,
+    // and the names of those kinds that hold privileges without an object.
+    std::vector<TCodeGrantee> ReadCodeGrantees();
+    // The columns of a table or view, in their order.
+    QStringList ReadColumns(const QString &relation);
     // A grantee's own records, PUBLIC's, and those of the roles it (or
     // PUBLIC) holds, each with its source.
     std::vector<TPrivilegeRecord> ReadRecords(const QString &grantee);
@@ -127,7 +133,7 @@ private:
     void Forget();
 
     TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole, sqlRoleCounts, sqlRaport, sqlDostep,
-        sqlCzlonkowie, sqlWlasciciel, sqlDrogi;
+        sqlCzlonkowie, sqlWlasciciel, sqlDrogi, sqlKod, sqlKolumny;
     // The server keeps one picture of SEC$USERS for a transaction's whole
     // life: the accounts are read in a short transaction of their own.
     TIBTransaction accountTransaction{&IBDatabase1};
