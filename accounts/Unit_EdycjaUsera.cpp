@@ -102,9 +102,14 @@ void TForm_EdycjaUsera::BuildAccountControls(int top)
     btnDodajZnacznik->setGeometry(272, top + 306, 89, 25);
     btnUsunZnacznik = new QPushButton(QStringLiteral("Usuń znacznik"), this);
     btnUsunZnacznik->setGeometry(272, top + 336, 89, 25);
-    // Sized for the hint it shows without an account database.
-    lblBezBazyKont = new QLabel(QString::fromUtf8(NoAccountDatabaseHint), this);
+    // Sized for the longest hint it shows: without an account database, or
+    // why the login's own or SYSDBA's flags stay as they are.
+    QStringList hints{QString::fromUtf8(NoAccountDatabaseHint), LockedFlags(QStringLiteral("X"), QStringLiteral("X")).Why,
+                      LockedFlags(QStringLiteral("SYSDBA"), QStringLiteral("X")).Why};
+    std::sort(hints.begin(), hints.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    lblBezBazyKont = new QLabel(hints.front(), this);
     FitWrapped(lblBezBazyKont, 16, top + 420, 32);
+    lblBezBazyKont->setText(QString::fromUtf8(NoAccountDatabaseHint));
     for (QPushButton *b : {btnDodajZnacznik, btnUsunZnacznik}) {
         b->setAutoDefault(false);
         b->setDefault(false);

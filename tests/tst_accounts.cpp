@@ -410,11 +410,26 @@ private slots:
 
     // Each hint the editor shows fits it at its own size, with the fonts this
     // machine has: a line too wide wraps, and what is below it moves down.
+    // Every hint the editor shows fits it: without an account database, and
+    // beside the flags of SYSDBA and of the login's own account.
+    void theEditorsHintsFitTheEditor_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QString>("login");
+        QTest::newRow("no account database") << "X" << false << "SYSDBA";
+        QTest::newRow("SYSDBA") << "SYSDBA" << true << "KA_ADMIN";
+        QTest::newRow("own account") << "KA_ADMIN" << true << "KA_ADMIN";
+    }
     void theEditorsHintsFitTheEditor()
     {
+        QFETCH(QString, account);
+        QFETCH(bool, whole);
+        QFETCH(QString, login);
         auto *f = Form_EdycjaUsera;
-        f->UserName = QStringLiteral("X");
-        f->WholeAccount = false;
+        f->UserName = account;
+        f->WholeAccount = whole;
+        f->Login = login;
         auto done = WhenDialog(f, [f] {
             for (QLabel *label : {f->lblLimit, f->lblBezBazyKont}) {
                 QVERIFY(!label->text().isEmpty());
@@ -436,6 +451,8 @@ private slots:
         });
         QCOMPARE(f->ShowEditor(false), 2);
         QVERIFY(WaitFor(done));
+        f->WholeAccount = false;
+        f->Login.clear();
     }
 
     // The editor stops each of the three names where the server's field ends
