@@ -92,11 +92,15 @@ bool RevokesEverything(const TGrantee &grantee)
 
 QStringList LeftoverGrantees(const QStringList &granteeNames, const QStringList &accounts)
 {
-    const QSet<QString> known(accounts.begin(), accounts.end());
-    QStringList leftovers;
+    // Few names hold privileges and the accounts may be thousands: each
+    // account is looked up among the names, not the accounts gathered.
+    QSet<QString> unmatched;
     for (const QString &name : granteeNames)
-        if (!name.isEmpty() && name != QLatin1String("PUBLIC") && !known.contains(name) && !leftovers.contains(name))
-            leftovers << name;
+        if (!name.isEmpty() && name != QLatin1String("PUBLIC"))
+            unmatched.insert(name);
+    for (auto a = accounts.begin(); a != accounts.end() && !unmatched.isEmpty(); ++a)
+        unmatched.remove(*a);
+    QStringList leftovers(unmatched.begin(), unmatched.end());
     leftovers.sort();
     return leftovers;
 }
@@ -141,7 +145,13 @@ std::vector<TGrantee> ExtraGrantees(const QStringList &roles, const QStringList 
 
 void TGranteeList::SetAccounts(std::vector<TAccount> list)
 {
-    accounts = std::move(list);
+    own = std::move(list);
+    ShowAccounts(own);
+}
+
+void TGranteeList::ShowAccounts(const std::vector<TAccount> &list)
+{
+    accounts = &list;
     // The rows after the accounts are the database's, read after these.
     extra.clear();
 }
@@ -149,7 +159,8 @@ void TGranteeList::SetAccounts(std::vector<TAccount> list)
 QStringList TGranteeList::AccountNames() const
 {
     QStringList names;
-    for (const TAccount &a : accounts)
+    names.reserve(static_cast<qsizetype>(accounts->size()));
+    for (const TAccount &a : *accounts)
         names << a.UserName;
     return names;
 }
@@ -166,9 +177,9 @@ TGrantee TGranteeList::Grantee(int row) const
 
 const TAccount *TGranteeList::Account(int row) const
 {
-    if (row < 1 || row > static_cast<int>(accounts.size()))
+    if (row < 1 || row > static_cast<int>(accounts->size()))
         return nullptr;
-    return &accounts[static_cast<size_t>(row - 1)];
+    return &(*accounts)[static_cast<size_t>(row - 1)];
 }
 
 int TGranteeList::Find(const TGrantee &grantee) const

@@ -69,13 +69,21 @@ QStringList LeftoverGrantees(const QStringList &granteeNames, const QStringList 
 // when there are none), then the database's rows.
 class TGranteeList {
 public:
+    TGranteeList() = default;
+    // It may point at its own accounts: never copied.
+    TGranteeList(const TGranteeList &) = delete;
+    TGranteeList &operator=(const TGranteeList &) = delete;
+    // The accounts as rows, kept here.
     void SetAccounts(std::vector<TAccount> list);
+    // The accounts as rows, shown where they are (thousands of them, the
+    // main window's): `list` must outlive the rows or the next call.
+    void ShowAccounts(const std::vector<TAccount> &list);
     void SetExtra(std::vector<TGrantee> rows) { extra = std::move(rows); }
     void ClearExtra() { extra.clear(); }
-    const std::vector<TAccount> &Accounts() const { return accounts; }
+    const std::vector<TAccount> &Accounts() const { return *accounts; }
     QStringList AccountNames() const;
     // The rows that are accounts, the blank one included.
-    int AccountRows() const { return accounts.empty() ? 1 : static_cast<int>(accounts.size()); }
+    int AccountRows() const { return accounts->empty() ? 1 : static_cast<int>(accounts->size()); }
     int Count() const { return AccountRows() + static_cast<int>(extra.size()); }
     // Row from 1; none outside the list.
     TGrantee Grantee(int row) const;
@@ -92,6 +100,7 @@ public:
     TLook Look(int row) const;
 
 private:
-    std::vector<TAccount> accounts;
+    std::vector<TAccount> own;
+    const std::vector<TAccount> *accounts = &own;
     std::vector<TGrantee> extra;
 };

@@ -184,10 +184,12 @@ TPrivilegeSession::TPrivilegeSession()
     IBTransaction1.ReadOnly = true;
     IBTransactionRaport.ReadOnly = true;
     accountTransaction.ReadOnly = true;
+    sqlKonta.TrimPadding = true;
 }
 
 void TPrivilegeSession::Open()
 {
+    securityDatabase.clear();
     IBDatabase1.Open();
 }
 
@@ -212,6 +214,8 @@ bool TPrivilegeSession::DropIfLost(const Exception &e)
 void TPrivilegeSession::Forget()
 {
     pending.clear();
+    // The next attachment may use another security database.
+    securityDatabase.clear();
     // Savepoints belong to the transaction just ended.
     undoSteps.clear();
     // The next transaction only reads, until the next change.
@@ -348,13 +352,54 @@ void TPrivilegeSession::ReadRecords(const QString &grantee, std::vector<TPrivile
     lastRecordCount = std::max<size_t>(count, 16);
 }
 
+void TPrivilegeSession::ReadSecurity()
+{
+    if (!securityDatabase.isEmpty())
+        return;
+    // In the window's own transaction, which the first read starts anyway.
+    sqlWlasciciel.Close();
+    sqlWlasciciel.SQL = QStringList{QStringLiteral("select MON$SEC_DATABASE, CURRENT_USER from MON$DATABASE")};
+    sqlWlasciciel.Open();
+    securityDatabase = WithoutPadding(sqlWlasciciel.Fields(0).AsString());
+    currentUser = WithoutPadding(sqlWlasciciel.Fields(1).AsString());
+    sqlWlasciciel.Close();
+}
+
+bool TPrivilegeSession::UsesServerSecurity()
+{
+    ReadSecurity();
+    return securityDatabase == QLatin1String("Default");
+}
+
 bool TPrivilegeSession::ReadAccounts(std::vector<TAccount> &accounts, QString &why, bool &ownSecurity)
 {
-    const TRolledBack ended{accountTransaction};
+    accounts.clear();
+    why.clear();
     ownSecurity = false;
     try {
-        why = accountReader.ReadVisibleAccounts(accounts, ownSecurity);
+        ReadSecurity();
+        ownSecurity = securityDatabase != QLatin1String("Default");
+        // A transaction of its own: the server reads the accounts anew only
+        // for a new one. The window shows a name and whether it may log in.
+        const TRolledBack ended{accountTransaction};
+        sqlKonta.Close();
+        sqlKonta.SQL = QStringList{QStringLiteral("select SEC$USER_NAME, SEC$ACTIVE from SEC$USERS")};
+        sqlKonta.Open();
+        QStringList names;
+        for (; !sqlKonta.Eof(); sqlKonta.Next()) {
+            TAccount &a = accounts.emplace_back();
+            a.UserName = sqlKonta.Fields(0).AsString();
+            // NULL is what an account made before the flag existed has: active.
+            a.Active = sqlKonta.Fields(1).IsNull() || sqlKonta.Fields(1).Text() == QLatin1String("True");
+            names << a.UserName;
+        }
+        sqlKonta.Close();
+        if (!SeesEveryAccount(currentUser, names))
+            why = QStringLiteral("login %1 widzi w SEC$USERS tylko własne konto (wszystkie widzi SYSDBA lub "
+                                 "administrator z rolą RDB$ADMIN)")
+                      .arg(currentUser);
     } catch (const EIBError &e) {
+        sqlKonta.Close();
         // A lost attachment is reported where it was met; anything else the
         // server refuses here only means this database cannot tell the accounts.
         if (e.ConnectionLost)
@@ -364,6 +409,23 @@ bool TPrivilegeSession::ReadAccounts(std::vector<TAccount> &accounts, QString &w
     if (!why.isEmpty())
         accounts.clear();
     return why.isEmpty();
+}
+
+bool TPrivilegeSession::AccountExists(const QString &name)
+{
+    const TRolledBack ended{accountTransaction};
+    sqlKonta.Close();
+    sqlKonta.SQL = QStringList{QStringLiteral("select 1 from SEC$USERS where SEC$USER_NAME = :NAZWA")};
+    sqlKonta.ParamByName(QStringLiteral("NAZWA")).SetAsString(name);
+    try {
+        sqlKonta.Open();
+    } catch (...) {
+        sqlKonta.Close();
+        throw;
+    }
+    const bool exists = !sqlKonta.Eof();
+    sqlKonta.Close();
+    return exists;
 }
 
 TRoleCounts TPrivilegeSession::ReadRoleCounts(const QString &role)

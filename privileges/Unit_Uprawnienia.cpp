@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSplitter>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -609,7 +610,8 @@ void TForm_Uprawnienia::ReloadAll()
     const TGrantee keep = selected;
     const int current = SG2->Row();
     const TMatrixObject object = current >= 1 ? matrix.Object(current) : TMatrixObject{};
-    // Accounts made, dropped, blocked or activated meanwhile.
+    // The accounts again: read where the main window's list cannot serve
+    // (made, dropped, blocked or activated meanwhile), else taken from it.
     LoadAccounts();
     LoadTables();
     int row = 0;
@@ -653,7 +655,7 @@ bool TForm_Uprawnienia::GranteeShown() const
 void TForm_Uprawnienia::SG1_OnSelectionChanged(int row)
 {
     selected = SG1->RowShown(row) ? RowGrantee(row) : TGrantee{};
-    if (session.Connected())
+    if (session.Connected() && !accountRowsChanging)
         LoadPrivileges();
     // "Usuń rolę" and the role list follow the kind of the row.
     UpdatePrivilegeActions();
@@ -713,42 +715,73 @@ QStringList TForm_Uprawnienia::AccountNames() const
     return grantees.AccountNames();
 }
 
-void TForm_Uprawnienia::ShowAccounts(std::vector<TAccount> list)
+void TForm_Uprawnienia::ShowAccounts(const std::vector<TAccount> &list)
 {
-    grantees.SetAccounts(std::move(list));
+    grantees.ShowAccounts(list);
     FillGranteeGrid();
+}
+
+bool TForm_Uprawnienia::MainListServes()
+{
+    // The main window reads every account of the server's security database
+    // through its account database and reads them again after every change
+    // it makes; nothing changes them while this modal window is open.
+    if (!Form1->Accounts->SeesWholeAccounts())
+        return false;
+    try {
+        return session.UsesServerSecurity();
+    } catch (const EIBError &e) {
+        // Unanswered, the accounts are read here, which says why where it fails.
+        if (e.ConnectionLost)
+            throw;
+        return false;
+    }
 }
 
 void TForm_Uprawnienia::LoadAccounts()
 {
-    // Read here, through the window's own attachment, every account that can
-    // use this database counts, inactive ones too, whatever security database
-    // it uses and whatever the main window could read. A login that sees
-    // only itself there leaves the main window's list where that is every
-    // account of the server's security database; else no name can be told
-    // left over.
-    std::vector<TAccount> own;
-    QString why;
-    bool ownSecurity = false;
-    const bool whole = session.ReadAccounts(own, why, ownSecurity);
-    QStringList listed;
-    for (const TAccount &a : Form1->AccountList)
-        listed << a.UserName;
-    const bool mainWhole = !ownSecurity && (Form1->Accounts->SeesWholeAccounts() ||
-                                            SeesEveryAccount(Form1->LoginUser, listed));
     const TGrantee keep = selected;
-    ShowAccounts(whole ? std::move(own) : Form1->AccountList);
-    accountsWhole = whole || mainWhole;
-    inactiveUnseen = !whole && mainWhole && !Form1->Accounts->SeesWholeAccounts();
-    lblBezKontNieaktywnych->setText(
-        !accountsWhole ? QStringLiteral("Nie widać stąd wszystkich kont: %1. Nazwa bez widocznego konta może "
-                                        "należeć do konta, którego ten login nie widzi.")
-                             .arg(why)
-        : inactiveUnseen ? QStringLiteral("Kont nieaktywnych tu nie widać: %1, a okno główne nie ma bazy kont. Nazwa "
-                                          "bez konta może należeć do konta nieaktywnego.")
-                               .arg(why)
-                         : QString());
+    takenAccounts = MainListServes();
+    if (takenAccounts) {
+        // The main window's list is every account that can use this
+        // database: taken as it is, nothing more is read.
+        ShowAccounts(Form1->AccountList);
+        accountsWhole = true;
+        inactiveUnseen = false;
+        lblBezKontNieaktywnych->setText(QString());
+    } else {
+        // Read here, through the window's own attachment, every account that
+        // can use this database counts, inactive ones too, whatever security
+        // database it uses and whatever the main window could read. A login
+        // that sees only itself there leaves the main window's list where
+        // that is every active account of the server's security database;
+        // else no name can be told left over.
+        std::vector<TAccount> own;
+        QString why;
+        bool ownSecurity = false;
+        const bool whole = session.ReadAccounts(own, why, ownSecurity);
+        QStringList listed;
+        for (const TAccount &a : Form1->AccountList)
+            listed << a.UserName;
+        const bool mainWhole = !ownSecurity && (Form1->Accounts->SeesWholeAccounts() ||
+                                                SeesEveryAccount(Form1->LoginUser, listed));
+        ownAccounts = std::move(own);
+        ShowAccounts(whole ? ownAccounts : Form1->AccountList);
+        accountsWhole = whole || mainWhole;
+        inactiveUnseen = !whole && mainWhole && !Form1->Accounts->SeesWholeAccounts();
+        lblBezKontNieaktywnych->setText(
+            !accountsWhole ? QStringLiteral("Nie widać stąd wszystkich kont: %1. Nazwa bez widocznego konta może "
+                                            "należeć do konta, którego ten login nie widzi.")
+                                 .arg(why)
+            : inactiveUnseen ? QStringLiteral("Kont nieaktywnych tu nie widać: %1, a okno główne nie ma bazy kont. "
+                                              "Nazwa bez konta może należeć do konta nieaktywnego.")
+                                   .arg(why)
+                             : QString());
+    }
     lblBezKontNieaktywnych->setVisible(!accountsWhole || inactiveUnseen);
+    // Both callers read the selected grantee's records once every row is
+    // there: moving the selection here reads nothing.
+    const QScopedValueRollback<bool> quiet(accountRowsChanging, true);
     int row = 0;
     if (keep.Kind == TGranteeKind::Account)
         row = grantees.Find(keep);
@@ -1001,6 +1034,15 @@ void TForm_Uprawnienia::aOdbierzWszystkoExecute()
     if (!session.Connected() || !GranteeShown() || !RevokesEverything(selected))
         return;
     const QString name = selected.Name;
+    // A list taken from the main window may predate an account made since
+    // elsewhere: its grants are no leftovers.
+    if (takenAccounts && session.AccountExists(name)) {
+        ShowErrorReport(QStringLiteral("UU.W.419"),
+                        QStringLiteral("Konto %1 istnieje na serwerze (założone po wczytaniu listy kont w oknie "
+                                       "głównym): jego uprawnienia nie są pozostałością. Nic nie odebrano.")
+                            .arg(name));
+        return;
+    }
     if (Form1->LoginUser == QLatin1String("SYSDBA")) {
         // SYSDBA takes everything at once, whoever granted it.
         RunChange(QStringLiteral("UU.W.419"), {{RevokeEverythingStatement(name, selected.Type())}});

@@ -165,11 +165,16 @@ private:
     TGrantee RowGrantee(int row) const;
     // SG1's rows as the grantee list has them.
     void FillGranteeGrid();
-    // The account rows: the server's accounts read through this window's own
-    // attachment, or the main window's where this database cannot tell them.
+    // The account rows: the main window's list where it is every account
+    // of the security database this one uses; else the names and active
+    // flags read through this window's own attachment, or the main window's
+    // list where this database cannot tell them.
     void LoadAccounts();
-    // `list` as the account rows, the selected account kept where it is listed.
-    void ShowAccounts(std::vector<TAccount> list);
+    // Whether the main window's list is every account that can use this database.
+    bool MainListServes();
+    // `list` as the account rows, the selected account kept where it is
+    // listed; the rows show it, not a copy, until the next call.
+    void ShowAccounts(const std::vector<TAccount> &list);
     // The filter shows no grantee: nothing is selected, the matrix is empty.
     void ShowNoGrantee();
     void ApplyGranteeFilter();
@@ -233,11 +238,20 @@ private:
     // SG1's rows: the accounts, then the database's roles, PUBLIC, its code
     // and the names that hold privileges here but have no account.
     TGranteeList grantees;
+    // The accounts read here where the main window's list does not serve
+    // (the grantee list shows them, or the main window's list, in place).
+    std::vector<TAccount> ownAccounts;
     // Neither this database nor the main window sees inactive accounts.
     bool inactiveUnseen = false;
     // SG1's accounts are every account that can use the database: only then
     // is a name without an account left over after a deleted one.
     bool accountsWhole = true;
+    // The account rows are the main window's list, taken when connecting or
+    // refreshing: an account made since elsewhere is not among them.
+    bool takenAccounts = false;
+    // While the account rows are read again, a selection moved among them
+    // reads no records: the reader reads the selected grantee's afterwards.
+    bool accountRowsChanging = false;
     TNameFilter granteeFilter, objectFilter;
     TAdvStringGrid *lastGrid = nullptr;
 };
