@@ -1,6 +1,9 @@
 #include "app/Unit1.h"
 #include "accounts/AccountLifeRules.h"
 #include "accounts/CleanupRunner.h"
+#include "accounts/EditRules.h"
+#include "accounts/TagRules.h"
+#include "server/Errors.h"
 #include "accounts/ServiceAccountSource.h"
 #include "accounts/SqlAccountSource.h"
 #include "accounts/FootprintReader.h"
@@ -520,14 +523,28 @@ void TForm1::LoadUserList()
         }
         ShowUserList();
     } catch (const Exception &e) {
+        const QString report =
+            IsUnreadableTagError(e.Message) ? UnreadableAccountsReport(e.Message, UnreadableAccount()) : QString();
         ClearUserGrid();
-        ShowErrorReport(QStringLiteral("U1.PLU.266"), e.Message);
+        ShowErrorReport(QStringLiteral("U1.PLU.266"), report.isEmpty() ? e.Message : report);
     } catch (...) {
         // Whatever else stops the reading, no half-read list stays behind.
         ClearUserGrid();
         throw;
     }
     ShowAccountColumns();
+}
+
+QString TForm1::UnreadableAccount()
+{
+    // The accounts of the last reading that are still in the list, and the
+    // login; the service manager reads them one at a time.
+    QStringList names{LoginUser};
+    for (const TAccount &a : AccountList)
+        names << a.UserName;
+    names.removeDuplicates();
+    TBusyCursor busy;
+    return FindUnreadableAccount(IBSecurityService1, names);
 }
 
 void TForm1::ShowUserList()
@@ -650,11 +667,14 @@ void TForm1::aDodajExecute()
 bool TForm1::AddAccount()
 {
     const TForm_EdycjaUsera *e = Form_EdycjaUsera;
-    // A name the server would refuse is refused before any database is read.
-    Accounts->CheckName(e->UserName, true);
     // The name the server will keep, and whatever the databases still
     // hold for it: the new account would get all of that at once.
-    const QString name = ServiceFoldedName(e->UserName);
+    QString problem;
+    const QString name = NewAccountName(e->UserName, Accounts->SeesWholeAccounts(), &problem);
+    if (!problem.isEmpty())
+        throw EIBError(problem);
+    // A name the server would refuse is refused before any database is read.
+    Accounts->CheckName(Accounts->SeesWholeAccounts() ? name : e->UserName, true);
     if (const TAccount *inactive = TAccountLifeRules::InactiveNamesake(name, AccountList)) {
         OfferActivation(*inactive);
         return false;
@@ -703,6 +723,7 @@ void TForm1::aEdytujExecute()
     for (bool again = true; again;) {
         again = false;
         e->WholeAccount = Accounts->SeesWholeAccounts();
+        e->Login = LoginUser;
         // Only what the account's user manager keeps is offered.
         const TManagerKeeps keeps = ManagerKeeps(before);
         e->ActiveKept = keeps.Active;

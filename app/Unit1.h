@@ -131,6 +131,8 @@ private:
     // Selects `row`, or the last one when the list has shrunk meanwhile.
     void SelectRowOrLast(int row);
     QStringList ServiceNames();
+    // The account whose tags the server cannot read, among those known; or empty.
+    QString UnreadableAccount();
 
     // The fifth names the account database, or says what needs one.
     QLabel *panels[5];
