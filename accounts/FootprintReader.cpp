@@ -62,6 +62,10 @@ TFootprintReading TFootprintReader::Read(QWidget *owner, const QStringList &data
             break;
         }
         progress.setLabelText(QStringLiteral("Czytanie uprawnień konta %1: %2").arg(account, databases[i]));
+        // A transaction left in limbo would make the reading fail ("stuck in
+        // limbo"): Kandrell's own are ended by their rule first.
+        const std::vector<TLimboFinding> limbo = TLimboTransactions::Resolve(databases[i], params);
+        reading.Limbo.insert(reading.Limbo.end(), limbo.begin(), limbo.end());
         TAccountFootprint footprint = ReadAccountFootprint(databases[i], params, account);
         MarkSameDatabase(reading.Footprints, footprint);
         reading.Footprints.push_back(std::move(footprint));
