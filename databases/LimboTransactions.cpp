@@ -161,10 +161,12 @@ std::vector<TLimboFinding> TLimboTransactions::Resolve(const QString &database, 
             f.AccountExists = AccountExists(db, tr, f.Note.Account);
             const bool commit = f.AccountExists == (f.Note.Rule == TLimboRule::CommitWhenPresent);
             try {
+                TIBTransaction limbo(&db);
+                limbo.Reconnect(f.Id);
                 if (commit)
-                    repair.CommitLimbo(database, f.Id);
+                    limbo.Commit();
                 else
-                    repair.RollbackLimbo(database, f.Id);
+                    limbo.Rollback();
                 f.Committed = commit;
                 f.RolledBack = !commit;
             } catch (const Exception &e) {

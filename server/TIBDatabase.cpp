@@ -269,6 +269,26 @@ void TIBTransaction::Prepare(const QByteArray &description)
     database->Check(status);
 }
 
+void TIBTransaction::Reconnect(int64_t id)
+{
+    if (!database)
+        throw EIBError(QStringLiteral("Transakcja nie ma bazy danych"));
+    database->CheckConnected();
+    if (InTransaction())
+        throw EIBError(QStringLiteral("Transakcja jest już aktywna"));
+    // The number as the server reads it: four bytes, or eight past 2^31.
+    QByteArray number;
+    const int bytes = id > INT32_MAX ? 8 : 4;
+    for (int i = 0; i < bytes; ++i)
+        number.append(static_cast<char>((static_cast<uint64_t>(id) >> (8 * i)) & 0xFF));
+    ISC_STATUS_ARRAY status;
+    TTransactionHandle reconnected;
+    isc_reconnect_transaction(status, database->Handle(), reconnected.Ptr(), static_cast<short>(number.size()),
+                              number.constData());
+    database->Check(status);
+    handle = std::move(reconnected);
+}
+
 int64_t TIBTransaction::Id()
 {
     if (!InTransaction())

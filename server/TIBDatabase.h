@@ -94,6 +94,10 @@ public:
     void Prepare(const QByteArray &description);
     // The server's number of the running transaction (what gfix -list names).
     int64_t Id();
+    // Takes over transaction `id` left in limbo in this database (prepared
+    // by a program or a connection that is gone), so that Commit or Rollback
+    // ends it as this program decides.
+    void Reconnect(int64_t id);
     // Ends the transaction; the next query starts a new one, which sees what
     // other attachments committed meanwhile.
     void Commit();

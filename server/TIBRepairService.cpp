@@ -16,13 +16,6 @@ QString ParamValue(const QStringList &params, const QString &name)
     return value;
 }
 
-void AddInt64(QByteArray &spb, char tag, int64_t value)
-{
-    spb.append(tag);
-    for (int shift = 0; shift < 64; shift += 8)
-        spb.append(static_cast<char>((static_cast<uint64_t>(value) >> shift) & 0xFF));
-}
-
 } // namespace
 
 void TIBRepairService::Attach()
@@ -49,23 +42,6 @@ void TIBRepairService::Start(const QByteArray &request)
     ISC_STATUS_ARRAY status;
     isc_service_start(status, handle.Ptr(), nullptr, static_cast<unsigned short>(request.size()), request.constData());
     CheckStatus(status);
-}
-
-void TIBRepairService::Drain()
-{
-    // isc_info_svc_line until the server has no more to say.
-    for (int rounds = 0; rounds < 100000; ++rounds) {
-        ISC_STATUS_ARRAY status;
-        const char items[] = {isc_info_svc_line};
-        char answer[1024] = {};
-        isc_service_query(status, handle.Ptr(), nullptr, 0, nullptr, sizeof items, items, sizeof answer, answer);
-        CheckStatus(status);
-        if (answer[0] != isc_info_svc_line)
-            return;
-        const size_t length = ServiceListing::ReadLE(answer + 1, 2);
-        if (length == 0 || length > sizeof answer - 3)
-            return;
-    }
 }
 
 std::vector<int64_t> TIBRepairService::ListLimbo(const QString &database)
@@ -140,28 +116,3 @@ std::vector<int64_t> TIBRepairService::ListLimbo(const QString &database)
     return unique;
 }
 
-void TIBRepairService::End(const QString &database, int64_t id, char tag, char tag64)
-{
-    SpbWriter request(isc_action_svc_repair);
-    request.AddString(isc_spb_dbname, database.toUtf8());
-    QByteArray spb = request.Data();
-    if (id > INT32_MAX) {
-        AddInt64(spb, tag64, id);
-    } else {
-        spb.append(tag);
-        for (int shift = 0; shift < 32; shift += 8)
-            spb.append(static_cast<char>((static_cast<uint32_t>(id) >> shift) & 0xFF));
-    }
-    Start(spb);
-    Drain();
-}
-
-void TIBRepairService::CommitLimbo(const QString &database, int64_t id)
-{
-    End(database, id, isc_spb_rpr_commit_trans, isc_spb_rpr_commit_trans_64);
-}
-
-void TIBRepairService::RollbackLimbo(const QString &database, int64_t id)
-{
-    End(database, id, isc_spb_rpr_rollback_trans, isc_spb_rpr_rollback_trans_64);
-}

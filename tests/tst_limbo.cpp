@@ -57,7 +57,8 @@ bool InChild()
 
 // In the child: revokes the victim's records in the database the parent
 // names and prepares the transaction as the clean-up does (or, for
-// "other", as another program would, without a description), says
+// "other", as another program's two-phase commit would, its description
+// naming the host, the file and the transaction alone), says
 // "prepared <id>" and waits to be killed.
 void PrepareAndWait()
 {
@@ -71,11 +72,16 @@ void PrepareAndWait()
         db.Open();
         TIBTransaction tr(&db);
         TIBQuery q(&db, &tr);
-        q.SQL = QStringList{QStringLiteral("revoke select on T from user LB_VICTIM")};
+        q.SQL = QStringList{QStringLiteral("revoke all on all from user LB_VICTIM")};
         q.ExecSQL();
         const int64_t id = tr.Id();
-        tr.Prepare();
+        const QByteArray ours =
+            TLimboTransactions::Describe(TLimboTransactions::Host(), path, id, TLimboRule::CommitWhenGone, Victim);
+        tr.Prepare(ours.left(ours.indexOf(QByteArray("\0Kandrell: ", 11)) + 1));
         printf("prepared %lld\n", static_cast<long long>(id));
+        fflush(stdout);
+        for (;;)
+            pause();
     } else {
         TAccountCleanup cleanup;
         if (!cleanup.Revoke({ReadAccountFootprint(path, SysdbaParams(), Victim)}, SysdbaParams(),
@@ -87,9 +93,6 @@ void PrepareAndWait()
         for (;;)
             pause();
     }
-    fflush(stdout);
-    for (;;)
-        pause();
 }
 
 // Starts the child on `path` and kills it (SIGKILL) once it has prepared;
@@ -102,6 +105,8 @@ qint64 KilledAfterPrepare(const QString &path, const QString &kind)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childPreparesAndWaits")});
+    if (!child.waitForStarted(10000))
+        return 0;
     qint64 id = 0;
     for (int i = 0; i < 300 && id == 0 && child.state() == QProcess::Running; ++i) {
         child.waitForReadyRead(100);
@@ -110,9 +115,11 @@ qint64 KilledAfterPrepare(const QString &path, const QString &kind)
             if (line.startsWith(QLatin1String("prepared ")))
                 id = line.mid(9).toLongLong();
     }
-    if (child.state() == QProcess::Running)
+    if (child.state() == QProcess::Running && child.processId() > 0)
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     child.waitForFinished(10000);
+    if (id == 0)
+        qWarning("the child did not prepare: %s", child.readAllStandardError().right(2000).constData());
     return id;
 }
 
@@ -167,7 +174,8 @@ private slots:
         QFETCH(bool, accountStays);
         QFETCH(bool, atLogin);
         CreateUser(Victim, QStringLiteral("v"));
-        const QString path = MakeDatabase(QStringLiteral("limbo1.fdb"));
+        // A file of its own each time: the killed child's attachment may linger on the server.
+        const QString path = MakeDatabase(QStringLiteral("limbo1-%1.fdb").arg(QTest::currentDataTag()).replace(' ', '-').remove(',').remove('\''));
         TKnownDatabases::Remember(path);
         const QStringList before = PrivilegeRecords(path, Victim);
         QCOMPARE(before.size(), 2);
@@ -202,7 +210,11 @@ private slots:
             QVERIFY2(said.contains(path + QStringLiteral(": transakcja %1 w zawieszeniu (nie Kandrella): zostawiona").arg(id)),
                      qPrintable(said));
             QVERIFY2(listed.contains(QStringLiteral("Transaction %1 is in limbo").arg(id)), qPrintable(listed));
-            Gfix({QStringLiteral("-rollback"), QString::number(id), QStringLiteral("localhost:") + path});
+            // Ended here as its own program would; gfix -rollback would ask, and its service commits.
+            Connection other(path);
+            TIBTransaction limbo(&other.db);
+            limbo.Reconnect(id);
+            limbo.Rollback();
             QCOMPARE(PrivilegeRecords(path, Victim), before);
             return;
         }
@@ -220,6 +232,7 @@ private slots:
     // again it is ended by its rule; the result says so, not that the grants stayed.
     void aServerRestartedBetweenPrepareAndCommit()
     {
+        ErrorBoxes boxes; // the main window's own attachment goes with the server
         if (InChild())
             QSKIP("the parent's part");
         CreateUser(Victim, QStringLiteral("v"));
@@ -242,7 +255,6 @@ private slots:
         const QString listed = GfixList(path);
         QVERIFY2(!listed.contains(QStringLiteral("in limbo")), qPrintable(listed));
         QCOMPARE(PrivilegeRecords(path, Victim), QStringList());
-        // The main window's attachment went with the server.
         ShowDetached();
         ShowLoggedIn();
     }
