@@ -83,10 +83,18 @@ TAccountFootprint ReadAccountFootprint(const QString &database, const QStringLis
         TIBTransaction transaction(&db);
         transaction.ReadOnly = true;
         TIBQuery query(&db, &transaction);
-        query.SQL = QStringList{QStringLiteral("select MON$DATABASE_NAME from MON$DATABASE")};
+        query.SQL = QStringList{QStringLiteral("select MON$DATABASE_NAME, MON$SEC_DATABASE from MON$DATABASE")};
         query.Open();
         footprint.ServerName = query.Eof() ? QString() : query.Fields(0).AsString();
+        const QString accounts = query.Eof() ? QString() : query.Fields(1).AsString().trimmed();
         query.Close();
+        // "Default" is the server's security database, "Self" that database itself.
+        if (!accounts.isEmpty() && accounts != QLatin1String("Default") && accounts != QLatin1String("Self")) {
+            footprint.OtherAccounts = accounts;
+            transaction.Rollback();
+            db.Close();
+            return footprint;
+        }
         Read(query, HeldQuery(), account, [&] {
             footprint.Held.push_back({Field(query, 0), Field(query, 2).trimmed(), query.Fields(4).AsString(), account,
                                       GranteeUser, Field(query, 5), Field(query, 3), TRecordSource::Own,
@@ -116,6 +124,15 @@ QString ShortList(const QStringList &items, int most, const QString &separator)
         return items.join(separator);
     return items.mid(0, most).join(separator) +
            QStringLiteral(" i %1 innych").arg(items.size() - most);
+}
+
+QString TAccountFootprint::OtherAccountsNote() const
+{
+    if (OtherAccounts.isEmpty())
+        return QString();
+    return QStringLiteral("własna baza kont (%1): jej konto %2 to ktoś inny niż konto serwera, więc tej bazy "
+                          "nie czytano i nic w niej nie zmieniono")
+        .arg(OtherAccounts, Account);
 }
 
 bool TAccountFootprint::OwnsDatabase() const

@@ -28,6 +28,12 @@ struct TAccountFootprint {
     // the earlier known database that is the same file: that one speaks for it.
     QString ServerName;
     QString SameAs;
+    // The account base the database uses (MON$SEC_DATABASE) when it is not
+    // the server's: its accounts are other people than the server's of the
+    // same name, so nothing there is read, shown or revoked for this one.
+    QString OtherAccounts;
+    // What is said instead of what the name holds.
+    QString OtherAccountsNote() const;
     std::vector<TPrivilegeRecord> Held;  // records whose grantee is the account (as a user)
     std::vector<TOwnedObject> Owned;     // objects whose owner is the name
     std::vector<TPrivilegeRecord> Given; // records the account granted to others

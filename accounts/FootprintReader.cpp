@@ -32,6 +32,15 @@ QStringList TFootprintReading::Lines() const
     return lines;
 }
 
+QStringList TFootprintReading::OtherAccountBases() const
+{
+    QStringList lines;
+    for (const TAccountFootprint &f : Footprints)
+        if (f.Opened && !f.OtherAccounts.isEmpty())
+            lines << f.Database + QStringLiteral(": ") + f.OtherAccountsNote();
+    return lines;
+}
+
 void TFootprintReader::MarkSameDatabase(const std::vector<TAccountFootprint> &earlier, TAccountFootprint &footprint)
 {
     if (footprint.ServerName.isEmpty())

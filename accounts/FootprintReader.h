@@ -20,6 +20,8 @@ struct TFootprintReading {
     QStringList Unopened() const;
     // Per database that holds anything: its name and what it holds.
     QStringList Lines() const;
+    // The databases left out because they use an account base of their own.
+    QStringList OtherAccountBases() const;
 };
 
 class TFootprintReader {
