@@ -6,7 +6,7 @@
 #include "accounts/FootprintReader.h"
 #include "accounts/Unit_DostepKonta.h"
 #include "accounts/Unit_EdycjaUsera.h"
-#include "privileges/KnownDatabases.h"
+#include "databases/KnownDatabases.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Actions.h"

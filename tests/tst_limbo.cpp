@@ -11,7 +11,7 @@
 #include "app/Unit1.h"
 #include "ui/Controls.h"
 #include "databases/LimboTransactions.h"
-#include "privileges/KnownDatabases.h"
+#include "databases/KnownDatabases.h"
 #include "ui/Application.h"
 #include <QProcess>
 #include <QTimer>
