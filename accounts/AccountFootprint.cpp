@@ -69,13 +69,15 @@ QString Field(TIBQuery &query, int index)
 
 } // namespace
 
-TAccountFootprint ReadAccountFootprint(const QString &database, const QStringList &params, const QString &account)
+TAccountFootprint ReadAccountFootprint(const QString &database, const QStringList &params, const QString &account,
+                                       std::unique_ptr<TIBDatabase> *keepAttached)
 {
     TAccountFootprint footprint;
     footprint.Database = database;
     footprint.Account = account;
     try {
-        TIBDatabase db;
+        auto attached = std::make_unique<TIBDatabase>();
+        TIBDatabase &db = *attached;
         db.DatabaseName = QStringLiteral("localhost:") + database;
         db.SetParams(params);
         db.Open();
@@ -88,11 +90,20 @@ TAccountFootprint ReadAccountFootprint(const QString &database, const QStringLis
         footprint.ServerName = query.Eof() ? QString() : query.Fields(0).AsString();
         const QString accounts = query.Eof() ? QString() : query.Fields(1).AsString().trimmed();
         query.Close();
+        // Kept open, it makes the server name this file by this name for
+        // every later attachment through another (a hard link): the server
+        // knows the file, not its names.
+        const auto finish = [&] {
+            transaction.Rollback();
+            if (keepAttached)
+                *keepAttached = std::move(attached);
+            else
+                db.Close();
+        };
         // "Default" is the server's security database, "Self" that database itself.
         if (!accounts.isEmpty() && accounts != QLatin1String("Default") && accounts != QLatin1String("Self")) {
             footprint.OtherAccounts = accounts;
-            transaction.Rollback();
-            db.Close();
+            finish();
             return footprint;
         }
         Read(query, HeldQuery(), account, [&] {
@@ -106,8 +117,7 @@ TAccountFootprint ReadAccountFootprint(const QString &database, const QStringLis
                                        Field(query, 5), query.Fields(6).AsString().toInt(), account, Field(query, 3),
                                        TRecordSource::Own, query.Fields(1).AsString().toInt()});
         });
-        transaction.Rollback();
-        db.Close();
+        finish();
     } catch (const Exception &e) {
         if (!footprint.Opened)
             footprint.Error = e.Message;

@@ -7,7 +7,10 @@
 #include "privileges/PrivilegeRules.h"
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
+
+class TIBDatabase;
 
 struct TOwnedObject {
     QString Kind; // "tabela", "procedura"…, DatabaseKind for the database itself
@@ -55,8 +58,10 @@ struct TAccountFootprint {
 
 // Reads `account` in `database`, attached with `params` (user_name=,
 // password=), in a read-only transaction: one attachment and one query per
-// kind. A database that does not open comes back with its message.
-TAccountFootprint ReadAccountFootprint(const QString &database, const QStringList &params, const QString &account);
+// kind. A database that does not open comes back with its message. With
+// `keepAttached`, the attachment is handed over open instead of closed.
+TAccountFootprint ReadAccountFootprint(const QString &database, const QStringList &params, const QString &account,
+                                       std::unique_ptr<TIBDatabase> *keepAttached = nullptr);
 
 // The statements that revoke each of `held` from `account` in its grantor's
 // name, for a login that cannot revoke them all at once: a privilege (on a

@@ -1,4 +1,5 @@
 #include "accounts/FootprintReader.h"
+#include "server/TIBDatabase.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include <QCoreApplication>
@@ -64,6 +65,10 @@ TFootprintReading TFootprintReader::Read(QWidget *owner, const QStringList &data
     QProgressDialog progress(QStringLiteral("Czytanie uprawnień konta %1 w znanych bazach…").arg(account),
                              QStringLiteral("Anuluj"), 0, static_cast<int>(databases.size()), owner);
     PrepareProgress(progress, QStringLiteral("FootprintProgress"), QStringLiteral("Dostęp konta"), delayMs);
+    // One attachment to each file stays open to the end of the reading: the
+    // server then names that file alike through every other name of it (a
+    // hard link), which MarkSameDatabase compares.
+    std::vector<std::unique_ptr<TIBDatabase>> held;
     for (int i = 0; i < databases.size(); ++i) {
         QCoreApplication::processEvents();
         if (progress.wasCanceled()) {
@@ -75,8 +80,11 @@ TFootprintReading TFootprintReader::Read(QWidget *owner, const QStringList &data
         // limbo"): Kandrell's own are ended by their rule first.
         const std::vector<TLimboFinding> limbo = TLimboTransactions::Resolve(databases[i], params);
         reading.Limbo.insert(reading.Limbo.end(), limbo.begin(), limbo.end());
-        TAccountFootprint footprint = ReadAccountFootprint(databases[i], params, account);
+        std::unique_ptr<TIBDatabase> attached;
+        TAccountFootprint footprint = ReadAccountFootprint(databases[i], params, account, &attached);
         MarkSameDatabase(reading.Footprints, footprint);
+        if (attached && footprint.SameAs.isEmpty())
+            held.push_back(std::move(attached));
         reading.Footprints.push_back(std::move(footprint));
         progress.setValue(i + 1);
     }

@@ -673,16 +673,20 @@ private slots:
         QCOMPARE(PrivilegeRecords(two, Ada), twoBefore);
     }
 
-    // One file known three times (its path, a symbolic link to it and an
-    // alias of databases.conf) is cleaned once: no attachment waits for another.
+    // One file known four times (its path, a symbolic link and a hard link
+    // to it, and an alias of databases.conf) is cleaned once: no attachment
+    // waits for another.
     void aDatabaseKnownTwiceIsCleanedOnce()
     {
         if (InChild())
             QSKIP("the parent's part");
         MakeFixture();
         const QString link = DatabaseDir() + QStringLiteral("/life1-link.fdb");
+        const QString hard = DatabaseDir() + QStringLiteral("/life1-hard.fdb");
         QFile::remove(link);
+        QFile::remove(hard);
         QVERIFY(QFile::link(one, link));
+        QCOMPARE(::link(QFile::encodeName(one).constData(), QFile::encodeName(hard).constData()), 0);
         const QString conf = QString::fromLocal8Bit(qgetenv("FIREBIRD")) + QStringLiteral("/databases.conf");
         {
             QFile file(conf);
@@ -690,6 +694,7 @@ private slots:
             file.write(QStringLiteral("kl_dup = \"%1\"\n").arg(one).toUtf8());
         }
         TKnownDatabases::Remember(link);
+        TKnownDatabases::Remember(hard);
         ActivateMainWindow();
         QVERIFY(SelectAccount(Ada) > 0);
         QString question, report, again;
@@ -701,18 +706,25 @@ private slots:
         const bool done = WaitFor(reported, 30000);
         QFile::remove(conf);
         QFile::remove(link);
+        QFile::remove(hard);
         TKnownDatabases::Forget(link);
+        TKnownDatabases::Forget(hard);
         *second = true;
         QVERIFY2(done && again.isEmpty(), qPrintable(report + again));
         // Named once, by whichever of its names was known first.
-        const QString shown = question.contains(link) ? link : one;
-        const QString other = shown == link ? one : link;
-        QVERIFY2(question.contains(shown) && !question.contains(other) && !question.contains(QStringLiteral("kl_dup")),
-                 qPrintable(question));
-        QVERIFY2(report.count(shown) == 1 &&
-                     report.contains(shown + QStringLiteral(": odebrano wszystko")) && !report.contains(other) &&
+        const QStringList names{one, link, hard};
+        QStringList named;
+        for (const QString &name : names)
+            if (question.contains(name + QStringLiteral(": ")))
+                named << name;
+        QVERIFY2(named.size() == 1 && !question.contains(QStringLiteral("kl_dup")), qPrintable(question));
+        QVERIFY2(report.count(named[0] + QStringLiteral(": ")) == 1 &&
+                     report.contains(named[0] + QStringLiteral(": odebrano wszystko")) &&
                      !report.contains(QStringLiteral("kl_dup")),
                  qPrintable(report));
+        for (const QString &name : names)
+            if (name != named[0])
+                QVERIFY2(!report.contains(name + QStringLiteral(": ")), qPrintable(report));
         QVERIFY(!AccountExists(two, Ada));
         QCOMPARE(PrivilegeRecords(one, Ada), QStringList());
         QCOMPARE(PrivilegeRecords(two, Ada), QStringList());
