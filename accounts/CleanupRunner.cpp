@@ -15,13 +15,13 @@ TCleanupRunner::TCleanupRunner(QWidget *owner, const QString &caption, const QSt
 bool TCleanupRunner::Revoke(const std::vector<TAccountFootprint> &footprints, const QStringList &params,
                             const QString &login)
 {
-    bool prepared = false;
+    bool revoked = false;
     {
         TBusyCursor busy;
         QProgressDialog progress(QStringLiteral("Odbieranie uprawnień konta %1…").arg(account), QStringLiteral("Anuluj"),
                                  0, 1, owner);
         PrepareProgress(progress, QStringLiteral("CleanupProgress"), caption, delayMs);
-        prepared = cleanup.Revoke(footprints, params, login, [&](int done, int count, const QString &database) {
+        revoked = cleanup.Revoke(footprints, params, login, [&](int done, int count, const QString &database) {
             progress.setMaximum(std::max(count, 1));
             progress.setValue(done);
             if (!database.isEmpty())
@@ -30,7 +30,7 @@ bool TCleanupRunner::Revoke(const std::vector<TAccountFootprint> &footprints, co
             return !progress.wasCanceled();
         });
     }
-    if (!prepared)
+    if (!revoked)
         return false;
     const QStringList unfinished = cleanup.Unfinished();
     if (!unfinished.isEmpty() && !AskToGoOn(unfinished)) {
