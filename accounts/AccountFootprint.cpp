@@ -100,7 +100,9 @@ TAccountFootprint ReadAccountFootprint(const QString &database, const QStringLis
             else
                 db.Close();
         };
-        // "Default" is the server's security database, "Self" that database itself.
+        // The server says "Default" for its own security database, "Self" for
+        // that database itself and "Other" for a SecurityDatabase of the
+        // database's own (measured on 3.0.11).
         if (!accounts.isEmpty() && accounts != QLatin1String("Default") && accounts != QLatin1String("Self")) {
             footprint.OtherAccounts = accounts;
             finish();
@@ -140,8 +142,9 @@ QString TAccountFootprint::OtherAccountsNote() const
 {
     if (OtherAccounts.isEmpty())
         return QString();
-    return QStringLiteral("własna baza kont (%1): jej konto %2 to ktoś inny niż konto serwera, więc tej bazy "
-                          "nie czytano i nic w niej nie zmieniono")
+    return QStringLiteral("własna baza kont (SecurityDatabase w databases.conf; serwer podaje MON$SEC_DATABASE = %1): "
+                          "jej konto %2 to ktoś inny niż konto serwera, więc tej bazy nie czytano i nic w niej nie "
+                          "zmieniono")
         .arg(OtherAccounts, Account);
 }
 
