@@ -356,6 +356,8 @@ void TForm1::ConnectServer()
         if (IBSecurityService1.Active()) {
             LoadUserList();
             ChooseAccountDatabase();
+            // What an earlier run left prepared is ended before anything is read.
+            ResolveLimbo();
         }
     } catch (const Exception &e) {
         ShowErrorReport(QStringLiteral("U1.P.206"), e.Message);
@@ -689,7 +691,10 @@ bool TForm1::AddAccount()
     TAccount account = EditedAccount(TAccount{});
     account.UserName = Accounts->SeesWholeAccounts() ? name : e->UserName;
     TCleanupRunner cleanup(this, AddCaption, name, QString::fromUtf8(AddAnywayText), FootprintDelayMs);
-    if (plan.CleanUp && !cleanup.Prepare(reading.Footprints, LoginParams(), LoginUser))
+    if (plan.CleanUp && !cleanup.Revoke(reading.Footprints, LoginParams(), LoginUser))
+        return false;
+    // Prepared only now: nothing waits between the prepare and the request.
+    if (plan.CleanUp && !cleanup.PrepareCommit(TLimboRule::CommitWhenPresent))
         return false;
     {
         TBusyCursor busy;
@@ -817,7 +822,10 @@ void TForm1::DeleteAccount(int row)
         return;
     TCleanupRunner cleanup(this, DeleteCaption, account.UserName, QStringLiteral("Usuń mimo to"), FootprintDelayMs);
     // Stopped, or called off at the second question: nothing changes anywhere.
-    if (plan.CleanUp && !cleanup.Prepare(reading.Footprints, LoginParams(), LoginUser))
+    if (plan.CleanUp && !cleanup.Revoke(reading.Footprints, LoginParams(), LoginUser))
+        return;
+    // Prepared only now: nothing waits between the prepare and the request.
+    if (plan.CleanUp && !cleanup.PrepareCommit(TLimboRule::CommitWhenGone))
         return;
     {
         TBusyCursor busy;
@@ -836,7 +844,39 @@ TFootprintReading TForm1::ReadKnownDatabases(const QString &account)
 {
     TKnownDatabases known;
     known.Load();
-    return TFootprintReader::Read(this, known.Targets(), LoginParams(), account, FootprintDelayMs);
+    TFootprintReading reading =
+        TFootprintReader::Read(this, known.Targets(), LoginParams(), account, FootprintDelayMs);
+    ShowLimboReport(TLimboTransactions::Report(reading.Limbo));
+    return reading;
+}
+
+void TForm1::ResolveLimbo()
+{
+    TKnownDatabases known;
+    known.Load();
+    std::vector<TLimboFinding> found;
+    {
+        TBusyCursor busy;
+        for (const QString &database : known.Targets()) {
+            const std::vector<TLimboFinding> limbo = TLimboTransactions::Resolve(database, LoginParams());
+            found.insert(found.end(), limbo.begin(), limbo.end());
+        }
+    }
+    ShowLimboReport(TLimboTransactions::Report(found));
+}
+
+void TForm1::ShowLimboReport(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Transakcje w zawieszeniu"),
+                    QStringLiteral("W znanych bazach są transakcje w zawieszeniu (przygotowane, niezakończone); "
+                                   "dopóki trwają, rekordy, które zmieniły, są zablokowane:\n") +
+                        lines.join('\n'),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("LimboReport"));
+    TOrdinaryCursor ordinary;
+    box.exec();
 }
 
 void TForm1::aDostepKontaExecute()

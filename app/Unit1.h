@@ -138,6 +138,9 @@ private:
     QLabel *panels[5];
     // What `account` holds in every known database.
     TFootprintReading ReadKnownDatabases(const QString &account);
+    // Ends Kandrell's transactions left in limbo in every known database, and says so.
+    void ResolveLimbo();
+    void ShowLimboReport(const QStringList &lines);
     bool shownOnce = false;
 };
 
