@@ -59,7 +59,7 @@ static bool MayRevokeEveryGrant(TIBDatabase &db, TIBTransaction &transaction, co
     return admin;
 }
 
-void TAccountCleanup::Revoke(TOpen &attached, const TAccountFootprint &footprint, const QString &login)
+void TAccountCleanup::RevokeIn(TOpen &attached, const TAccountFootprint &footprint, const QString &login)
 {
     if (MayRevokeEveryGrant(*attached.Database, *attached.Transaction, login)) {
         Execute(*attached.Database, *attached.Transaction, RevokeEverythingStatement(footprint.Account));
@@ -76,11 +76,12 @@ void TAccountCleanup::Revoke(TOpen &attached, const TAccountFootprint &footprint
     }
 }
 
-bool TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, const QStringList &params,
-                              const QString &login, const TProgress &progress)
+bool TAccountCleanup::Revoke(const std::vector<TAccountFootprint> &footprints, const QStringList &params,
+                             const QString &login, const TProgress &progress)
 {
     RollbackAll();
     results.clear();
+    this->params = params;
     const int count = static_cast<int>(std::count_if(footprints.begin(), footprints.end(), [](const TAccountFootprint &f) {
         return f.SameAs.isEmpty() && f.Opened && f.HoldsAnything();
     }));
@@ -88,7 +89,8 @@ bool TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, 
     for (const TAccountFootprint &footprint : footprints) {
         if (!footprint.SameAs.isEmpty() || (footprint.Opened && !footprint.HoldsAnything() && footprint.Owned.empty()))
             continue;
-        TResult result{footprint.Database, footprint.Error, {}, {}, footprint.OwnedWarning(), footprint.HoldsAnything()};
+        TResult result{footprint.Database, footprint.Error, {}, {}, 0, false, {}, footprint.OwnedWarning(),
+                       footprint.HoldsAnything(), footprint.Account};
         if (!footprint.Opened || !footprint.HoldsAnything()) {
             results.push_back(result);
             continue;
@@ -109,10 +111,11 @@ bool TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, 
             // must not hold the program: after the wait the revoke fails and is said.
             attached.Transaction->LockTimeout = TPrivilegeSession::LockTimeoutSeconds;
             attached.Transaction->StartTransaction();
-            Revoke(attached, footprint, login);
+            RevokeIn(attached, footprint, login);
             result.Remaining = RemainingRecords(*attached.Database, *attached.Transaction, footprint.Account);
-            attached.Transaction->Prepare();
+            result.TransactionId = attached.Transaction->Id();
             attached.Result = results.size();
+            attached.ServerName = footprint.ServerName;
             open.push_back(std::move(attached));
         } catch (const EIBError &e) {
             result.Error = e.Conflict ? QStringLiteral("inne połączenie trzyma niezatwierdzoną zmianę tych samych "
@@ -132,37 +135,102 @@ bool TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, 
     return true;
 }
 
+bool TAccountCleanup::PrepareAll(TLimboRule rule)
+{
+    this->rule = rule;
+    const QString host = TLimboTransactions::Host();
+    for (TOpen &attached : open) {
+        TResult &result = results[attached.Result];
+        try {
+            const QByteArray description = TLimboTransactions::Describe(host, attached.ServerName,
+                                                                        result.TransactionId, rule, result.Account);
+            // Only where the server's tools can read it: a description they
+            // cannot parse would stop gfix -list for every transaction.
+            if (description.isEmpty())
+                attached.Transaction->Prepare();
+            else
+                attached.Transaction->Prepare(description);
+            result.Prepared = true;
+        } catch (const Exception &e) {
+            result.CommitError = e.Message;
+            // Whether the server prepared it before the connection went is
+            // not known: it is ended by its rule (the account stays, so it
+            // rolls back) once the server answers.
+            result.Prepared = true;
+            RollbackAll();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TAccountCleanup::AnyPrepared() const
+{
+    return std::any_of(open.begin(), open.end(), [&](const TOpen &o) { return results[o.Result].Prepared; });
+}
+
+void TAccountCleanup::Settle(TResult &result)
+{
+    if (!result.Prepared || result.TransactionId <= 0)
+        return;
+    const std::vector<TLimboFinding> found = TLimboTransactions::Resolve(result.Database, params);
+    for (const TLimboFinding &f : found)
+        if (f.Id == result.TransactionId) {
+            result.Limbo = f.Text();
+            return;
+        }
+    const QString state = TLimboTransactions::StateOf(result.Database, params, result.TransactionId);
+    result.Limbo = state.isEmpty()
+                       ? QStringLiteral("transakcja %1 może być w zawieszeniu: serwer nie odpowiada; przy następnym "
+                                        "odczycie tej bazy Kandrell ją znajdzie i rozstrzygnie (zasada: %2)")
+                             .arg(result.TransactionId)
+                             .arg(TLimboTransactions::RuleText(rule))
+                       : QStringLiteral("transakcja %1: %2").arg(result.TransactionId).arg(state);
+}
+
 void TAccountCleanup::CommitAll(const TProgress &progress)
 {
     int done = 0;
     for (TOpen &attached : open) {
+        TResult &result = results[attached.Result];
         if (progress)
-            progress(done++, static_cast<int>(open.size()), results[attached.Result].Database);
+            progress(done++, static_cast<int>(open.size()), result.Database);
         try {
             attached.Transaction->Commit();
+            result.Prepared = false;
             attached.Database->Close();
         } catch (const Exception &e) {
-            results[attached.Result].CommitError = e.Message;
-            try {
-                attached.Database->Close();
-            } catch (...) {
-                // Reported above; the attachment goes either way.
-            }
+            result.CommitError = e.Message;
+            attached.Database->Abandon();
         }
     }
     open.clear();
+    for (TResult &result : results)
+        if (!result.CommitError.isEmpty())
+            Settle(result);
 }
 
 void TAccountCleanup::RollbackAll()
 {
     for (TOpen &attached : open) {
+        TResult &result = results[attached.Result];
         try {
-            attached.Database->Close(); // rolls back what it holds
-        } catch (...) {
-            // A lost attachment has rolled back on the server already.
+            if (attached.Transaction->InTransaction())
+                attached.Transaction->Rollback();
+            result.Prepared = false;
+            attached.Database->Close();
+        } catch (const Exception &e) {
+            // An unprepared transaction is rolled back by the server with its
+            // lost attachment; a prepared one stays in limbo until settled.
+            if (result.Prepared && result.CommitError.isEmpty())
+                result.CommitError = e.Message;
+            attached.Database->Abandon();
         }
     }
     open.clear();
+    for (TResult &result : results)
+        if (result.Prepared)
+            Settle(result);
 }
 
 QStringList TAccountCleanup::Unfinished() const
@@ -188,6 +256,8 @@ QStringList TAccountCleanup::Report(bool committed) const
         QStringList parts;
         if (!r.Error.isEmpty())
             parts << QStringLiteral("nie otwarto albo nie odebrano: ") + r.Error;
+        else if (!r.CommitError.isEmpty() && !r.Limbo.isEmpty())
+            parts << QStringLiteral("połączenie zerwane po przygotowaniu odebrania (%1): %2").arg(r.CommitError, r.Limbo);
         else if (!r.CommitError.isEmpty())
             parts << QStringLiteral("odebrania nie zatwierdzono: ") + r.CommitError +
                          QStringLiteral(" (uprawnienia zostały w bazie)");

@@ -1,11 +1,16 @@
 #pragma once
 // Takes away everything an account name holds in several databases, so that
-// no later account of that name inherits it: in each database a transaction
-// of its own revokes the name's records and is prepared (the first phase of
-// a two-phase commit) before the server is asked to delete (or create) the
-// account; it is committed once the server has done so, or rolled back when
-// the server refused or the administrator stopped, so nothing changes anywhere.
+// no later account of that name inherits it, as a two-phase commit
+// coordinator: in each database a transaction of its own revokes the name's
+// records; right before the server is asked to delete (or create) the
+// account, and never across a question, each is prepared with a description
+// of whose it is and the rule that ends it; it is committed once the server
+// has done so, or rolled back when the server refused or the administrator
+// stopped, so nothing changes anywhere. A transaction whose connection is
+// lost after its prepare stays in limbo: it is ended by its rule at once
+// when the server answers again, else at the next reading of that database.
 #include "accounts/AccountFootprint.h"
+#include "databases/LimboTransactions.h"
 #include "server/TIBDatabase.h"
 #include <functional>
 #include <memory>
@@ -17,9 +22,14 @@ public:
         QString Database;
         QString Error;         // the database did not open, a revoke failed, or it was not prepared
         QStringList Remaining; // records the login could not revoke
-        QString CommitError;   // the commit after the account's change failed
+        QString CommitError;   // the prepare, the commit or the rollback failed
+        int64_t TransactionId = 0;
+        bool Prepared = false;
+        // After a lost connection: what became of the prepared transaction.
+        QString Limbo;
         QString OwnedWarning;  // what the name keeps owning
         bool Held = false;     // the name held records here when it was read
+        QString Account;
     };
 
     TAccountCleanup() = default;
@@ -34,18 +44,25 @@ public:
     // file once: a footprint the same as an earlier one is skipped): attach
     // with `params`, start a transaction that waits at most the privileges
     // window's lock timeout for another attachment's records, revoke, and
-    // prepare. SYSDBA revokes all at once (REVOKE ALL ON ALL), whoever
+    // leave it open, unprepared. SYSDBA revokes all at once (REVOKE ALL ON ALL), whoever
     // granted it; any other login record by record in each grantor's name,
     // and what stays is listed. A database that does not open, or a revoke
     // the server refuses, is named in its result. Returns false when
     // `progress` stopped it; everything is rolled back then.
-    bool Prepare(const std::vector<TAccountFootprint> &footprints, const QStringList &params, const QString &login,
-                 const TProgress &progress = {});
+    bool Revoke(const std::vector<TAccountFootprint> &footprints, const QStringList &params, const QString &login,
+                const TProgress &progress = {});
+    // Right before the account's change: prepares every open transaction,
+    // described by `rule`. False when one could not be prepared: then every
+    // database is rolled back and the account must be left as it was.
+    bool PrepareAll(TLimboRule rule);
     // After the server accepted the account's change: commits each database;
-    // a failed commit is kept in that database's result.
+    // a failed commit is kept in that database's result, with what became
+    // of its transaction.
     void CommitAll(const TProgress &progress = {});
     // The account's change was refused or called off: every database rolled back.
     void RollbackAll();
+    // Whether anything was prepared (and not yet ended).
+    bool AnyPrepared() const;
     const std::vector<TResult> &Results() const { return results; }
     // The databases where the name held records and still will, each with
     // why: not opened, refused, or records the login could not revoke.
@@ -58,8 +75,14 @@ private:
         std::unique_ptr<TIBDatabase> Database;
         std::unique_ptr<TIBTransaction> Transaction;
         size_t Result = 0;
+        QString ServerName; // the file as the server names it, for the description
     };
-    void Revoke(TOpen &attached, const TAccountFootprint &footprint, const QString &login);
+    void RevokeIn(TOpen &attached, const TAccountFootprint &footprint, const QString &login);
+    // After a lost connection: ends the result's transaction by its rule if
+    // the server answers, and says what became of it.
+    void Settle(TResult &result);
     std::vector<TOpen> open;
+    QStringList params;
+    TLimboRule rule = TLimboRule::CommitWhenGone;
     std::vector<TResult> results;
 };

@@ -69,13 +69,15 @@ QString Field(TIBQuery &query, int index)
 
 } // namespace
 
-TAccountFootprint ReadAccountFootprint(const QString &database, const QStringList &params, const QString &account)
+TAccountFootprint ReadAccountFootprint(const QString &database, const QStringList &params, const QString &account,
+                                       std::unique_ptr<TIBDatabase> *keepAttached)
 {
     TAccountFootprint footprint;
     footprint.Database = database;
     footprint.Account = account;
     try {
-        TIBDatabase db;
+        auto attached = std::make_unique<TIBDatabase>();
+        TIBDatabase &db = *attached;
         db.DatabaseName = QStringLiteral("localhost:") + database;
         db.SetParams(params);
         db.Open();
@@ -83,10 +85,29 @@ TAccountFootprint ReadAccountFootprint(const QString &database, const QStringLis
         TIBTransaction transaction(&db);
         transaction.ReadOnly = true;
         TIBQuery query(&db, &transaction);
-        query.SQL = QStringList{QStringLiteral("select MON$DATABASE_NAME from MON$DATABASE")};
+        query.SQL = QStringList{QStringLiteral("select MON$DATABASE_NAME, MON$SEC_DATABASE from MON$DATABASE")};
         query.Open();
         footprint.ServerName = query.Eof() ? QString() : query.Fields(0).AsString();
+        const QString accounts = query.Eof() ? QString() : query.Fields(1).AsString().trimmed();
         query.Close();
+        // Kept open, it makes the server name this file by this name for
+        // every later attachment through another (a hard link): the server
+        // knows the file, not its names.
+        const auto finish = [&] {
+            transaction.Rollback();
+            if (keepAttached)
+                *keepAttached = std::move(attached);
+            else
+                db.Close();
+        };
+        // The server says "Default" for its own security database, "Self" for
+        // that database itself and "Other" for a SecurityDatabase of the
+        // database's own (measured on 3.0.11).
+        if (!accounts.isEmpty() && accounts != QLatin1String("Default") && accounts != QLatin1String("Self")) {
+            footprint.OtherAccounts = accounts;
+            finish();
+            return footprint;
+        }
         Read(query, HeldQuery(), account, [&] {
             footprint.Held.push_back({Field(query, 0), Field(query, 2).trimmed(), query.Fields(4).AsString(), account,
                                       GranteeUser, Field(query, 5), Field(query, 3), TRecordSource::Own,
@@ -98,8 +119,7 @@ TAccountFootprint ReadAccountFootprint(const QString &database, const QStringLis
                                        Field(query, 5), query.Fields(6).AsString().toInt(), account, Field(query, 3),
                                        TRecordSource::Own, query.Fields(1).AsString().toInt()});
         });
-        transaction.Rollback();
-        db.Close();
+        finish();
     } catch (const Exception &e) {
         if (!footprint.Opened)
             footprint.Error = e.Message;
@@ -116,6 +136,16 @@ QString ShortList(const QStringList &items, int most, const QString &separator)
         return items.join(separator);
     return items.mid(0, most).join(separator) +
            QStringLiteral(" i %1 innych").arg(items.size() - most);
+}
+
+QString TAccountFootprint::OtherAccountsNote() const
+{
+    if (OtherAccounts.isEmpty())
+        return QString();
+    return QStringLiteral("własna baza kont (SecurityDatabase w databases.conf; serwer podaje MON$SEC_DATABASE = %1): "
+                          "jej konto %2 to ktoś inny niż konto serwera, więc tej bazy nie czytano i nic w niej nie "
+                          "zmieniono")
+        .arg(OtherAccounts, Account);
 }
 
 bool TAccountFootprint::OwnsDatabase() const

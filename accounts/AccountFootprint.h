@@ -7,7 +7,10 @@
 #include "privileges/PrivilegeRules.h"
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
+
+class TIBDatabase;
 
 struct TOwnedObject {
     QString Kind; // "tabela", "procedura"…, DatabaseKind for the database itself
@@ -28,6 +31,12 @@ struct TAccountFootprint {
     // the earlier known database that is the same file: that one speaks for it.
     QString ServerName;
     QString SameAs;
+    // The account base the database uses (MON$SEC_DATABASE) when it is not
+    // the server's: its accounts are other people than the server's of the
+    // same name, so nothing there is read, shown or revoked for this one.
+    QString OtherAccounts;
+    // What is said instead of what the name holds.
+    QString OtherAccountsNote() const;
     std::vector<TPrivilegeRecord> Held;  // records whose grantee is the account (as a user)
     std::vector<TOwnedObject> Owned;     // objects whose owner is the name
     std::vector<TPrivilegeRecord> Given; // records the account granted to others
@@ -49,8 +58,10 @@ struct TAccountFootprint {
 
 // Reads `account` in `database`, attached with `params` (user_name=,
 // password=), in a read-only transaction: one attachment and one query per
-// kind. A database that does not open comes back with its message.
-TAccountFootprint ReadAccountFootprint(const QString &database, const QStringList &params, const QString &account);
+// kind. A database that does not open comes back with its message. With
+// `keepAttached`, the attachment is handed over open instead of closed.
+TAccountFootprint ReadAccountFootprint(const QString &database, const QStringList &params, const QString &account,
+                                       std::unique_ptr<TIBDatabase> *keepAttached = nullptr);
 
 // The statements that revoke each of `held` from `account` in its grantor's
 // name, for a login that cannot revoke them all at once: a privilege (on a

@@ -24,6 +24,12 @@ QString WhatTheDatabasesHold(const TFootprintReading &reading)
     return text;
 }
 
+QString OtherBases(const TFootprintReading &reading)
+{
+    const QStringList other = reading.OtherAccountBases();
+    return other.isEmpty() ? QString() : QStringLiteral("\n\nPominięte bazy:\n") + other.join('\n');
+}
+
 } // namespace
 
 bool TLifeQuestion::Offers(TLifeAnswer answer) const
@@ -73,6 +79,7 @@ TLifeQuestion TAccountLifeRules::DeleteQuestion(const TAccount &account, const s
     const QStringList unopened = reading.Unopened();
     if (!unopened.isEmpty())
         q.Text += QStringLiteral("\n\nTych baz nie otwarto:\n") + unopened.join('\n');
+    q.Text += OtherBases(reading);
     for (const TAccount &n : namesakes)
         q.Text += QStringLiteral("\n\nZostaje konto %1 tej samej nazwy: uprawnienia w bazach należą do nazwy, więc "
                                  "zostają mu i nie będą odebrane.")
@@ -105,6 +112,7 @@ TLifeQuestion TAccountLifeRules::AddQuestion(const QString &name, bool seesWhole
     q.Warning = true;
     q.Text = QStringLiteral("Konto o tej nazwie dostanie od razu: ") + '\n' +
              (reading.Lines() + reading.Unopened()).join('\n');
+    q.Text += OtherBases(reading);
     if (!seesWhole)
         q.Text += QStringLiteral("\n\nBez bazy kont nie widać kont nieaktywnych: jeśli ta nazwa należy do konta "
                                  "nieaktywnego, te uprawnienia są jego, a dodanie się nie uda.");

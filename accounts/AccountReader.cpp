@@ -1,4 +1,5 @@
 #include "accounts/AccountReader.h"
+#include "accounts/TagRules.h"
 #include "server/TIBDatabase.h"
 #include <QHash>
 #include <QSet>
@@ -82,14 +83,16 @@ QString TAccountReader::ReadWholeList(const QStringList &listed, std::vector<TAc
 
 void TAccountReader::ReadAccounts(std::vector<TAccount> &accounts)
 {
-    accounts.clear();
-    // Room for as many as last time: the list seldom changes much.
-    accounts.reserve(lastCount);
     try {
         query.SQL = QStringList{QStringLiteral(
             "select SEC$USER_NAME, SEC$FIRST_NAME, SEC$MIDDLE_NAME, SEC$LAST_NAME, SEC$ACTIVE, SEC$ADMIN, "
             "SEC$PLUGIN from SEC$USERS")};
         query.Open();
+        // Emptied only once the server reads: a reading it refuses (a tag
+        // line it cannot parse) leaves the names that help find the account.
+        accounts.clear();
+        // Room for as many as last time: the list seldom changes much.
+        accounts.reserve(lastCount);
         for (; !query.Eof(); query.Next()) {
             TAccount &a = accounts.emplace_back();
             a.UserName = query.Fields(0).AsString();
@@ -135,10 +138,11 @@ void TAccountReader::ReadTags(std::vector<TAccount> &accounts)
         if (!owner)
             continue;
         TAccountTag tag{query.Fields(1).AsString(), query.Fields(2).AsString()};
-        // The IDs the service manager shows are tags of these names.
-        if (tag.Key == QLatin1String("uid"))
+        // The IDs the service manager shows are tags of these names, in any
+        // letter case (it shows UID and GID too).
+        if (IsIdTag(tag.Key, "uid"))
             owner->UserID = tag.Value.toInt();
-        else if (tag.Key == QLatin1String("gid"))
+        else if (IsIdTag(tag.Key, "gid"))
             owner->GroupID = tag.Value.toInt();
         owner->Tags.push_back(std::move(tag));
     }

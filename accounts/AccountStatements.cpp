@@ -1,7 +1,7 @@
 #include "accounts/AccountStatements.h"
 #include "server/Errors.h"
 #include <QRegularExpression>
-#include <QSet>
+#include <algorithm>
 
 QString QuotedName(const QString &name)
 {
@@ -15,46 +15,6 @@ QString SqlString(const QString &value)
     QString quoted = value;
     quoted.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
-QString TagProblem(const TAccountTag &tag)
-{
-    if (tag.Key.trimmed().isEmpty())
-        return QStringLiteral("Klucz znacznika nie może być pusty");
-    if (tag.Key.toUtf8().size() > MaxTagKeyBytes)
-        return QStringLiteral("Klucz znacznika %1 jest za długi: serwer przyjmuje najwyżej %2 bajtów "
-                              "(„Name longer than database column size”)")
-            .arg(tag.Key)
-            .arg(MaxTagKeyBytes);
-    for (const QChar c : tag.Key)
-        if (c.category() == QChar::Other_Control)
-            return QStringLiteral("Klucz znacznika %1 zawiera znak sterujący").arg(tag.Key);
-    // The user manager keeps tags as key=value lines: an "=" would move the
-    // split, a quote is refused by the server only after the statement ran.
-    if (tag.Key.contains(QLatin1Char('=')) || tag.Key.contains(QLatin1Char('"')))
-        return QStringLiteral("Klucz znacznika %1 nie może zawierać znaku „=” ani cudzysłowu").arg(tag.Key);
-    // A line break in a value would start a tag of its own.
-    for (const QChar c : tag.Value)
-        if (c.category() == QChar::Other_Control)
-            return QStringLiteral("Wartość znacznika %1 zawiera znak sterujący (np. koniec wiersza)").arg(tag.Key);
-    if (tag.Value.size() > MaxTagValueChars)
-        return QStringLiteral("Wartość znacznika %1 jest za długa: najwyżej %2 znaków").arg(tag.Key).arg(MaxTagValueChars);
-    return QString();
-}
-
-QString TagsProblem(const std::vector<TAccountTag> &tags)
-{
-    QSet<QString> keys;
-    for (const TAccountTag &tag : tags) {
-        const QString problem = TagProblem(tag);
-        if (!problem.isEmpty())
-            return problem;
-        // The server compares keys without regard to letter case.
-        if (keys.contains(tag.Key.toUpper()))
-            return QStringLiteral("Klucz znacznika %1 podano dwa razy").arg(tag.Key);
-        keys.insert(tag.Key.toUpper());
-    }
-    return QString();
 }
 
 namespace {
@@ -73,7 +33,7 @@ QString PluginClause(const QString &plugin)
 
 QString TagsClause(const std::vector<TAccountTag> &before, const std::vector<TAccountTag> &after)
 {
-    const QString problem = TagsProblem(after);
+    const QString problem = TagsProblem(after, before);
     if (!problem.isEmpty())
         throw EIBError(problem);
     QStringList items;
@@ -83,9 +43,10 @@ QString TagsClause(const std::vector<TAccountTag> &before, const std::vector<TAc
             items << QuotedName(tag.Key) + QStringLiteral(" = ") + SqlString(tag.Value);
     }
     for (const TAccountTag &old : before) {
-        // Setting a key that differs only in case replaces it; a DROP as well would be refused.
+        // Setting a key the server takes for the same replaces it; a DROP as
+        // well would be refused. It folds ASCII letters only: "ą" is not "Ą".
         const bool kept = std::any_of(after.begin(), after.end(),
-                                      [&](const TAccountTag &t) { return t.Key.compare(old.Key, Qt::CaseInsensitive) == 0; });
+                                      [&](const TAccountTag &t) { return SameTagKey(t.Key, old.Key); });
         if (!kept)
             items << QStringLiteral("DROP ") + QuotedName(old.Key);
     }

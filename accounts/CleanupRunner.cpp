@@ -12,16 +12,16 @@ TCleanupRunner::TCleanupRunner(QWidget *owner, const QString &caption, const QSt
 {
 }
 
-bool TCleanupRunner::Prepare(const std::vector<TAccountFootprint> &footprints, const QStringList &params,
-                             const QString &login)
+bool TCleanupRunner::Revoke(const std::vector<TAccountFootprint> &footprints, const QStringList &params,
+                            const QString &login)
 {
-    bool prepared = false;
+    bool revoked = false;
     {
         TBusyCursor busy;
         QProgressDialog progress(QStringLiteral("Odbieranie uprawnień konta %1…").arg(account), QStringLiteral("Anuluj"),
                                  0, 1, owner);
         PrepareProgress(progress, QStringLiteral("CleanupProgress"), caption, delayMs);
-        prepared = cleanup.Prepare(footprints, params, login, [&](int done, int count, const QString &database) {
+        revoked = cleanup.Revoke(footprints, params, login, [&](int done, int count, const QString &database) {
             progress.setMaximum(std::max(count, 1));
             progress.setValue(done);
             if (!database.isEmpty())
@@ -30,7 +30,7 @@ bool TCleanupRunner::Prepare(const std::vector<TAccountFootprint> &footprints, c
             return !progress.wasCanceled();
         });
     }
-    if (!prepared)
+    if (!revoked)
         return false;
     const QStringList unfinished = cleanup.Unfinished();
     if (!unfinished.isEmpty() && !AskToGoOn(unfinished)) {
@@ -38,6 +38,24 @@ bool TCleanupRunner::Prepare(const std::vector<TAccountFootprint> &footprints, c
         return false;
     }
     return true;
+}
+
+bool TCleanupRunner::PrepareCommit(TLimboRule rule)
+{
+    {
+        TBusyCursor busy;
+        if (cleanup.PrepareAll(rule))
+            return true;
+    }
+    QMessageBox box(QMessageBox::Warning, caption,
+                    QStringLiteral("Nie przygotowano odebrania uprawnień konta %1, więc konta nie zmieniono; we "
+                                   "wszystkich bazach wycofano odebranie:\n")
+                            .arg(account) +
+                        cleanup.Report(false).join('\n'),
+                    QMessageBox::Ok, owner);
+    box.setObjectName(QStringLiteral("CleanupReport"));
+    box.exec();
+    return false;
 }
 
 bool TCleanupRunner::AskToGoOn(const QStringList &unfinished)

@@ -1,4 +1,5 @@
 #include "accounts/FootprintReader.h"
+#include "server/TIBDatabase.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include <QCoreApplication>
@@ -32,6 +33,15 @@ QStringList TFootprintReading::Lines() const
     return lines;
 }
 
+QStringList TFootprintReading::OtherAccountBases() const
+{
+    QStringList lines;
+    for (const TAccountFootprint &f : Footprints)
+        if (f.Opened && !f.OtherAccounts.isEmpty())
+            lines << f.Database + QStringLiteral(": ") + f.OtherAccountsNote();
+    return lines;
+}
+
 void TFootprintReader::MarkSameDatabase(const std::vector<TAccountFootprint> &earlier, TAccountFootprint &footprint)
 {
     if (footprint.ServerName.isEmpty())
@@ -55,6 +65,10 @@ TFootprintReading TFootprintReader::Read(QWidget *owner, const QStringList &data
     QProgressDialog progress(QStringLiteral("Czytanie uprawnień konta %1 w znanych bazach…").arg(account),
                              QStringLiteral("Anuluj"), 0, static_cast<int>(databases.size()), owner);
     PrepareProgress(progress, QStringLiteral("FootprintProgress"), QStringLiteral("Dostęp konta"), delayMs);
+    // One attachment to each file stays open to the end of the reading: the
+    // server then names that file alike through every other name of it (a
+    // hard link), which MarkSameDatabase compares.
+    std::vector<std::unique_ptr<TIBDatabase>> held;
     for (int i = 0; i < databases.size(); ++i) {
         QCoreApplication::processEvents();
         if (progress.wasCanceled()) {
@@ -62,8 +76,15 @@ TFootprintReading TFootprintReader::Read(QWidget *owner, const QStringList &data
             break;
         }
         progress.setLabelText(QStringLiteral("Czytanie uprawnień konta %1: %2").arg(account, databases[i]));
-        TAccountFootprint footprint = ReadAccountFootprint(databases[i], params, account);
+        // A transaction left in limbo would make the reading fail ("stuck in
+        // limbo"): Kandrell's own are ended by their rule first.
+        const std::vector<TLimboFinding> limbo = TLimboTransactions::Resolve(databases[i], params);
+        reading.Limbo.insert(reading.Limbo.end(), limbo.begin(), limbo.end());
+        std::unique_ptr<TIBDatabase> attached;
+        TAccountFootprint footprint = ReadAccountFootprint(databases[i], params, account, &attached);
         MarkSameDatabase(reading.Footprints, footprint);
+        if (attached && footprint.SameAs.isEmpty())
+            held.push_back(std::move(attached));
         reading.Footprints.push_back(std::move(footprint));
         progress.setValue(i + 1);
     }

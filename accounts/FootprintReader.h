@@ -3,6 +3,7 @@
 // another, with a progress dialog that shows after a short delay and can
 // cancel: what was read so far is kept.
 #include "accounts/AccountFootprint.h"
+#include "databases/LimboTransactions.h"
 #include <QStringList>
 #include <vector>
 
@@ -10,6 +11,8 @@ class QWidget;
 
 struct TFootprintReading {
     std::vector<TAccountFootprint> Footprints;
+    // Transactions found in limbo before each database was read, and what was done.
+    std::vector<TLimboFinding> Limbo;
     bool Cancelled = false;
     // Whether any database holds anything of the name, or it owns anything.
     bool HoldsAnything() const;
@@ -17,6 +20,8 @@ struct TFootprintReading {
     QStringList Unopened() const;
     // Per database that holds anything: its name and what it holds.
     QStringList Lines() const;
+    // The databases left out because they use an account base of their own.
+    QStringList OtherAccountBases() const;
 };
 
 class TFootprintReader {

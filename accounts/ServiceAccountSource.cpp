@@ -1,5 +1,6 @@
 #include "accounts/ServiceAccountSource.h"
 #include "accounts/AccountReader.h"
+#include "accounts/TagRules.h"
 #include "server/Errors.h"
 #include "server/TIBSecurityService.h"
 
@@ -40,11 +41,42 @@ void TServiceAccountSource::AddAccount(const TAccount &account, const QString &p
     }
 }
 
+void TServiceAccountSource::SetChangedNames(const TAccount &before, const TAccount &after, const QString &password)
+{
+    if (after.FirstName != before.FirstName)
+        service.SetFirstName(after.FirstName);
+    if (after.MiddleName != before.MiddleName)
+        service.SetMiddleName(after.MiddleName);
+    if (after.LastName != before.LastName)
+        service.SetLastName(after.LastName);
+    service.SetPassword(password);
+}
+
 void TServiceAccountSource::ChangeAccount(const TAccount &before, const TAccount &after, const QString &password)
 {
+    const bool namesSame = after.FirstName == before.FirstName && after.MiddleName == before.MiddleName &&
+                           after.LastName == before.LastName;
+    if (namesSame && password.isEmpty())
+        return;
     service.UserName = before.UserName;
-    SetNames(after, password);
+    SetChangedNames(before, after, password);
     service.ModifyUser();
+}
+
+QString FindUnreadableAccount(TIBSecurityService &service, const QStringList &names)
+{
+    for (const QString &name : names) {
+        try {
+            service.ReadUserRecord(name);
+        } catch (const EIBError &e) {
+            if (IsUnreadableTagError(e.Message))
+                return name;
+            // The attachment itself failed: nothing more to learn from it.
+            if (!service.Active())
+                return QString();
+        }
+    }
+    return QString();
 }
 
 void TServiceAccountSource::CheckName(const QString &name, bool forAdd) const

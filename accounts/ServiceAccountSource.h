@@ -1,7 +1,12 @@
 #pragma once
 #include "accounts/TAccountSource.h"
+#include <QStringList>
 
 class TIBSecurityService;
+
+// Which of `names` the service manager cannot read (asked one at a time),
+// or empty: the account whose tag line breaks every listing.
+QString FindUnreadableAccount(TIBSecurityService &service, const QStringList &names);
 
 // The accounts as the service manager lists them: active ones only, names
 // upper-cased, no flags or tags.
@@ -23,6 +28,9 @@ public:
 
 private:
     void SetNames(const TAccount &account, const QString &password);
+    // Sets only the names that differ, so that a name another tool changed
+    // meanwhile is not written over; an emptied one is sent empty, to clear it.
+    void SetChangedNames(const TAccount &before, const TAccount &after, const QString &password);
     TIBSecurityService &service;
     QString partial = QString::fromUtf8(NotReadYet);
 };

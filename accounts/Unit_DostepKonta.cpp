@@ -71,6 +71,7 @@ void TForm_DostepKonta::Fill()
         const QStringList lines = f.Lines();
         SGK->SetCell(2, row, !f.Opened            ? f.Error
                              : !f.SameAs.isEmpty() ? QStringLiteral("ta sama baza co ") + f.SameAs
+                             : !f.OtherAccounts.isEmpty() ? f.OtherAccountsNote()
                              : lines.isEmpty()     ? QStringLiteral("nic")
                              : inactive ? QStringLiteral("konto nieaktywne, nie może się zalogować; ma: ") +
                                               lines.join(QStringLiteral("; "))

@@ -2,6 +2,7 @@
 #include "accounts/Unit_Polaczenie.h"
 #include "app/Unit1.h"
 #include "accounts/AccountStatements.h"
+#include "accounts/EditRules.h"
 #include "accounts/TAccountSource.h"
 #include <QCheckBox>
 #include <algorithm>
@@ -101,9 +102,14 @@ void TForm_EdycjaUsera::BuildAccountControls(int top)
     btnDodajZnacznik->setGeometry(272, top + 306, 89, 25);
     btnUsunZnacznik = new QPushButton(QStringLiteral("Usuń znacznik"), this);
     btnUsunZnacznik->setGeometry(272, top + 336, 89, 25);
-    // Sized for the hint it shows without an account database.
-    lblBezBazyKont = new QLabel(QString::fromUtf8(NoAccountDatabaseHint), this);
+    // Sized for the longest hint it shows: without an account database, or
+    // why the login's own or SYSDBA's flags stay as they are.
+    QStringList hints{QString::fromUtf8(NoAccountDatabaseHint), LockedFlags(QStringLiteral("X"), QStringLiteral("X")).Why,
+                      LockedFlags(QStringLiteral("SYSDBA"), QStringLiteral("X")).Why};
+    std::sort(hints.begin(), hints.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    lblBezBazyKont = new QLabel(hints.front(), this);
     FitWrapped(lblBezBazyKont, 16, top + 420, 32);
+    lblBezBazyKont->setText(QString::fromUtf8(NoAccountDatabaseHint));
     for (QPushButton *b : {btnDodajZnacznik, btnUsunZnacznik}) {
         b->setAutoDefault(false);
         b->setDefault(false);
@@ -139,13 +145,28 @@ std::vector<TAccountTag> TForm_EdycjaUsera::TableTags() const
     return tags;
 }
 
+QString TForm_EdycjaUsera::EntryProblem() const
+{
+    if (AddMode) {
+        QString problem;
+        NewAccountName(AdvEdit1->text(), WholeAccount, &problem);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    const QString problem = PasswordProblem(AdvEdit5->text());
+    if (!problem.isEmpty())
+        return problem;
+    // The tags as the server read them back are not judged again.
+    return WholeAccount ? TagsProblem(TableTags(), AddMode ? std::vector<TAccountTag>() : Tags) : QString();
+}
+
 void TForm_EdycjaUsera::btnOK_OnClick()
 {
-    // Said here, while the tags can still be mended, not by the server later.
-    const QString problem = WholeAccount ? TagsProblem(TableTags()) : QString();
+    // Said here, while the entry can still be mended, not by the server later.
+    const QString problem = EntryProblem();
     if (!problem.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, windowTitle(), problem, QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("TagProblem"));
+        box.setObjectName(QStringLiteral("EntryProblem"));
         box.exec();
         return;
     }
@@ -201,11 +222,26 @@ void TForm_EdycjaUsera::LoadFields()
         w->setEnabled(WholeAccount && TagsKept);
     lblBezBazyKont->setText(WholeAccount ? ManagerNote : QString::fromUtf8(NoAccountDatabaseHint));
     lblBezBazyKont->setToolTip(lblBezBazyKont->text());
+    ApplyLockedFlags();
     Modified = KeepTyped;
     if (KeepTyped) {
         AdvEdit5->setText(Password);
         AdvEdit6->setText(Password);
         KeepTyped = false;
+    }
+}
+
+void TForm_EdycjaUsera::ApplyLockedFlags()
+{
+    const TLockedFlags locked = AddMode || !WholeAccount ? TLockedFlags() : LockedFlags(UserName, Login);
+    // Greyed out with the reason beside them, rather than a refusal after OK.
+    cbxAktywne->setEnabled(WholeAccount && ActiveKept && !locked.Active);
+    cbxAdmin->setEnabled(WholeAccount && !locked.Admin);
+    cbxAktywne->setToolTip(locked.Active ? locked.Why : QString());
+    cbxAdmin->setToolTip(locked.Admin ? locked.Why : QString());
+    if (!locked.Why.isEmpty()) {
+        lblBezBazyKont->setText(locked.Why);
+        lblBezBazyKont->setToolTip(locked.Why);
     }
 }
 

@@ -44,6 +44,9 @@ public:
     // The next showing brings back the fields as typed, password too, with
     // OK enabled: the last OK was not carried out.
     bool KeepTyped = false;
+    // The name the server knows the login by: its own account, and SYSDBA,
+    // keep the flags that let them log in.
+    QString Login;
 
     int ShowEditor(bool addMode);
 
@@ -63,6 +66,9 @@ private:
     // grows by what it takes more, which it returns.
     int FitWrapped(QLabel *label, int x, int y, int drawnHeight);
     std::vector<TAccountTag> TableTags() const;
+    // Why OK must not close the dialog yet, or empty.
+    QString EntryProblem() const;
+    void ApplyLockedFlags();
     void btnOK_OnClick();
 };
 

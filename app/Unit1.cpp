@@ -1,6 +1,9 @@
 #include "app/Unit1.h"
 #include "accounts/AccountLifeRules.h"
 #include "accounts/CleanupRunner.h"
+#include "accounts/EditRules.h"
+#include "accounts/TagRules.h"
+#include "server/Errors.h"
 #include "accounts/ServiceAccountSource.h"
 #include "accounts/SqlAccountSource.h"
 #include "accounts/FootprintReader.h"
@@ -353,6 +356,8 @@ void TForm1::ConnectServer()
         if (IBSecurityService1.Active()) {
             LoadUserList();
             ChooseAccountDatabase();
+            // What an earlier run left prepared is ended before anything is read.
+            ResolveLimbo();
         }
     } catch (const Exception &e) {
         ShowErrorReport(QStringLiteral("U1.P.206"), e.Message);
@@ -520,14 +525,28 @@ void TForm1::LoadUserList()
         }
         ShowUserList();
     } catch (const Exception &e) {
+        const QString report =
+            IsUnreadableTagError(e.Message) ? UnreadableAccountsReport(e.Message, UnreadableAccount()) : QString();
         ClearUserGrid();
-        ShowErrorReport(QStringLiteral("U1.PLU.266"), e.Message);
+        ShowErrorReport(QStringLiteral("U1.PLU.266"), report.isEmpty() ? e.Message : report);
     } catch (...) {
         // Whatever else stops the reading, no half-read list stays behind.
         ClearUserGrid();
         throw;
     }
     ShowAccountColumns();
+}
+
+QString TForm1::UnreadableAccount()
+{
+    // The accounts of the last reading that are still in the list, and the
+    // login; the service manager reads them one at a time.
+    QStringList names{LoginUser};
+    for (const TAccount &a : AccountList)
+        names << a.UserName;
+    names.removeDuplicates();
+    TBusyCursor busy;
+    return FindUnreadableAccount(IBSecurityService1, names);
 }
 
 void TForm1::ShowUserList()
@@ -650,11 +669,14 @@ void TForm1::aDodajExecute()
 bool TForm1::AddAccount()
 {
     const TForm_EdycjaUsera *e = Form_EdycjaUsera;
-    // A name the server would refuse is refused before any database is read.
-    Accounts->CheckName(e->UserName, true);
     // The name the server will keep, and whatever the databases still
     // hold for it: the new account would get all of that at once.
-    const QString name = ServiceFoldedName(e->UserName);
+    QString problem;
+    const QString name = NewAccountName(e->UserName, Accounts->SeesWholeAccounts(), &problem);
+    if (!problem.isEmpty())
+        throw EIBError(problem);
+    // A name the server would refuse is refused before any database is read.
+    Accounts->CheckName(Accounts->SeesWholeAccounts() ? name : e->UserName, true);
     if (const TAccount *inactive = TAccountLifeRules::InactiveNamesake(name, AccountList)) {
         OfferActivation(*inactive);
         return false;
@@ -669,7 +691,10 @@ bool TForm1::AddAccount()
     TAccount account = EditedAccount(TAccount{});
     account.UserName = Accounts->SeesWholeAccounts() ? name : e->UserName;
     TCleanupRunner cleanup(this, AddCaption, name, QString::fromUtf8(AddAnywayText), FootprintDelayMs);
-    if (plan.CleanUp && !cleanup.Prepare(reading.Footprints, LoginParams(), LoginUser))
+    if (plan.CleanUp && !cleanup.Revoke(reading.Footprints, LoginParams(), LoginUser))
+        return false;
+    // Prepared only now: nothing waits between the prepare and the request.
+    if (plan.CleanUp && !cleanup.PrepareCommit(TLimboRule::CommitWhenPresent))
         return false;
     {
         TBusyCursor busy;
@@ -703,6 +728,7 @@ void TForm1::aEdytujExecute()
     for (bool again = true; again;) {
         again = false;
         e->WholeAccount = Accounts->SeesWholeAccounts();
+        e->Login = LoginUser;
         // Only what the account's user manager keeps is offered.
         const TManagerKeeps keeps = ManagerKeeps(before);
         e->ActiveKept = keeps.Active;
@@ -796,7 +822,10 @@ void TForm1::DeleteAccount(int row)
         return;
     TCleanupRunner cleanup(this, DeleteCaption, account.UserName, QStringLiteral("Usuń mimo to"), FootprintDelayMs);
     // Stopped, or called off at the second question: nothing changes anywhere.
-    if (plan.CleanUp && !cleanup.Prepare(reading.Footprints, LoginParams(), LoginUser))
+    if (plan.CleanUp && !cleanup.Revoke(reading.Footprints, LoginParams(), LoginUser))
+        return;
+    // Prepared only now: nothing waits between the prepare and the request.
+    if (plan.CleanUp && !cleanup.PrepareCommit(TLimboRule::CommitWhenGone))
         return;
     {
         TBusyCursor busy;
@@ -815,7 +844,39 @@ TFootprintReading TForm1::ReadKnownDatabases(const QString &account)
 {
     TKnownDatabases known;
     known.Load();
-    return TFootprintReader::Read(this, known.Targets(), LoginParams(), account, FootprintDelayMs);
+    TFootprintReading reading =
+        TFootprintReader::Read(this, known.Targets(), LoginParams(), account, FootprintDelayMs);
+    ShowLimboReport(TLimboTransactions::Report(reading.Limbo));
+    return reading;
+}
+
+void TForm1::ResolveLimbo()
+{
+    TKnownDatabases known;
+    known.Load();
+    std::vector<TLimboFinding> found;
+    {
+        TBusyCursor busy;
+        for (const QString &database : known.Targets()) {
+            const std::vector<TLimboFinding> limbo = TLimboTransactions::Resolve(database, LoginParams());
+            found.insert(found.end(), limbo.begin(), limbo.end());
+        }
+    }
+    ShowLimboReport(TLimboTransactions::Report(found));
+}
+
+void TForm1::ShowLimboReport(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Transakcje w zawieszeniu"),
+                    QStringLiteral("W znanych bazach są transakcje w zawieszeniu (przygotowane, niezakończone); "
+                                   "dopóki trwają, rekordy, które zmieniły, są zablokowane:\n") +
+                        lines.join('\n'),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("LimboReport"));
+    TOrdinaryCursor ordinary;
+    box.exec();
 }
 
 void TForm1::aDostepKontaExecute()

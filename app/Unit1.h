@@ -131,11 +131,16 @@ private:
     // Selects `row`, or the last one when the list has shrunk meanwhile.
     void SelectRowOrLast(int row);
     QStringList ServiceNames();
+    // The account whose tags the server cannot read, among those known; or empty.
+    QString UnreadableAccount();
 
     // The fifth names the account database, or says what needs one.
     QLabel *panels[5];
     // What `account` holds in every known database.
     TFootprintReading ReadKnownDatabases(const QString &account);
+    // Ends Kandrell's transactions left in limbo in every known database, and says so.
+    void ResolveLimbo();
+    void ShowLimboReport(const QStringList &lines);
     bool shownOnce = false;
 };
 

@@ -256,6 +256,56 @@ void TIBTransaction::Prepare()
     database->Check(status);
 }
 
+void TIBTransaction::Prepare(const QByteArray &description)
+{
+    if (!InTransaction())
+        throw EIBError(QStringLiteral("Transakcja nie jest aktywna"));
+    if (description.size() > 0xFFFF)
+        throw EIBError(QStringLiteral("Opis transakcji jest za długi"));
+    CloseQueries();
+    ISC_STATUS_ARRAY status;
+    isc_prepare_transaction2(status, handle.Ptr(), static_cast<unsigned short>(description.size()),
+                             reinterpret_cast<const ISC_UCHAR *>(description.constData()));
+    database->Check(status);
+}
+
+void TIBTransaction::Reconnect(int64_t id)
+{
+    if (!database)
+        throw EIBError(QStringLiteral("Transakcja nie ma bazy danych"));
+    database->CheckConnected();
+    if (InTransaction())
+        throw EIBError(QStringLiteral("Transakcja jest już aktywna"));
+    // The number as the server reads it: four bytes, or eight past 2^31.
+    QByteArray number;
+    const int bytes = id > INT32_MAX ? 8 : 4;
+    for (int i = 0; i < bytes; ++i)
+        number.append(static_cast<char>((static_cast<uint64_t>(id) >> (8 * i)) & 0xFF));
+    ISC_STATUS_ARRAY status;
+    TTransactionHandle reconnected;
+    isc_reconnect_transaction(status, database->Handle(), reconnected.Ptr(), static_cast<short>(number.size()),
+                              number.constData());
+    database->Check(status);
+    handle = std::move(reconnected);
+}
+
+int64_t TIBTransaction::Id()
+{
+    if (!InTransaction())
+        throw EIBError(QStringLiteral("Transakcja nie jest aktywna"));
+    ISC_STATUS_ARRAY status;
+    const char items[] = {isc_info_tra_id, isc_info_end};
+    char answer[32] = {};
+    isc_transaction_info(status, handle.Ptr(), sizeof items, items, sizeof answer, answer);
+    database->Check(status);
+    if (answer[0] != isc_info_tra_id)
+        throw EIBError(QStringLiteral("Serwer nie podał numeru transakcji"));
+    const int length = static_cast<int>(isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(answer + 1), 2));
+    if (length < 1 || length > 8 || 3 + length > static_cast<int>(sizeof answer))
+        throw EIBError(QStringLiteral("Serwer podał numer transakcji w nieznanej postaci"));
+    return isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(answer + 3), static_cast<short>(length));
+}
+
 void TIBTransaction::Commit()
 {
     if (!InTransaction())

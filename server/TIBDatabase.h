@@ -1,6 +1,8 @@
 #pragma once
 #include "server/Handles.h"
+#include <QByteArray>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 class TIBTransaction;
@@ -86,6 +88,16 @@ public:
     // down and keeps its locks, so the Commit that follows can hardly fail;
     // Rollback still undoes it.
     void Prepare();
+    // The same, leaving `description` with the server (RDB$TRANSACTIONS), so
+    // that whoever finds the transaction in limbo knows whose it is and how
+    // to end it.
+    void Prepare(const QByteArray &description);
+    // The server's number of the running transaction (what gfix -list names).
+    int64_t Id();
+    // Takes over transaction `id` left in limbo in this database (prepared
+    // by a program or a connection that is gone), so that Commit or Rollback
+    // ends it as this program decides.
+    void Reconnect(int64_t id);
     // Ends the transaction; the next query starts a new one, which sees what
     // other attachments committed meanwhile.
     void Commit();

@@ -126,10 +126,21 @@ void TIBSecurityService::DisplayUsers()
 
 const QByteArray &TIBSecurityService::ReadUserListing()
 {
+    return ReadListing(QByteArray(1, isc_action_svc_display_user));
+}
+
+const QByteArray &TIBSecurityService::ReadUserRecord(const QString &name)
+{
+    SpbWriter spb(isc_action_svc_display_user);
+    spb.AddString(isc_spb_sec_username, name.toUtf8());
+    return ReadListing(spb.Data());
+}
+
+const QByteArray &TIBSecurityService::ReadListing(const QByteArray &request)
+{
     CheckActive();
     ISC_STATUS_ARRAY status;
-    const char request[] = {isc_action_svc_display_user};
-    StartRequest(request, sizeof request);
+    StartRequest(request.constData(), static_cast<unsigned short>(request.size()));
 
     // The listing arrives in pieces; ask again until an answer carries nothing.
     const char items[] = {isc_info_svc_get_users};
@@ -206,9 +217,10 @@ void TIBSecurityService::CheckNameParts() const
                                .arg(NamePartBytes));
 }
 
-void TIBSecurityService::AddTextIfGiven(SpbWriter &spb, char tag, const QString &value, unsigned flag) const
+void TIBSecurityService::AddTextIfGiven(SpbWriter &spb, char tag, const QString &value, unsigned flag,
+                                        bool emptyClears) const
 {
-    if ((setFlags & flag) && !value.isEmpty())
+    if ((setFlags & flag) && (emptyClears || !value.isEmpty()))
         spb.AddString(tag, value.toUtf8());
 }
 
@@ -294,9 +306,9 @@ void TIBSecurityService::ModifyUser()
     spb.AddString(isc_spb_sec_username, UserName.toUtf8());
     AddIdsIfGiven(spb);
     AddTextIfGiven(spb, isc_spb_sec_password, password, PasswordSet);
-    AddTextIfGiven(spb, isc_spb_sec_firstname, firstName, FirstNameSet);
-    AddTextIfGiven(spb, isc_spb_sec_middlename, middleName, MiddleNameSet);
-    AddTextIfGiven(spb, isc_spb_sec_lastname, lastName, LastNameSet);
+    AddTextIfGiven(spb, isc_spb_sec_firstname, firstName, FirstNameSet, true);
+    AddTextIfGiven(spb, isc_spb_sec_middlename, middleName, MiddleNameSet, true);
+    AddTextIfGiven(spb, isc_spb_sec_lastname, lastName, LastNameSet, true);
     RunRequest(spb.Data());
 }
 

@@ -35,6 +35,9 @@ public:
     // a caller that keeps richer records builds them without a copy. Valid
     // until the next listing.
     const QByteArray &ReadUserListing();
+    // The record of `name` alone, or nothing when the server has no such
+    // account; throws what the server says when it cannot read it.
+    const QByteArray &ReadUserRecord(const QString &name);
 
     // The account a request is about.
     QString UserName;
@@ -72,7 +75,11 @@ private:
     void CheckActive() const;
     void CheckUserName(bool forAdd) const { CheckRequestName(UserName, forAdd); }
     void CheckNameParts() const;
-    void AddTextIfGiven(class SpbWriter &spb, char tag, const QString &value, unsigned flag) const;
+    // An empty value goes only where `emptyClears`: a modification clears a
+    // name with it (measured), while an empty password keeps the old one.
+    void AddTextIfGiven(class SpbWriter &spb, char tag, const QString &value, unsigned flag,
+                        bool emptyClears = false) const;
+    const QByteArray &ReadListing(const QByteArray &request);
     void AddIdsIfGiven(SpbWriter &spb) const;
     // isc_service_start, asked again while the server is still busy.
     void StartRequest(const char *request, unsigned short length);

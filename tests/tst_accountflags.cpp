@@ -26,9 +26,12 @@ using namespace fbtest;
 
 namespace {
 
-const QStringList FixtureAccounts{"T_INACT", "jan",    "JAN",      "KF_ADMIN",   "T_TAGS",
-                                  "KF_BLOCK", "KF_PLAIN", "KF_NEW", "KF_LATER", "KF_PR_U", "KF_PR_OTHER",
-                                  "KF_BEHIND"};
+const QStringList FixtureAccounts{"T_INACT",  "jan",      "JAN",        "KF_ADMIN", "T_TAGS",   "KF_BLOCK",
+                                  "KF_PLAIN", "KF_NEW",   "KF_LATER",   "KF_PR_U",  "KF_PR_OTHER", "KF_BEHIND",
+                                  "KF_TAGRULE", "KF_PLTAGS", "KF_IDS",  "kf_q",     "KF_Q",     "\"KF_Q\""};
+// Holds a tag line the server cannot parse while a test runs: no listing
+// reads then, so it is dropped without one, before and after.
+const QString BrokenAccount = QStringLiteral("KF_BADTAG");
 
 QString FlagsDatabase()
 {
@@ -146,6 +149,63 @@ void LogInAgain()
     ActivateMainWindow();
 }
 
+// Drops `name` by SQL without reading the list first (which fails while
+// an account's tags cannot be read); nothing when there is no such account.
+void DropWithoutListing(const QString &name)
+{
+    try {
+        Connection(FlagsDatabase()).Exec(QStringLiteral("drop user ") + Quoted(name));
+    } catch (const Exception &) {
+    }
+}
+
+// The account database chosen anew, with the accounts made since the login.
+void WithTheAccountDatabase()
+{
+    TKnownDatabases::Remember(FlagsDatabase());
+    LogInAgain();
+    QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + FlagsDatabase());
+}
+
+// Opens the editor on `name`, lets `body` change it and presses OK; returns
+// what the editor refused it with (the editor is then closed with Esc), or
+// nothing when it closed.
+QString EditRefused(const QString &name, std::function<void(TForm_EdycjaUsera *)> body)
+{
+    QString problem;
+    auto refused = AnswerBox(QStringLiteral("EntryProblem"), QMessageBox::Ok, &problem);
+    // What the server refused, or the reading after the change failed with.
+    ErrorBoxes errors;
+    ActivateMainWindow();
+    if (SelectAccount(name) <= 0) {
+        *refused = true;
+        return QStringLiteral("no row ") + name;
+    }
+    auto done = WhenDialog(Form_EdycjaUsera, [body] {
+        body(Form_EdycjaUsera);
+        QVERIFY(Form_EdycjaUsera->btnOK->isEnabled());
+        QTest::mouseClick(Form_EdycjaUsera->btnOK, Qt::LeftButton);
+        if (Form_EdycjaUsera->isVisible())
+            QTest::keyClick(Form_EdycjaUsera, Qt::Key_Escape);
+    });
+    QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    const bool closed = WaitFor(done);
+    // Not refused: the answer is withdrawn, lest it answer a later box.
+    *refused = true;
+    if (!errors.Texts.isEmpty())
+        return QStringLiteral("sent: ") + errors.Texts.join('\n');
+    return closed ? problem : QStringLiteral("the editor did not close");
+}
+
+// Adds a row with `key` and `value` to the editor's tags.
+void AddTag(TForm_EdycjaUsera *f, const QString &key, const QString &value)
+{
+    QTest::mouseClick(f->btnDodajZnacznik, Qt::LeftButton);
+    const int row = f->tblZnaczniki->rowCount() - 1;
+    f->tblZnaczniki->item(row, 0)->setText(key);
+    f->tblZnaczniki->item(row, 1)->setText(value);
+}
+
 } // namespace
 
 class AccountFlagsTest : public QObject {
@@ -167,6 +227,9 @@ private slots:
     {
         if (InChild())
             return;
+        // A run stopped midway may have left an unreadable tag behind.
+        for (const QString &name : {BrokenAccount, QStringLiteral("KF_TAGRULE")})
+            DropWithoutListing(name);
         MakeFixture();
         foreign = MakeForeignDatabase();
         QVERIFY(!foreign.isEmpty());
@@ -179,6 +242,7 @@ private slots:
     {
         if (InChild())
             return;
+        DropWithoutListing(BrokenAccount);
         for (const QString &name : FixtureAccounts)
             DropUserIfExists(name);
         QFile::remove(QString::fromLocal8Bit(qgetenv("FIREBIRD")) + QStringLiteral("/databases.conf"));
@@ -282,7 +346,7 @@ private slots:
         QCOMPARE(SecUser(QStringLiteral("KF_PLAIN")), QStringLiteral("KF_PLAIN|<null>|TRUE|FALSE"));
 
         QString problem;
-        auto refused = AnswerBox(QStringLiteral("TagProblem"), QMessageBox::Ok, &problem);
+        auto refused = AnswerBox(QStringLiteral("EntryProblem"), QMessageBox::Ok, &problem);
         EditAccount(QStringLiteral("T_TAGS"), [&](TForm_EdycjaUsera *f) {
             QTableWidget *t = f->tblZnaczniki;
             t->item(0, 1)->setText(QStringLiteral("handel")); // DZIAL
@@ -475,6 +539,238 @@ private slots:
         EditAccount(QStringLiteral("KF_PLAIN"), [](TForm_EdycjaUsera *f) { SetChecked(f->cbxAktywne, false); });
         QCOMPARE(SecUser(QStringLiteral("KF_PLAIN")), QStringLiteral("KF_PLAIN|<null>|FALSE|FALSE"));
         LogInAgain();
+    }
+
+    // Values the user manager would store but not read back are refused in
+    // the editor with the reason, and nothing is sent: the server's listing
+    // still reads; the longest value that reads back goes through.
+    void tagsTheServerCannotReadBackAreRefusedInTheEditor()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        // Were a refused value stored, no listing would read until it is dropped.
+        DropWithoutListing(QStringLiteral("KF_TAGRULE"));
+        struct DropAtEnd {
+            ~DropAtEnd() { DropWithoutListing(QStringLiteral("KF_TAGRULE")); }
+        } dropAtEnd;
+        Connection(FlagsDatabase()).Exec(QStringLiteral("create user KF_TAGRULE password 'x' tags (DZIAL = 'kadry')"));
+        WithTheAccountDatabase();
+        const QString zet(QChar(0x017C));
+        const QStringList refused{QStringLiteral("hasło \"tymczasowe\""), zet.repeated(128),
+                                  QString(QChar(0x20AC)).repeated(90), QStringLiteral(" wcięte")};
+        for (const QString &value : refused) {
+            const QString problem = EditRefused(QStringLiteral("KF_TAGRULE"), [&](TForm_EdycjaUsera *f) {
+                AddTag(f, QStringLiteral("NOTE"), value);
+            });
+            QVERIFY2(problem.contains(QStringLiteral("Wartość znacznika NOTE")), qPrintable(value + ": " + problem));
+            QCOMPARE(SecTags(QStringLiteral("KF_TAGRULE")), QStringList{"DZIAL=kadry"});
+        }
+        QVERIFY(SecUserNames().contains(QStringLiteral("SYSDBA")));
+        const QString longest = zet.repeated(127) + QLatin1Char('a');
+        QCOMPARE(EditRefused(QStringLiteral("KF_TAGRULE"),
+                             [&](TForm_EdycjaUsera *f) { AddTag(f, QStringLiteral("NOTE"), longest); }),
+                 QString());
+        QCOMPARE(SecTags(QStringLiteral("KF_TAGRULE")), (QStringList{"DZIAL=kadry", "NOTE=" + longest}));
+        QVERIFY(GridColumn(Form1->SG1, 0).contains(QStringLiteral("KF_TAGRULE")));
+    }
+
+    // Keys "ą" and "Ą" are two on the server: the account is edited, and
+    // dropping one drops it alone. Keys the server takes for one are refused.
+    void keysAreComparedAsTheServerComparesThem()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        DropWithoutListing(QStringLiteral("KF_PLTAGS"));
+        Connection(FlagsDatabase()).Exec(
+            QStringLiteral("create user KF_PLTAGS password 'x' tags (\"ą\" = '1', \"Ą\" = '2')"));
+        WithTheAccountDatabase();
+        QCOMPARE(EditRefused(QStringLiteral("KF_PLTAGS"),
+                             [](TForm_EdycjaUsera *f) { Retype(f->AdvEdit2, QStringLiteral("Ola")); }),
+                 QString());
+        QCOMPARE(SecUser(QStringLiteral("KF_PLTAGS")), QStringLiteral("KF_PLTAGS|Ola|TRUE|FALSE"));
+        QCOMPARE(EditRefused(QStringLiteral("KF_PLTAGS"),
+                             [](TForm_EdycjaUsera *f) {
+                                 QCOMPARE(f->tblZnaczniki->rowCount(), 2);
+                                 for (int row = 0; row < 2; ++row)
+                                     if (f->tblZnaczniki->item(row, 0)->text() == QStringLiteral("Ą"))
+                                         f->tblZnaczniki->setCurrentCell(row, 0);
+                                 QTest::mouseClick(f->btnUsunZnacznik, Qt::LeftButton);
+                             }),
+                 QString());
+        QCOMPARE(SecTags(QStringLiteral("KF_PLTAGS")), QStringList{"ą=1"});
+        const QString twice = EditRefused(QStringLiteral("KF_PLTAGS"), [](TForm_EdycjaUsera *f) {
+            AddTag(f, QStringLiteral("ab"), QStringLiteral("1"));
+            AddTag(f, QStringLiteral("AB"), QStringLiteral("2"));
+        });
+        QVERIFY2(twice.contains(QStringLiteral("dwa razy")), qPrintable(twice));
+        QCOMPARE(SecTags(QStringLiteral("KF_PLTAGS")), QStringList{"ą=1"});
+        DropUserIfExists(QStringLiteral("KF_PLTAGS"));
+    }
+
+    // The service manager shows tags UID and GID as the IDs; so does the grid.
+    void upperCaseIdTagsShowInTheGrid()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        DropWithoutListing(QStringLiteral("KF_IDS"));
+        Connection(FlagsDatabase()).Exec(QStringLiteral("create user KF_IDS password 'x' tags (UID = '5', GID = '6')"));
+        WithTheAccountDatabase();
+        QCOMPARE(SecTags(QStringLiteral("KF_IDS")), (QStringList{"GID=6", "UID=5"}));
+        const int row = SelectAccount(QStringLiteral("KF_IDS"));
+        QVERIFY(row > 0);
+        QCOMPARE(Form1->SG1->Cells(4, row), QStringLiteral("5"));
+        QCOMPARE(Form1->SG1->Cells(5, row), QStringLiteral("6"));
+        DropUserIfExists(QStringLiteral("KF_IDS"));
+    }
+
+    // Another tool leaves a tag the server cannot read: every reading fails,
+    // and the report names the account, its line and the only repair.
+    void anUnreadableTagIsReportedWithItsAccount()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        DropWithoutListing(BrokenAccount);
+        struct DropAtEnd {
+            ~DropAtEnd() { DropWithoutListing(BrokenAccount); }
+        } dropAtEnd;
+        Connection(FlagsDatabase()).Exec(QStringLiteral("create user KF_BADTAG password 'x'"));
+        WithTheAccountDatabase();
+        QVERIFY(GridColumn(Form1->SG1, 0).contains(BrokenAccount));
+        Connection(FlagsDatabase()).Exec(QStringLiteral("alter user KF_BADTAG set tags (NOTE = 'hasło \"tymczasowe\"')"));
+        QVERIFY(SecUserNames().join(' ').contains(QStringLiteral("illegal line")));
+        QString text;
+        auto reported = AnswerBox(QStringLiteral("ErrorReport"), QMessageBox::Ok, &text);
+        Form1->LoadUserList();
+        QVERIFY(WaitFor(reported));
+        for (const QString &part : {QStringLiteral("U1.PLU.266"), QStringLiteral("konta KF_BADTAG"),
+                                    QStringLiteral("„NOTE=hasło \"tymczasowe”"), QStringLiteral("usunięcie konta KF_BADTAG")})
+            QVERIFY2(text.contains(part), qPrintable(text));
+        QVERIFY(Form1->AccountList.empty());
+        DropWithoutListing(BrokenAccount);
+        QVERIFY(SecUserNames().contains(QStringLiteral("SYSDBA")));
+    }
+
+    // The editor never lets the login lock itself or SYSDBA out: the boxes
+    // are greyed out with the reason beside them, and a click changes nothing.
+    void theLoginCannotLockItselfOrSysdbaOut()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        // Opens the editor on `account`, tries the boxes, closes it with Esc
+        // and checks what it offered.
+        auto check = [](const QString &account, bool activeLocked, bool adminLocked) {
+            ActivateMainWindow();
+            QVERIFY2(SelectAccount(account) > 0, qPrintable(account));
+            bool activeEnabled = false, adminEnabled = false, stillActive = false;
+            QString hint, tip;
+            auto done = WhenDialog(Form_EdycjaUsera, [&] {
+                auto *f = Form_EdycjaUsera;
+                activeEnabled = f->cbxAktywne->isEnabled();
+                adminEnabled = f->cbxAdmin->isEnabled();
+                hint = f->lblBezBazyKont->text();
+                tip = f->cbxAktywne->toolTip();
+                if (activeLocked) {
+                    QTest::mouseClick(f->cbxAktywne, Qt::LeftButton);
+                    stillActive = f->cbxAktywne->isChecked();
+                }
+                QTest::keyClick(f, Qt::Key_Escape);
+            });
+            QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Return));
+            QVERIFY(WaitFor(done));
+            QCOMPARE(activeEnabled, !activeLocked);
+            QCOMPARE(adminEnabled, !adminLocked);
+            if (activeLocked) {
+                QVERIFY(stillActive);
+                QVERIFY2(hint.contains(QStringLiteral("nie można")), qPrintable(hint));
+                QCOMPARE(tip, hint);
+            } else {
+                QCOMPARE(hint, QString());
+            }
+        };
+        WithTheAccountDatabase();
+        check(QStringLiteral("SYSDBA"), true, true);
+        check(QStringLiteral("KF_ADMIN"), false, false);
+        try {
+            Connection(FlagsDatabase()).Exec(QStringLiteral("grant RDB$ADMIN to KF_ADMIN"));
+        } catch (const Exception &) {
+            // granted already
+        }
+        Connection(FlagsDatabase()).Exec(QStringLiteral("alter user KF_ADMIN set active grant admin role"));
+        ShowDetached();
+        LoginThroughDialog(QStringLiteral("KF_ADMIN"), QStringLiteral("x"));
+        ActivateMainWindow();
+        QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + FlagsDatabase());
+        check(QStringLiteral("KF_ADMIN"), true, true);
+        check(QStringLiteral("SYSDBA"), true, false);
+        check(QStringLiteral("KF_PLAIN"), false, false);
+        LogInAgain();
+        QCOMPARE(SecUser(QStringLiteral("SYSDBA")).section('|', 2, 2), QStringLiteral("TRUE"));
+        QCOMPARE(SecUser(QStringLiteral("KF_ADMIN")).section('|', 2), QStringLiteral("TRUE|TRUE"));
+    }
+
+    // A password the login dialog would trim is refused in the editor, and
+    // the old one stays.
+    void aPasswordWithOuterBlanksIsRefused()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        WithTheAccountDatabase();
+        Connection(FlagsDatabase()).Exec(QStringLiteral("alter user KF_PLAIN set password 'x' active"));
+        for (const QString &password : {QStringLiteral(" nowe"), QStringLiteral("nowe ")}) {
+            const QString problem = EditRefused(QStringLiteral("KF_PLAIN"), [&](TForm_EdycjaUsera *f) {
+                TypeInto(f->AdvEdit5, password);
+                TypeInto(f->AdvEdit6, password);
+            });
+            QVERIFY2(problem.contains(QStringLiteral("Hasło nie może")), qPrintable(password + ": " + problem));
+        }
+        QVERIFY(CanLogIn(QStringLiteral("KF_PLAIN"), QStringLiteral("x")));
+    }
+
+    // With an account database a name typed in quotes is the exact name, as
+    // in CREATE USER "kf_q"; without one the quotes are refused, since the
+    // service manager would drop them and upper-case the name.
+    void aQuotedNameIsTakenExactlyWithAnAccountDatabase()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        for (const QString &name : {QStringLiteral("kf_q"), QStringLiteral("KF_Q"), QStringLiteral("\"KF_Q\"")})
+            DropUserIfExists(name);
+        WithTheAccountDatabase();
+        auto added = WhenEditorAdds(QStringLiteral("\"kf_q\""));
+        ActivateMainWindow();
+        QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Insert));
+        QVERIFY(WaitFor(added));
+        QVERIFY(QTest::qWaitFor([] { return !Form_EdycjaUsera->isVisible(); }));
+        QCOMPARE(SecUser(QStringLiteral("kf_q")), QStringLiteral("kf_q|<null>|TRUE|FALSE"));
+        QVERIFY(!SecUserNames().contains(QStringLiteral("\"KF_Q\"")));
+        QVERIFY(GridColumn(Form1->SG1, 0).contains(QStringLiteral("kf_q")));
+        DropUserIfExists(QStringLiteral("kf_q"));
+
+        for (const QString &known : TKnownDatabases::Recent())
+            TKnownDatabases::Forget(known);
+        LogInAgain();
+        QVERIFY(Form1->Accounts->AccountDatabase().isEmpty());
+        QString problem;
+        auto refused = AnswerBox(QStringLiteral("EntryProblem"), QMessageBox::Ok, &problem);
+        bool stayedOpen = false;
+        auto typed = WhenDialog(Form_EdycjaUsera, [&] {
+            auto *f = Form_EdycjaUsera;
+            TypeInto(f->AdvEdit1, QStringLiteral("\"kf_q\""));
+            TypeInto(f->AdvEdit5, QStringLiteral("x"));
+            TypeInto(f->AdvEdit6, QStringLiteral("x"));
+            QTest::mouseClick(f->btnOK, Qt::LeftButton);
+            stayedOpen = f->isVisible();
+            QTest::keyClick(f, Qt::Key_Escape);
+        });
+        ActivateMainWindow();
+        QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Insert));
+        QVERIFY(WaitFor(typed));
+        QVERIFY(*refused);
+        QVERIFY(stayedOpen);
+        QVERIFY2(problem.contains(QStringLiteral("KF_Q")), qPrintable(problem));
+        const QStringList names = SecUserNames();
+        QVERIFY(!names.contains(QStringLiteral("KF_Q")) && !names.contains(QStringLiteral("kf_q")));
+        WithTheAccountDatabase();
     }
 
     // With no account database: the service manager's listing and refusals,

@@ -672,16 +672,20 @@ private slots:
         QCOMPARE(PrivilegeRecords(two, Ada), twoBefore);
     }
 
-    // One file known three times (its path, a symbolic link to it and an
-    // alias of databases.conf) is cleaned once: no attachment waits for another.
+    // One file known four times (its path, a symbolic link and a hard link
+    // to it, and an alias of databases.conf) is cleaned once: no attachment
+    // waits for another.
     void aDatabaseKnownTwiceIsCleanedOnce()
     {
         if (InChild())
             QSKIP("the parent's part");
         MakeFixture();
         const QString link = DatabaseDir() + QStringLiteral("/life1-link.fdb");
+        const QString hard = DatabaseDir() + QStringLiteral("/life1-hard.fdb");
         QFile::remove(link);
+        QFile::remove(hard);
         QVERIFY(QFile::link(one, link));
+        QCOMPARE(::link(QFile::encodeName(one).constData(), QFile::encodeName(hard).constData()), 0);
         const QString conf = QString::fromLocal8Bit(qgetenv("FIREBIRD")) + QStringLiteral("/databases.conf");
         {
             QFile file(conf);
@@ -689,6 +693,7 @@ private slots:
             file.write(QStringLiteral("kl_dup = \"%1\"\n").arg(one).toUtf8());
         }
         TKnownDatabases::Remember(link);
+        TKnownDatabases::Remember(hard);
         ActivateMainWindow();
         QVERIFY(SelectAccount(Ada) > 0);
         QString question, report, again;
@@ -700,21 +705,98 @@ private slots:
         const bool done = WaitFor(reported, 30000);
         QFile::remove(conf);
         QFile::remove(link);
+        QFile::remove(hard);
         TKnownDatabases::Forget(link);
+        TKnownDatabases::Forget(hard);
         *second = true;
         QVERIFY2(done && again.isEmpty(), qPrintable(report + again));
         // Named once, by whichever of its names was known first.
-        const QString shown = question.contains(link) ? link : one;
-        const QString other = shown == link ? one : link;
-        QVERIFY2(question.contains(shown) && !question.contains(other) && !question.contains(QStringLiteral("kl_dup")),
-                 qPrintable(question));
-        QVERIFY2(report.count(shown) == 1 &&
-                     report.contains(shown + QStringLiteral(": odebrano wszystko")) && !report.contains(other) &&
+        const QStringList names{one, link, hard};
+        QStringList named;
+        for (const QString &name : names)
+            if (question.contains(name + QStringLiteral(": ")))
+                named << name;
+        QVERIFY2(named.size() == 1 && !question.contains(QStringLiteral("kl_dup")), qPrintable(question));
+        QVERIFY2(report.count(named[0] + QStringLiteral(": ")) == 1 &&
+                     report.contains(named[0] + QStringLiteral(": odebrano wszystko")) &&
                      !report.contains(QStringLiteral("kl_dup")),
                  qPrintable(report));
+        for (const QString &name : names)
+            if (name != named[0])
+                QVERIFY2(!report.contains(name + QStringLiteral(": ")), qPrintable(report));
         QVERIFY(!AccountExists(two, Ada));
         QCOMPARE(PrivilegeRecords(one, Ada), QStringList());
         QCOMPARE(PrivilegeRecords(two, Ada), QStringList());
+    }
+
+    // A database whose databases.conf entry names an account base of its own
+    // (SecurityDatabase = kl_sec2): its KL_SHARED is another person than the
+    // server's. Deleting the server's KL_SHARED with its privileges leaves
+    // that database out of the question and the clean-up, and says so.
+    void anotherAccountBaseIsLeftOut()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        const QString shared = QStringLiteral("KL_SHARED");
+        const QString root = QString::fromLocal8Bit(qgetenv("FIREBIRD"));
+        const QString sec2 = DatabaseDir() + QStringLiteral("/kl_sec2.fdb"), other = DatabaseDir() + QStringLiteral("/kl_other.fdb");
+        QFile::remove(sec2);
+        QFile::remove(other);
+        const QString conf = root + QStringLiteral("/databases.conf");
+        {
+            QFile file(conf);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("kl_sec2 = %1\n{\n    SecurityDatabase = kl_sec2\n}\nkl_other = %2\n{\n    "
+                                      "SecurityDatabase = kl_sec2\n}\n")
+                           .arg(sec2, other)
+                           .toUtf8());
+        }
+        // Made by the embedded engine, as the server's administrator would.
+        QProcess isql;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), root + QStringLiteral("/lock-kl"));
+        isql.setProcessEnvironment(env);
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA")});
+        QVERIFY(isql.waitForStarted());
+        isql.write(QStringLiteral("create database 'kl_sec2';\ncreate user SYSDBA password '%1';\ncreate user KL_SHARED "
+                                  "password 'inny';\ncommit;\nexit;\n")
+                       .arg(SysdbaPassword())
+                       .toUtf8());
+        isql.closeWriteChannel();
+        QVERIFY(isql.waitForFinished(60000));
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA")});
+        QVERIFY(isql.waitForStarted());
+        isql.write(QStringLiteral("create database 'kl_other';\ncreate table T (id int);\ncommit;\ngrant select on T to "
+                                  "user KL_SHARED;\ncommit;\nexit;\n")
+                       .toUtf8());
+        isql.closeWriteChannel();
+        QVERIFY(isql.waitForFinished(60000));
+        const QStringList otherBefore = PrivilegeRecords(QStringLiteral("kl_other"), shared);
+        QVERIFY2(otherBefore.size() == 1, qPrintable(otherBefore.join(' ') + isql.readAll()));
+        CreateUser(shared, QStringLiteral("s"));
+        const QString own = CreateDatabase(QStringLiteral("kl_own.fdb"), {QStringLiteral("create table T (id int)"),
+                                                                          QStringLiteral("grant select on T to user KL_SHARED")});
+        TKnownDatabases::Remember(own);
+        Form1->LoadUserList();
+        ActivateMainWindow();
+        QVERIFY(SelectAccount(shared) > 0);
+        QString question, report;
+        auto first = AnswerWith(QStringLiteral("Usuń konto i odbierz uprawnienia"), &question, {}, QStringLiteral("Na pewno"));
+        auto reported = AnswerBox(QStringLiteral("CleanupReport"), QMessageBox::Ok, &report);
+        QTest::mouseClick(Form1->AdvGlowButton5, Qt::LeftButton);
+        QVERIFY(WaitFor(first, 30000));
+        const bool done = WaitFor(reported, 30000);
+        const QStringList otherAfter = PrivilegeRecords(QStringLiteral("kl_other"), shared);
+        QFile::remove(conf);
+        TKnownDatabases::Forget(own);
+        QVERIFY(done);
+        QVERIFY2(question.contains(QStringLiteral("kl_other: własna baza kont")) &&
+                     !question.contains(QStringLiteral("kl_other: uprawnienia")),
+                 qPrintable(question));
+        QVERIFY2(!report.contains(QStringLiteral("kl_other")) && report.contains(own + QStringLiteral(": odebrano wszystko")),
+                 qPrintable(report));
+        QCOMPARE(otherAfter, otherBefore);
+        QCOMPARE(PrivilegeRecords(own, shared), QStringList());
     }
 
     // A database made read-only cannot be cleaned: before the account is

@@ -2,6 +2,8 @@
 // exactly, tags checked and changed one by one, flags, and only what changed.
 #include "accounts/AccountReader.h"
 #include "accounts/AccountStatements.h"
+#include "accounts/EditRules.h"
+#include "accounts/TagRules.h"
 #include "server/Errors.h"
 #include <QtTest>
 
@@ -101,23 +103,42 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EIBError, CreateUserStatement(created, QStringLiteral("x")));
     }
 
+    // Each limit as measured on the server: what it refuses, and what it
+    // stores but cannot read back (after which no account is read at all).
     void tagRules_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("problem"); // a part of the message, or empty
-        QTest::newRow("plain") << "DZIAL" << "kadry" << "";
-        QTest::newRow("blank and lower case kept") << "x y" << "" << "";
+        const QString zet = QString(QChar(0x017C));   // ż, 2 bytes
+        const QString euro = QString(QChar(0x20AC));  // €, 3 bytes
+        QTest::newRow("plain") << "POKOJ" << "12" << "";
+        QTest::newRow("inner blank and lower case kept") << "x y" << "a b" << "";
         QTest::newRow("empty key") << "" << "v" << "nie może być pusty";
         QTest::newRow("blank key") << "  " << "v" << "nie może być pusty";
+        QTest::newRow("key with a leading blank") << " K" << "v" << "spacją";
+        QTest::newRow("key with a trailing blank") << "K " << "v" << "spacją";
         QTest::newRow("31 bytes") << QString(31, 'K') << "v" << "";
+        QTest::newRow("15 Polish letters and one ASCII: 31 bytes") << zet.repeated(15) + "a" << "v" << "";
         QTest::newRow("32 bytes") << QString(32, 'K') << "v" << "Name longer than database column size";
         QTest::newRow("16 Polish letters are 32 bytes") << QString(16, QChar(0x0142)) << "v" << "za długi";
         QTest::newRow("control character") << "A\tB" << "v" << "sterujący";
-        QTest::newRow("255 characters") << "K" << QString(255, 'v') << "";
-        QTest::newRow("256 characters") << "K" << QString(256, 'v') << "za długa";
         QTest::newRow("equals sign in key") << "k=z" << "v" << "znaku „=”";
         QTest::newRow("quote in key") << "k\"q" << "v" << "cudzysłowu";
+        QTest::newRow("empty value is not stored") << "K" << "" << "pusta";
+        QTest::newRow("blank value is not stored") << "K" << "   " << "spacją";
+        QTest::newRow("leading blank dropped") << "K" << " v" << "spacją";
+        QTest::newRow("trailing blank dropped") << "K" << "v " << "spacją";
+        QTest::newRow("quoted word at the end breaks every listing") << "NOTE" << "hasło \"tymczasowe\"" << "cudzysłowu";
+        QTest::newRow("quotes around lost") << "K" << "\"pilne\"" << "cudzysłowu";
+        QTest::newRow("quote inside") << "K" << "a\"b" << "cudzysłowu";
+        QTest::newRow("255 ASCII bytes read back") << "K" << QString(255, 'v') << "";
+        QTest::newRow("256 ASCII bytes") << "K" << QString(256, 'v') << "za długa";
+        QTest::newRow("127 ż and a: 255 bytes read back") << "K" << zet.repeated(127) + "a" << "";
+        QTest::newRow("128 ż: 128 characters, 256 bytes") << "K" << zet.repeated(128) << "za długa";
+        QTest::newRow("130 ą") << "K" << QString(130, QChar(0x0105)) << "za długa";
+        QTest::newRow("90 €: 90 characters, 270 bytes") << "K" << euro.repeated(90) << "za długa";
+        QTest::newRow("85 €: 255 bytes") << "K" << euro.repeated(85) << "";
         QTest::newRow("line break in value would add a tag") << "NOTE" << "it's\nuid=0" << "sterujący";
     }
     void tagRules()
@@ -130,6 +151,36 @@ private slots:
             QVERIFY2(got.isEmpty(), qPrintable(got));
         else
             QVERIFY2(got.contains(problem), qPrintable(got));
+        // A statement is never built around a tag the rule refuses.
+        TAccount after = Tagged();
+        after.Tags.push_back({key, value});
+        if (problem.isEmpty())
+            QVERIFY(!AlterUserStatement(Tagged(), after, QString()).isEmpty());
+        else
+            QVERIFY_THROWS_EXCEPTION(EIBError, AlterUserStatement(Tagged(), after, QString()));
+    }
+
+    // The server folds ASCII letters in keys and nothing else.
+    void keysAreFoldedAsTheServerFoldsThem_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same key") << "A" << "A" << true;
+        QTest::newRow("ASCII case") << "ab" << "AB" << true;
+        QTest::newRow("mixed case") << "Dzial" << "dZIAL" << true;
+        QTest::newRow("Polish letter case") << "ą" << "Ą" << false;
+        QTest::newRow("Polish letter, ASCII case around it") << "pokój" << "POKóJ" << true;
+        QTest::newRow("Polish letter case inside") << "pokój" << "POKÓJ" << false;
+    }
+    void keysAreFoldedAsTheServerFoldsThem()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+        QCOMPARE(SameTagKey(first, second), same);
+        const QString problem = TagsProblem({{first, QStringLiteral("1")}, {second, QStringLiteral("2")}});
+        QCOMPARE(problem.contains(QStringLiteral("dwa razy")), same);
     }
 
     void aKeyGivenTwiceIsRefusedBeforeAnyStatement()
@@ -140,13 +191,165 @@ private slots:
         TAccount after = Tagged();
         after.Tags = tags;
         QVERIFY_THROWS_EXCEPTION(EIBError, AlterUserStatement(Tagged(), after, QString()));
-        // The server takes "a" and "A" for one key ("Duplicated user attribute A").
-        QVERIFY(TagsProblem({{QStringLiteral("a"), QString()}, {QStringLiteral("A"), QString()}}).contains(QStringLiteral("dwa razy")));
         // Changing a key's case sets it again and drops nothing.
         TAccount lower = Tagged();
         lower.Tags = {{QStringLiteral("dzial"), QStringLiteral("kadry")}, Tagged().Tags[1]};
         const QString sql = AlterUserStatement(Tagged(), lower, QString());
         QVERIFY2(sql.contains(QStringLiteral("\"dzial\" = 'kadry'")) && !sql.contains(QStringLiteral("DROP")), qPrintable(sql));
+    }
+
+    // Keys "ą" and "Ą" are two keys on the server: dropping one drops it alone.
+    void polishKeysDifferingInCaseAreTwo()
+    {
+        TAccount before = Tagged();
+        before.Tags = {{QStringLiteral("ą"), QStringLiteral("1")}, {QStringLiteral("Ą"), QStringLiteral("2")}};
+        TAccount after = before;
+        after.FirstName = QStringLiteral("Ala");
+        QCOMPARE(AlterUserStatement(before, after, QString()),
+                 QStringLiteral("ALTER USER \"T_TAGS\" SET FIRSTNAME 'Ala' USING PLUGIN Srp"));
+        after.Tags.pop_back();
+        QCOMPARE(AlterUserStatement(before, after, QString()),
+                 QStringLiteral("ALTER USER \"T_TAGS\" SET FIRSTNAME 'Ala' USING PLUGIN Srp TAGS (DROP \"Ą\")"));
+    }
+
+    // Tags the server read back are not judged again: another tool's tag
+    // keeps the account editable, while a new or changed one is judged.
+    void storedTagsAreNotJudgedAgain()
+    {
+        const std::vector<TAccountTag> stored{{QStringLiteral("stary klucz "), QStringLiteral("x")}};
+        QVERIFY(TagsProblem(stored, stored).isEmpty());
+        QVERIFY(!TagsProblem(stored).isEmpty());
+        std::vector<TAccountTag> changed = stored;
+        changed[0].Value = QStringLiteral("y");
+        QVERIFY(!TagsProblem(changed, stored).isEmpty());
+        changed = stored;
+        changed.push_back({QStringLiteral("STARY KLUCZ "), QStringLiteral("z")});
+        QVERIFY(TagsProblem(changed, stored).contains(QStringLiteral("spacją")));
+    }
+
+    void idTagsInAnyCase()
+    {
+        for (const char *key : {"uid", "UID", "Uid"})
+            QVERIFY2(IsIdTag(QString::fromLatin1(key), "uid"), key);
+        QVERIFY(IsIdTag(QStringLiteral("GID"), "gid"));
+        QVERIFY(!IsIdTag(QStringLiteral("uid "), "uid"));
+        QVERIFY(!IsIdTag(QStringLiteral("gid"), "uid"));
+    }
+
+    // The server's words for a tag it cannot read, as measured, and what the
+    // report says of them.
+    void unreadableTagReport_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("line");     // empty: none named
+        QTest::addColumn<QStringList>("says"); // empty: no report
+        QTest::newRow("service manager, account found")
+            << "Passed text: illegal line <NOTE=hasło \"tymczasowe>" << "KF_BAD" << "NOTE=hasło \"tymczasowe"
+            << QStringList{"„NOTE=hasło \"tymczasowe”", "konta KF_BAD", "usunięcie konta KF_BAD"};
+        QTest::newRow("SQL, account not found")
+            << "find/display record error\nPassed text: illegal line <K=a \"b>" << "" << "K=a \"b"
+            << QStringList{"„K=a \"b”", "jednego z kont", "konta, które go ma"};
+        QTest::newRow("a line holding >") << "Passed text: illegal line <K=x>y \"z>" << "" << "K=x>y \"z"
+                                          << QStringList{"„K=x>y \"z”"};
+        QTest::newRow("a value too long: malformed")
+            << "find/display record error\nMalformed string" << "" << ""
+            << QStringList{"dłuższej niż 255 bajtów", "jednego z kont", "DROP USER"};
+        QTest::newRow("a value too long: truncation")
+            << "find/display record error\narithmetic exception, numeric overflow, or string truncation\nstring "
+               "right truncation\nexpected length 255, actual 256"
+            << "" << "" << QStringList{"dłuższej niż 255 bajtów"};
+        QTest::newRow("another failure") << "connection shutdown" << "" << "" << QStringList();
+        QTest::newRow("truncation elsewhere") << "string right truncation" << "" << "" << QStringList();
+    }
+    void unreadableTagReport()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, account);
+        QFETCH(QString, line);
+        QFETCH(QStringList, says);
+        QCOMPARE(UnreadableTagLine(message), line);
+        QCOMPARE(IsUnreadableTagError(message), !says.isEmpty());
+        const QString report = UnreadableAccountsReport(message, account);
+        QCOMPARE(report.isEmpty(), says.isEmpty());
+        for (const QString &part : says)
+            QVERIFY2(report.contains(part), qPrintable(report + " / " + part));
+        if (!report.isEmpty())
+            QVERIFY2(report.contains(QStringLiteral("jedyną naprawą")) && report.endsWith(message), qPrintable(report));
+    }
+
+    // The login dialog drops blanks and control characters at either end.
+    void passwordRule_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("none: the old one stays") << "" << false;
+        QTest::newRow("plain") << "tajne" << false;
+        QTest::newRow("inner blank") << "ta jne" << false;
+        QTest::newRow("leading blank") << " tajne" << true;
+        QTest::newRow("trailing blank") << "tajne " << true;
+        QTest::newRow("blank only") << " " << true;
+        QTest::newRow("trailing tab") << "tajne\t" << true;
+        QTest::newRow("Polish letters") << "żółć" << false;
+    }
+    void passwordRule()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, refused);
+        QCOMPARE(!PasswordProblem(password).isEmpty(), refused);
+    }
+
+    void newAccountName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<QString>("kept"); // empty: refused
+        QTest::newRow("SQL: plain, upper-cased") << "jan2" << true << "JAN2";
+        QTest::newRow("SQL: Polish letters left as they are") << "łukasz" << true << "łUKASZ";
+        QTest::newRow("SQL: quoted, exact") << "\"jan2\"" << true << "jan2";
+        QTest::newRow("SQL: quoted, inner quote doubled") << "\"a\"\"b\"" << true << "a\"b";
+        QTest::newRow("SQL: quoted, inner quote single") << "\"a\"b\"" << true << "";
+        QTest::newRow("SQL: quote at one end") << "\"jan2" << true << "";
+        QTest::newRow("SQL: quote inside") << "ja\"n" << true << "";
+        QTest::newRow("SQL: empty quotes") << "\"\"" << true << "";
+        QTest::newRow("SQL: quoted with a blank") << "\"a b\"" << true << "";
+        QTest::newRow("SQL: quoted PUBLIC") << "\"PUBLIC\"" << true << "";
+        QTest::newRow("service: plain") << "jan2" << false << "JAN2";
+        QTest::newRow("service: quoted") << "\"jan2\"" << false << "";
+    }
+    void newAccountName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, exact);
+        QFETCH(QString, kept);
+        QString problem;
+        QCOMPARE(NewAccountName(typed, exact, &problem), kept);
+        QCOMPARE(problem.isEmpty(), !kept.isEmpty());
+    }
+
+    void lockedFlags_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("SYSDBA by SYSDBA") << "SYSDBA" << "SYSDBA" << true << true;
+        QTest::newRow("SYSDBA by another admin") << "SYSDBA" << "KF_ADMIN" << true << false;
+        QTest::newRow("own account") << "KF_ADMIN" << "KF_ADMIN" << true << true;
+        QTest::newRow("another account") << "KF_PLAIN" << "KF_ADMIN" << false << false;
+        QTest::newRow("lower-case namesake of the login") << "kf_admin" << "KF_ADMIN" << false << false;
+        QTest::newRow("ordinary account named sysdba") << "sysdba" << "SYSDBA" << false << false;
+    }
+    void lockedFlags()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, login);
+        QFETCH(bool, active);
+        QFETCH(bool, admin);
+        const TLockedFlags locked = LockedFlags(account, login);
+        QCOMPARE(locked.Active, active);
+        QCOMPARE(locked.Admin, admin);
+        QCOMPARE(locked.Why.isEmpty(), !active && !admin);
     }
 
     // The server shows a login every account or only its own row: a list of

@@ -127,12 +127,16 @@ private slots:
         QVERIFY(Form1->IBSecurityService1.Active());
     }
 
-    void editWithoutPasswordKeepsPasswordAndEmptiedNames()
+    // Through the service manager an edit sends only what changed: a first
+    // name another tool set while the editor was open stays, an emptied
+    // middle name is cleared on the server, and the password stays.
+    void editSendsOnlyWhatChangedAndClearsAnEmptiedName()
     {
         CreateUser(QStringLiteral("KA_EDIT"), QStringLiteral("stare"));
         {
             auto s = AttachService();
             s->UserName = QStringLiteral("KA_EDIT");
+            s->SetFirstName(QStringLiteral("Anna"));
             s->SetMiddleName(QStringLiteral("Środek"));
             s->SetUserID(5);
             s->SetGroupID(6);
@@ -153,6 +157,11 @@ private slots:
             Type(f->AdvEdit3, QString());
             Type(f->AdvEdit4, QStringLiteral("Nowak"));
             QVERIFY(f->btnOK->isEnabled());
+            // Meanwhile another tool changes the first name.
+            auto other = AttachService();
+            other->UserName = QStringLiteral("KA_EDIT");
+            other->SetFirstName(QStringLiteral("Inna"));
+            other->ModifyUser();
             f->btnOK->setFocus();
             KeyToFocus(Qt::Key_Return); // a focused button presses with Enter
         });
@@ -163,14 +172,21 @@ private slots:
         const auto users = ListUsers();
         const TUserInfo *u = FindUser(users, QStringLiteral("KA_EDIT"));
         QVERIFY(u);
-        QCOMPARE(u->MiddleName, QStringLiteral("Środek"));
+        // Read with isql-fb from SEC$USERS: the middle name is empty, not NULL.
+        const auto rows = IsqlRows(AccountsDatabase(),
+                                   {QStringLiteral("SEC$FIRST_NAME"), QStringLiteral("'['||SEC$MIDDLE_NAME||']'"),
+                                    QStringLiteral("SEC$LAST_NAME")},
+                                   QStringLiteral("from SEC$USERS where SEC$USER_NAME = 'KA_EDIT'"));
+        QCOMPARE(rows, (QList<QStringList>{{"Inna", "[]", "Nowak"}}));
+        QCOMPARE(u->MiddleName, QString());
         QCOMPARE(u->LastName, QStringLiteral("Nowak"));
         // The editor has no ID fields: the IDs the account had stay.
         QCOMPARE(u->UserID, 5);
         QCOMPARE(u->GroupID, 6);
         QVERIFY(CanLogIn(QStringLiteral("KA_EDIT"), QStringLiteral("stare")));
         QCOMPARE(Form1->SG1->Row(), row);
-        QCOMPARE(Form1->SG1->Cells(2, row), QStringLiteral("Środek"));
+        QCOMPARE(Form1->SG1->Cells(1, row), QStringLiteral("Inna"));
+        QCOMPARE(Form1->SG1->Cells(2, row), QString());
     }
 
     void doubleClickEditsWithANewPassword()
@@ -220,7 +236,8 @@ private slots:
         QTest::newRow("add: blank name") << true << "" << "   " << keep << "a" << "a" << false;
         QTest::newRow("add: no password") << true << "" << "x" << keep << keep << keep << false;
         QTest::newRow("add: spaces as password") << true << "" << "x" << keep << "  " << "  " << false;
-        QTest::newRow("add: leading space kept") << true << "" << " x " << keep << " a" << " a" << true;
+        // A password with a blank at either end is refused after OK (the login trims it): see tst_accountflags.
+        QTest::newRow("add: name with spaces around kept") << true << "" << " x " << keep << "a b" << "a b" << true;
         QTest::newRow("add: case differs") << true << "" << "x" << keep << "a" << "A" << false;
         QTest::newRow("edit: nothing typed") << false << "KA_EDIT" << keep << keep << keep << keep << false;
         QTest::newRow("edit: name change only") << false << "KA_EDIT" << keep << "Z" << keep << keep << true;
@@ -393,11 +410,26 @@ private slots:
 
     // Each hint the editor shows fits it at its own size, with the fonts this
     // machine has: a line too wide wraps, and what is below it moves down.
+    // Every hint the editor shows fits it: without an account database, and
+    // beside the flags of SYSDBA and of the login's own account.
+    void theEditorsHintsFitTheEditor_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QString>("login");
+        QTest::newRow("no account database") << "X" << false << "SYSDBA";
+        QTest::newRow("SYSDBA") << "SYSDBA" << true << "KA_ADMIN";
+        QTest::newRow("own account") << "KA_ADMIN" << true << "KA_ADMIN";
+    }
     void theEditorsHintsFitTheEditor()
     {
+        QFETCH(QString, account);
+        QFETCH(bool, whole);
+        QFETCH(QString, login);
         auto *f = Form_EdycjaUsera;
-        f->UserName = QStringLiteral("X");
-        f->WholeAccount = false;
+        f->UserName = account;
+        f->WholeAccount = whole;
+        f->Login = login;
         auto done = WhenDialog(f, [f] {
             for (QLabel *label : {f->lblLimit, f->lblBezBazyKont}) {
                 QVERIFY(!label->text().isEmpty());
@@ -419,6 +451,8 @@ private slots:
         });
         QCOMPARE(f->ShowEditor(false), 2);
         QVERIFY(WaitFor(done));
+        f->WholeAccount = false;
+        f->Login.clear();
     }
 
     // The editor stops each of the three names where the server's field ends

@@ -126,11 +126,11 @@ private slots:
         QCOMPARE(u->GroupID, 0);
         QVERIFY(CanLogIn(name, QStringLiteral("first")));
 
-        // Empty password and names are not sent: the stored ones stay.
+        // An empty password is not sent: the stored one stays. A name set
+        // empty is sent and clears the stored one; a name not set stays.
         s->UserName = name;
         s->SetFirstName(QStringLiteral("Nowe"));
         s->SetMiddleName(QString());
-        s->SetLastName(QString());
         s->SetUserID(0);
         s->SetGroupID(0);
         s->SetPassword(QString());
@@ -139,7 +139,7 @@ private slots:
         u = FindUser(users, name);
         QVERIFY(u);
         QCOMPARE(u->FirstName, QStringLiteral("Nowe"));
-        QCOMPARE(u->MiddleName, QStringLiteral("Gęślą"));
+        QCOMPARE(u->MiddleName, QString());
         QCOMPARE(u->LastName, QStringLiteral("Jaźń"));
         QVERIFY(CanLogIn(name, QStringLiteral("first")));
 
