@@ -45,19 +45,37 @@ TAccountCleanup::~TAccountCleanup()
     RollbackAll();
 }
 
-void TAccountCleanup::Revoke(TOpen &attached, const TAccountFootprint &footprint, const QString &login)
+void TAccountCleanup::Revoke(TOpen &attached, const TAccountFootprint &footprint, const QString &login, bool global,
+                             TResult &result)
 {
-    if (login == QLatin1String("SYSDBA")) {
-        Execute(*attached.Database, *attached.Transaction, RevokeEverythingStatement(footprint.Account));
-        return;
+    if (!footprint.Held.empty()) {
+        if (login == QLatin1String("SYSDBA")) {
+            Execute(*attached.Database, *attached.Transaction, RevokeEverythingStatement(footprint.Account));
+        } else {
+            // Each record in its grantor's name; one the server refuses stays, and is said.
+            for (const QString &statement : RevokeRecordStatements(footprint.Held, footprint.Account, login)) {
+                try {
+                    Execute(*attached.Database, *attached.Transaction, statement);
+                } catch (const EIBError &e) {
+                    if (e.ConnectionLost || e.Conflict)
+                        throw;
+                }
+            }
+        }
     }
-    // Each record in its grantor's name; one the server refuses stays, and is said.
-    for (const QString &statement : RevokeRecordStatements(footprint.Held, footprint.Account, login)) {
+    std::vector<TMapping> mappings = footprint.NamingMappings(false);
+    if (global) {
+        const std::vector<TMapping> globals = footprint.NamingMappings(true);
+        mappings.insert(mappings.end(), globals.begin(), globals.end());
+    }
+    for (const TMapping &m : mappings) {
         try {
-            Execute(*attached.Database, *attached.Transaction, statement);
+            Execute(*attached.Database, *attached.Transaction, MappingRules::DropStatement(m));
+            result.Dropped << MappingRules::Title(m);
         } catch (const EIBError &e) {
             if (e.ConnectionLost || e.Conflict)
                 throw;
+            result.Remaining << MappingRules::Title(m) + QStringLiteral(" (") + e.Message + ')';
         }
     }
 }
@@ -67,15 +85,23 @@ bool TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, 
 {
     RollbackAll();
     results.clear();
-    const int count = static_cast<int>(std::count_if(footprints.begin(), footprints.end(), [](const TAccountFootprint &f) {
-        return f.SameAs.isEmpty() && f.Opened && f.HoldsAnything();
-    }));
+    // The global mappings of the name go once, with the first database that opens.
+    bool globalsLeft = std::any_of(footprints.begin(), footprints.end(), [](const TAccountFootprint &f) {
+        return f.Opened && !f.NamingMappings(true).empty();
+    });
+    auto works = [&globalsLeft](const TAccountFootprint &f) {
+        return f.SameAs.isEmpty() && f.Opened && (f.HoldsAnything() || globalsLeft);
+    };
+    const int count = static_cast<int>(std::count_if(footprints.begin(), footprints.end(), works));
     int done = 0;
     for (const TAccountFootprint &footprint : footprints) {
-        if (!footprint.SameAs.isEmpty() || (footprint.Opened && !footprint.HoldsAnything() && footprint.Owned.empty()))
+        const bool global = globalsLeft && footprint.Opened && footprint.SameAs.isEmpty() &&
+                            !footprint.NamingMappings(true).empty();
+        const bool holds = footprint.HoldsAnything() || global;
+        if (!footprint.SameAs.isEmpty() || (footprint.Opened && !holds && footprint.Owned.empty()))
             continue;
-        TResult result{footprint.Database, footprint.Error, {}, {}, footprint.OwnedWarning(), footprint.HoldsAnything()};
-        if (!footprint.Opened || !footprint.HoldsAnything()) {
+        TResult result{footprint.Database, footprint.Error, {}, {}, footprint.OwnedWarning(), holds, {}};
+        if (!footprint.Opened || !holds) {
             results.push_back(result);
             continue;
         }
@@ -95,11 +121,13 @@ bool TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, 
             // must not hold the program: after the wait the revoke fails and is said.
             attached.Transaction->LockTimeout = TPrivilegeSession::LockTimeoutSeconds;
             attached.Transaction->StartTransaction();
-            Revoke(attached, footprint, login);
-            result.Remaining = RemainingRecords(*attached.Database, *attached.Transaction, footprint.Account);
+            Revoke(attached, footprint, login, global, result);
+            result.Remaining = RemainingRecords(*attached.Database, *attached.Transaction, footprint.Account) +
+                               result.Remaining;
             attached.Transaction->Prepare();
             attached.Result = results.size();
             open.push_back(std::move(attached));
+            globalsLeft = globalsLeft && !global;
         } catch (const EIBError &e) {
             result.Error = e.Conflict ? QStringLiteral("inne połączenie trzyma niezatwierdzoną zmianę tych samych "
                                                        "uprawnień; czekano %1 s: %2")
@@ -185,6 +213,8 @@ QStringList TAccountCleanup::Report(bool committed) const
             parts << QStringLiteral("zostało %1 (tylko SYSDBA odbiera nadania każdego nadającego): %2")
                          .arg(r.Remaining.size())
                          .arg(ShortList(r.Remaining, 3, QStringLiteral("; ")));
+        if (committed && r.Error.isEmpty() && r.CommitError.isEmpty() && !r.Dropped.isEmpty())
+            parts << QStringLiteral("usunięto: ") + r.Dropped.join(QStringLiteral(", "));
         if (!r.OwnedWarning.isEmpty())
             parts << r.OwnedWarning;
         lines << r.Database + QStringLiteral(": ") + parts.join(QStringLiteral("; "));

@@ -20,6 +20,7 @@ public:
         QString CommitError;   // the commit after the account's change failed
         QString OwnedWarning;  // what the name keeps owning
         bool Held = false;     // the name held records here when it was read
+        QStringList Dropped;   // the mappings of the name dropped here ("mapowanie M")
     };
 
     TAccountCleanup() = default;
@@ -36,7 +37,9 @@ public:
     // window's lock timeout for another attachment's records, revoke, and
     // prepare. SYSDBA revokes all at once (REVOKE ALL ON ALL), whoever
     // granted it; any other login record by record in each grantor's name,
-    // and what stays is listed. A database that does not open, or a revoke
+    // and what stays is listed. The mappings that name it are dropped with
+    // the revokes: the database's own in each, the global ones once, in the
+    // first database that opens. A database that does not open, or a revoke
     // the server refuses, is named in its result. Returns false when
     // `progress` stopped it; everything is rolled back then.
     bool Prepare(const std::vector<TAccountFootprint> &footprints, const QStringList &params, const QString &login,
@@ -59,7 +62,10 @@ private:
         std::unique_ptr<TIBTransaction> Transaction;
         size_t Result = 0;
     };
-    void Revoke(TOpen &attached, const TAccountFootprint &footprint, const QString &login);
+    // Revokes, then drops the mappings that name the account: the
+    // database's own, and with `global` the server's (once, in one database).
+    void Revoke(TOpen &attached, const TAccountFootprint &footprint, const QString &login, bool global,
+                TResult &result);
     std::vector<TOpen> open;
     std::vector<TResult> results;
 };

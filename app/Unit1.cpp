@@ -652,7 +652,9 @@ void TForm1::aDodajExecute()
                 const TLeftoverAnswer answer = AskAboutLeftovers(
                     this, QMessageBox::Warning, QStringLiteral("Dodanie użytkownika"),
                     QStringLiteral("Konto o tej nazwie dostanie od razu: ") + '\n' +
-                        (reading.Lines() + reading.Unopened()).join('\n') + UnseenInactiveNote(),
+                        (reading.Lines() + reading.Unopened()).join('\n') +
+                        (reading.MappingWarning().isEmpty() ? QString() : "\n\n" + reading.MappingWarning()) +
+                        UnseenInactiveNote(),
                     QStringLiteral("Najpierw odbierz wszystko"), QStringLiteral("Dodaj mimo to"));
                 if (answer == TLeftoverAnswer::Cancel)
                     return;
@@ -738,6 +740,8 @@ void TForm1::aUsunExecute()
     if (gaveAny)
         question += QStringLiteral("\n\nOdebranie uprawnień zabiera też to, co konto nadało innym: serwer odbiera "
                                    "je razem z jego prawem nadawania.");
+    if (!reading.MappingWarning().isEmpty())
+        question += QStringLiteral("\n\n") + reading.MappingWarning();
     if (!unopened.isEmpty())
         question += QStringLiteral("\n\nTych baz nie otwarto:\n") + unopened.join('\n');
     // Blocked, the account keeps its access for the same person; only the
