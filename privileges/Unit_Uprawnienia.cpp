@@ -5,6 +5,7 @@
 #include "privileges/RolePanel.h"
 #include "privileges/RoleRules.h"
 #include "privileges/Unit_Dostep.h"
+#include "privileges/Unit_Mapowania.h"
 #include "accounts/AccountFootprint.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "app/Unit1.h"
@@ -101,6 +102,11 @@ void TForm_Uprawnienia::BuildActions()
     aDostep->setShortcut(QKeySequence(Qt::Key_F4));
     aDostep->setShortcutContext(Qt::WindowShortcut);
     addAction(aDostep);
+    aMapowania = action(QStringLiteral("Mapowania…"), picGlobe, [this] { TForm_Mapowania::ShowFor(this, session); },
+                        QStringLiteral("Kto loguje się jako kto: mapowania tej bazy i serwera (Ctrl+M)"));
+    aMapowania->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    aMapowania->setShortcutContext(Qt::WindowShortcut);
+    addAction(aMapowania);
     aUsunRole = action(QStringLiteral("Usuń rolę"), picRedCross, [this] { aUsunRoleExecute(); });
 
     aKopiujSQL = action(QStringLiteral("Kopiuj uprawnienia jako SQL"), picGreenBall,
@@ -119,6 +125,7 @@ void TForm_Uprawnienia::BuildActions()
     popmenuSG2 = new QMenu(this);
     popmenuSG2->addAction(aKopiujSQL);
     popmenuSG2->addAction(aDostep);
+    popmenuSG2->addAction(aMapowania);
     popmenuSG2->addAction(aRaport);
     popmenuSG2->addSeparator();
     popmenuSG2->addAction(aOdswiez);
@@ -319,6 +326,7 @@ void TForm_Uprawnienia::BuildRolePanel()
     popmenuSG1->addAction(aNowaRola);
     popmenuSG1->addAction(aUsunRole);
     popmenuSG1->addAction(aOdbierzWszystko);
+    popmenuSG1->addAction(aMapowania);
     popmenuSG1->addSeparator();
     popmenuSG1->addAction(aRaport);
     popmenuSG1->addAction(aOdswiez);
@@ -415,6 +423,7 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
     aOdbierzWszystko->setEnabled(grantee && selected.Kind == TGranteeKind::Leftover);
     aRaport->setEnabled(connected);
     aDostep->setEnabled(connected);
+    aMapowania->setEnabled(connected);
     UpdatePendingHints();
     UpdateRoleControls();
 }

@@ -74,6 +74,7 @@ public:
     QAction *aRaport;
     // Who can reach the matrix's current object (F4).
     QAction *aDostep;
+    QAction *aMapowania;
     QAction *aKopiujSQL;
     // A name left without an account: every record of it revoked at once.
     QAction *aOdbierzWszystko;
