@@ -8,6 +8,7 @@
 #include "ui/StringGrid.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -37,7 +38,6 @@ TForm_Mapowania::TForm_Mapowania(QWidget *owner) : TForm(owner)
     };
     btnNowe = new QPushButton(QStringLiteral("Nowe mapowanie…"), this);
     btnUsun = new QPushButton(QStringLiteral("Usuń mapowanie"), this);
-    btnUsun->setShortcut(QKeySequence(Qt::Key_Delete));
     btnZamknij = new QPushButton(QStringLiteral("Zamknij"), this);
     for (QPushButton *b : {btnNowe, btnUsun, btnZamknij}) {
         b->setAutoDefault(false);
@@ -54,6 +54,18 @@ TForm_Mapowania::TForm_Mapowania(QWidget *owner) : TForm(owner)
     layout->addWidget(lblInfo);
     layout->addWidget(SGM, 1);
     layout->addLayout(buttons);
+    // Delete on the list drops the selected mapping, as the button does.
+    SGM->installEventFilter(this);
+}
+
+bool TForm_Mapowania::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == SGM && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        RunHandler([this] { DropRow(SGM->Row()); });
+        return true;
+    }
+    return TForm::eventFilter(watched, event);
 }
 
 void TForm_Mapowania::ShowFor(QWidget *owner, TPrivilegeSession &session)

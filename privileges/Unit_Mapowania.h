@@ -38,6 +38,7 @@ public:
 
 protected:
     void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     const TMapping *MappingAt(int row) const;
