@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "app/Unit1.h"
 #include "privileges/Unit_Dostep.h"
+#include "privileges/Unit_Mapowania.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
@@ -93,7 +94,10 @@ private slots:
                                   "grant usage on sequence NUMER_ZAMOWIENIA to SPRZEDAZ",
                                   "grant execute on procedure ZLOZ_ZAMOWIENIE to SPRZEDAZ with grant option",
                                   "grant select on KLIENCI to RAPORTY granted by JAN_KOWALSKI",
-                                  "grant RDB$ADMIN to ANNA_NOWAK"})
+                                  "grant RDB$ADMIN to ANNA_NOWAK",
+                                  // RAPORTY logs in here as JAN_KOWALSKI.
+                                  "create mapping RAPORTY_JAKO_JAN using plugin Srp from user RAPORTY to user "
+                                  "JAN_KOWALSKI"})
             c.Exec(QString::fromLatin1(grant));
         // A second database the administrator knows, where the same account holds more.
         staffPath = CreateDatabase(QStringLiteral("kadry.fdb"),
@@ -148,6 +152,17 @@ private slots:
             });
             f->aDostep->trigger();
             QVERIFY(WaitFor(viewed));
+            // The mappings of the database and the server.
+            auto mapped = WhenModal([](QWidget *w) {
+                auto *view = qobject_cast<TForm_Mapowania *>(w);
+                if (!view)
+                    return false;
+                Save(view, QStringLiteral("mappings.png"));
+                QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+                return true;
+            });
+            f->aMapowania->trigger();
+            QVERIFY(WaitFor(mapped));
             QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
             // The second database, so that both are known.
             ChooseDatabase(staffPath);
