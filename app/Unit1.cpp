@@ -1,11 +1,12 @@
 #include "app/Unit1.h"
+#include "accounts/AccountLifeRules.h"
 #include "accounts/CleanupRunner.h"
 #include "accounts/ServiceAccountSource.h"
 #include "accounts/SqlAccountSource.h"
 #include "accounts/FootprintReader.h"
 #include "accounts/Unit_DostepKonta.h"
 #include "accounts/Unit_EdycjaUsera.h"
-#include "privileges/KnownDatabases.h"
+#include "databases/KnownDatabases.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Actions.h"
@@ -45,49 +46,35 @@ void ShowCleanupReport(const QString &caption, const QStringList &lines)
     box.exec();
 }
 
-// What to do with an account's leftover records: the box names "first"
-// (act on them too), "second" (the account alone) and Anuluj, the default.
-// A third answer, "block", is offered only when `block` is given.
-enum class TLeftoverAnswer { First, Second, Block, Cancel };
-TLeftoverAnswer AskAboutLeftovers(QWidget *owner, QMessageBox::Icon icon, const QString &caption, const QString &text,
-                                  const QString &first, const QString &second, const QString &block = QString())
+// Asks `question` and returns the answer chosen; Nie or Anuluj is the
+// default, so Enter alone changes nothing.
+TLifeAnswer Ask(QWidget *owner, const TLifeQuestion &question)
 {
-    QMessageBox box(icon, caption, text, QMessageBox::NoButton, owner);
+    QMessageBox box(question.Warning ? QMessageBox::Warning : QMessageBox::Question, question.Caption, question.Text,
+                    question.YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::NoButton, owner);
     box.setObjectName(QStringLiteral("Question"));
-    QPushButton *firstButton = box.addButton(first, QMessageBox::AcceptRole);
-    QPushButton *secondButton = box.addButton(second, QMessageBox::YesRole);
-    QPushButton *blockButton = block.isEmpty() ? nullptr : box.addButton(block, QMessageBox::ActionRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
+    std::vector<std::pair<QPushButton *, TLifeAnswer>> buttons;
+    for (const auto &[answer, text] : question.Answers)
+        buttons.push_back({box.addButton(text, answer == TLifeAnswer::Block ? QMessageBox::ActionRole
+                                                : answer == TLifeAnswer::CleanUp ? QMessageBox::AcceptRole
+                                                                                  : QMessageBox::YesRole),
+                           answer});
+    QAbstractButton *cancel =
+        question.YesNo ? box.button(QMessageBox::No) : box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
+    box.setDefaultButton(static_cast<QPushButton *>(cancel));
     box.setEscapeButton(cancel);
+    TOrdinaryCursor ordinary;
     box.exec();
-    return box.clickedButton() == firstButton                  ? TLeftoverAnswer::First
-           : box.clickedButton() == secondButton               ? TLeftoverAnswer::Second
-           : blockButton && box.clickedButton() == blockButton ? TLeftoverAnswer::Block
-                                                               : TLeftoverAnswer::Cancel;
+    for (const auto &[button, answer] : buttons)
+        if (box.clickedButton() == button)
+            return answer;
+    if (question.YesNo && box.clickedButton() == box.button(QMessageBox::Yes))
+        return TLifeAnswer::AccountOnly;
+    return TLifeAnswer::Cancel;
 }
 
-// The plain delete question (Tak, Nie) with "block" beside them when given.
-TLeftoverAnswer AskDelete(QWidget *owner, const QString &text, const QString &block)
-{
-    if (block.isEmpty())
-        return AskQuestion(owner, text, QStringLiteral("Usunięcie użytkownika"), QMessageBox::Yes | QMessageBox::No,
-                           QMessageBox::No) == QMessageBox::Yes
-                   ? TLeftoverAnswer::Second
-                   : TLeftoverAnswer::Cancel;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Usunięcie użytkownika"), text,
-                    QMessageBox::Yes | QMessageBox::No, owner);
-    box.setObjectName(QStringLiteral("Question"));
-    QPushButton *blockButton = box.addButton(block, QMessageBox::ActionRole);
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    const int answer = box.exec();
-    if (box.clickedButton() == blockButton)
-        return TLeftoverAnswer::Block;
-    return answer == QMessageBox::Yes ? TLeftoverAnswer::Second : TLeftoverAnswer::Cancel;
-}
-
-const char *const BlockText = "Zablokuj zamiast usuwać";
+const QString DeleteCaption = QStringLiteral("Usunięcie użytkownika");
+const QString AddCaption = QStringLiteral("Dodanie użytkownika");
 
 } // namespace
 
@@ -607,14 +594,6 @@ void TForm1::OfferActivation(TAccount inactive)
             SG1->SetRow(row);
 }
 
-QString TForm1::UnseenInactiveNote() const
-{
-    if (Accounts->SeesWholeAccounts())
-        return QString();
-    return QStringLiteral("\n\nBez bazy kont nie widać kont nieaktywnych: jeśli ta nazwa należy do konta "
-                          "nieaktywnego, te uprawnienia są jego, a dodanie się nie uda.");
-}
-
 void TForm1::aDodajExecute()
 {
     TForm_EdycjaUsera *e = Form_EdycjaUsera;
@@ -627,58 +606,47 @@ void TForm1::aDodajExecute()
     e->Tags.clear();
     e->WholeAccount = Accounts->SeesWholeAccounts();
     e->ShowEditor(true);
-    if (e->ModalResult == 1) {
-        // A name the server would refuse is refused before any database is read.
-        Accounts->CheckName(e->UserName, true);
-        // The name the server will keep, and whatever the databases still
-        // hold for it: the new account would get all of that at once.
-        const QString name = ServiceFoldedName(e->UserName);
-        // A suspended account's records are its own, not leftovers.
-        for (const TAccount &a : AccountList)
-            if (a.UserName == name && !a.Active) {
-                OfferActivation(a);
-                UpdateStatusBar();
-                UpdateMainActions();
-                return;
-            }
-        TCleanupRunner cleanup(this, QStringLiteral("Dodanie użytkownika"), name, QStringLiteral("Dodaj mimo to"),
-                               FootprintDelayMs);
-        bool clean = false;
-        if (!name.trimmed().isEmpty()) {
-            const TFootprintReading reading = ReadKnownDatabases(name);
-            if (reading.Cancelled)
-                return;
-            if (reading.HoldsAnything()) {
-                const TLeftoverAnswer answer = AskAboutLeftovers(
-                    this, QMessageBox::Warning, QStringLiteral("Dodanie użytkownika"),
-                    QStringLiteral("Konto o tej nazwie dostanie od razu: ") + '\n' +
-                        (reading.Lines() + reading.Unopened()).join('\n') +
-                        (reading.MappingWarning().isEmpty() ? QString() : "\n\n" + reading.MappingWarning()) +
-                        UnseenInactiveNote(),
-                    QStringLiteral("Najpierw odbierz wszystko"), QStringLiteral("Dodaj mimo to"));
-                if (answer == TLeftoverAnswer::Cancel)
-                    return;
-                clean = answer == TLeftoverAnswer::First;
-            }
-            if (clean && !cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser))
-                return;
-        }
-        TAccount account = EditedAccount(TAccount{});
-        account.UserName = Accounts->SeesWholeAccounts() ? name : e->UserName;
-        {
-            TBusyCursor busy;
-            // Refused, the cleanup's transactions roll back with it.
-            Accounts->AddAccount(account, e->Password);
-        }
-        if (clean)
-            cleanup.Commit();
-        LoadUserList();
+    if (e->ModalResult == 1 && AddAccount())
         SG1->SetRow(SG1->RowCount() - 1);
-        if (clean)
-            ShowCleanupReport(QStringLiteral("Dodanie użytkownika"), cleanup.Cleanup().Report(true));
-    }
     UpdateStatusBar();
     UpdateMainActions();
+}
+
+bool TForm1::AddAccount()
+{
+    const TForm_EdycjaUsera *e = Form_EdycjaUsera;
+    // A name the server would refuse is refused before any database is read.
+    Accounts->CheckName(e->UserName, true);
+    // The name the server will keep, and whatever the databases still
+    // hold for it: the new account would get all of that at once.
+    const QString name = ServiceFoldedName(e->UserName);
+    if (const TAccount *inactive = TAccountLifeRules::InactiveNamesake(name, AccountList)) {
+        OfferActivation(*inactive);
+        return false;
+    }
+    const TFootprintReading reading = name.trimmed().isEmpty() ? TFootprintReading{} : ReadKnownDatabases(name);
+    if (reading.Cancelled)
+        return false;
+    const TLifeQuestion question = TAccountLifeRules::AddQuestion(name, Accounts->SeesWholeAccounts(), reading);
+    const TLifePlan plan = TAccountLifeRules::Plan(question.Ask ? Ask(this, question) : TLifeAnswer::AccountOnly);
+    if (!plan.ChangeAccount)
+        return false;
+    TAccount account = EditedAccount(TAccount{});
+    account.UserName = Accounts->SeesWholeAccounts() ? name : e->UserName;
+    TCleanupRunner cleanup(this, AddCaption, name, QString::fromUtf8(AddAnywayText), FootprintDelayMs);
+    if (plan.CleanUp && !cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser))
+        return false;
+    {
+        TBusyCursor busy;
+        // Refused, the clean-up's transactions roll back with it.
+        Accounts->AddAccount(account, e->Password);
+    }
+    if (plan.CleanUp)
+        cleanup.Commit();
+    LoadUserList();
+    if (plan.CleanUp)
+        ShowCleanupReport(AddCaption, cleanup.Cleanup().Report(true));
+    return true;
 }
 
 void TForm1::aEdytujExecute()
@@ -714,97 +682,57 @@ void TForm1::aEdytujExecute()
 void TForm1::aUsunExecute()
 {
     const int row = SG1->Row();
-    const QString name = SG1->Cells(0, row);
     try {
-        // A name the service would refuse is refused before any database is read.
-        Accounts->CheckName(name, false);
+        DeleteAccount(row);
     } catch (const Exception &e) {
         ShowErrorReport(QStringLiteral("U1.aUE.129"), e.Message);
-        UpdateStatusBar();
-        UpdateMainActions();
-        return;
-    }
-    // What stays in the databases after the login goes.
-    const TFootprintReading reading = ReadKnownDatabases(name);
-    if (reading.Cancelled)
-        return;
-    QString question = QStringLiteral("Na pewno usunąć użytkownika: ") + name;
-    const QStringList held = reading.Lines(), unopened = reading.Unopened();
-    if (!held.isEmpty())
-        question += QStringLiteral("\n\nW bazach zostaje po nim:\n") + held.join('\n');
-    for (const TAccountFootprint &f : reading.Footprints)
-        if (f.SameAs.isEmpty() && !f.OwnedWarning().isEmpty())
-            question += QStringLiteral("\n") + f.Database + QStringLiteral(": ") + f.OwnedWarning();
-    const bool gaveAny = std::any_of(reading.Footprints.begin(), reading.Footprints.end(),
-                                     [](const TAccountFootprint &f) { return !f.Given.empty(); });
-    if (gaveAny)
-        question += QStringLiteral("\n\nOdebranie uprawnień zabiera też to, co konto nadało innym: serwer odbiera "
-                                   "je razem z jego prawem nadawania.");
-    if (!reading.MappingWarning().isEmpty())
-        question += QStringLiteral("\n\n") + reading.MappingWarning();
-    if (!unopened.isEmpty())
-        question += QStringLiteral("\n\nTych baz nie otwarto:\n") + unopened.join('\n');
-    // Blocked, the account keeps its access for the same person; only the
-    // login stops. Offered where the flag can be set, for an active account.
-    const TAccount *account = AccountAt(row);
-    const QString block =
-        Accounts->SeesWholeAccounts() && account && account->Active ? QString::fromUtf8(BlockText) : QString();
-    if (!block.isEmpty())
-        question += QStringLiteral("\n\n„%1”: konto zostaje ze wszystkimi uprawnieniami, ale nie można się na nie "
-                                   "zalogować.")
-                        .arg(block);
-    const TLeftoverAnswer answer =
-        !reading.HoldsAnything()
-            ? AskDelete(this, question, block)
-            : AskAboutLeftovers(this, QMessageBox::Question, QStringLiteral("Usunięcie użytkownika"), question,
-                                QStringLiteral("Usuń konto i odbierz uprawnienia"), QStringLiteral("Usuń tylko konto"),
-                                block);
-    const bool clean = answer == TLeftoverAnswer::First;
-    if (answer == TLeftoverAnswer::Block) {
-        TAccount blocked = *account;
-        blocked.Active = false;
-        try {
-            {
-                TBusyCursor busy;
-                Accounts->ChangeAccount(*account, blocked, QString());
-            }
-            LoadUserList();
-            SelectRowOrLast(row);
-        } catch (const Exception &e) {
-            ShowErrorReport(QStringLiteral("U1.aUE.129"), e.Message);
-        }
-    } else if (answer != TLeftoverAnswer::Cancel) {
-        TCleanupRunner cleanup(this, QStringLiteral("Usunięcie użytkownika"), name, QStringLiteral("Usuń mimo to"),
-                               FootprintDelayMs);
-        try {
-            // Stopped, or called off at the second question: nothing changes anywhere.
-            if (clean && !cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser)) {
-                UpdateStatusBar();
-                UpdateMainActions();
-                return;
-            }
-            TAccount gone;
-            if (account)
-                gone = *account;
-            gone.UserName = name;
-            {
-                TBusyCursor busy;
-                // Refused, nothing changes anywhere: the revokes roll back.
-                Accounts->DeleteAccount(gone);
-            }
-            if (clean)
-                cleanup.Commit();
-            LoadUserList();
-            SelectRowOrLast(row);
-            if (clean)
-                ShowCleanupReport(QStringLiteral("Usunięcie użytkownika"), cleanup.Cleanup().Report(true));
-        } catch (const Exception &e) {
-            cleanup.Cleanup().RollbackAll();
-            ShowErrorReport(QStringLiteral("U1.aUE.129"), e.Message);
-        }
     }
     UpdateStatusBar();
     UpdateMainActions();
+}
+
+void TForm1::DeleteAccount(int row)
+{
+    TAccount account;
+    if (const TAccount *a = AccountAt(row))
+        account = *a;
+    account.UserName = SG1->Cells(0, row);
+    // A name the service would refuse is refused before any database is read.
+    Accounts->CheckName(account.UserName, false);
+    // What stays in the databases after the login goes.
+    const TFootprintReading reading = ReadKnownDatabases(account.UserName);
+    if (reading.Cancelled)
+        return;
+    const TLifePlan plan = TAccountLifeRules::Plan(
+        Ask(this, TAccountLifeRules::DeleteQuestion(account, AccountList, Accounts->SeesWholeAccounts(), reading)));
+    if (plan.Block) {
+        TAccount blocked = account;
+        blocked.Active = false;
+        {
+            TBusyCursor busy;
+            Accounts->ChangeAccount(account, blocked, QString());
+        }
+        LoadUserList();
+        SelectRowOrLast(row);
+        return;
+    }
+    if (!plan.ChangeAccount)
+        return;
+    TCleanupRunner cleanup(this, DeleteCaption, account.UserName, QStringLiteral("Usuń mimo to"), FootprintDelayMs);
+    // Stopped, or called off at the second question: nothing changes anywhere.
+    if (plan.CleanUp && !cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser))
+        return;
+    {
+        TBusyCursor busy;
+        // Refused, nothing changes anywhere: the revokes roll back with the runner.
+        Accounts->DeleteAccount(account);
+    }
+    if (plan.CleanUp)
+        cleanup.Commit();
+    LoadUserList();
+    SelectRowOrLast(row);
+    if (plan.CleanUp)
+        ShowCleanupReport(DeleteCaption, cleanup.Cleanup().Report(true));
 }
 
 TFootprintReading TForm1::ReadKnownDatabases(const QString &account)

@@ -108,8 +108,11 @@ private:
     // Offers to activate `inactive` in place of adding an account of its name;
     // a copy, since the reload replaces the list it came from.
     void OfferActivation(TAccount inactive);
-    // Said beside leftovers found for a new name while inactive accounts are unseen.
-    QString UnseenInactiveNote() const;
+    // The editor's new account, after the question the known databases call
+    // for; false when nothing was added.
+    bool AddAccount();
+    // The account of `row`, after the question and with the answer's clean-up.
+    void DeleteAccount(int row);
     // The editor's fields and the account it was opened on, as a changed account.
     TAccount EditedAccount(const TAccount &before) const;
     // Selects `row`, or the last one when the list has shrunk meanwhile.

@@ -1,5 +1,5 @@
 #include "privileges/Unit_Uprawnienia.h"
-#include "privileges/KnownDatabases.h"
+#include "databases/KnownDatabases.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/ReportExport.h"
 #include "privileges/RolePanel.h"

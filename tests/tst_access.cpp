@@ -5,7 +5,7 @@
 #include "WidgetDrivers.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
-#include "privileges/KnownDatabases.h"
+#include "databases/KnownDatabases.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"

@@ -6,7 +6,7 @@
 #include "accounts/Unit_EdycjaUsera.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
-#include "privileges/KnownDatabases.h"
+#include "databases/KnownDatabases.h"
 #include "privileges/Unit_Dostep.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"

@@ -10,7 +10,7 @@
 #include "accounts/Unit_EdycjaUsera.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
-#include "privileges/KnownDatabases.h"
+#include "databases/KnownDatabases.h"
 #include "privileges/MappingRules.h"
 #include "privileges/PrivilegeSession.h"
 #include "privileges/Unit_Dostep.h"

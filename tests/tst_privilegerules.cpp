@@ -1,7 +1,7 @@
 // The matrix's rules on their own: cell states, toggle statements, templates,
 // names, the record-to-row lookup and the script of an account's privileges.
 #include "accounts/AccountFootprint.h"
-#include "privileges/KnownDatabases.h"
+#include "databases/KnownDatabases.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/RoleRules.h"
 #include "privileges/NameFilter.h"

@@ -1,4 +1,4 @@
-#include "privileges/DatabasesConf.h"
+#include "databases/DatabasesConf.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "privileges/KnownDatabases.h"
+#include "databases/KnownDatabases.h"
 #include <QFile>
 #include <QSettings>
 #include <algorithm>

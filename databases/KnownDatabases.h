@@ -3,7 +3,7 @@
 // "Wybór DB" before, kept in the user's settings, newest first, and the
 // aliases of the server's databases.conf, found where the client library
 // finds the server's configuration.
-#include "privileges/DatabasesConf.h"
+#include "databases/DatabasesConf.h"
 #include <QString>
 #include <QStringList>
 #include <vector>
