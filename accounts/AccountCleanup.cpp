@@ -45,8 +45,7 @@ TAccountCleanup::~TAccountCleanup()
     RollbackAll();
 }
 
-void TAccountCleanup::Revoke(TOpen &attached, const TAccountFootprint &footprint, const QString &login, bool global,
-                             TResult &result)
+void TAccountCleanup::Revoke(TOpen &attached, const TAccountFootprint &footprint, const QString &login)
 {
     if (!footprint.Held.empty()) {
         if (login == QLatin1String("SYSDBA")) {
@@ -63,21 +62,6 @@ void TAccountCleanup::Revoke(TOpen &attached, const TAccountFootprint &footprint
             }
         }
     }
-    std::vector<TMapping> mappings = footprint.NamingMappings(false);
-    if (global) {
-        const std::vector<TMapping> globals = footprint.NamingMappings(true);
-        mappings.insert(mappings.end(), globals.begin(), globals.end());
-    }
-    for (const TMapping &m : mappings) {
-        try {
-            Execute(*attached.Database, *attached.Transaction, MappingRules::DropStatement(m));
-            result.Dropped << MappingRules::Title(m);
-        } catch (const EIBError &e) {
-            if (e.ConnectionLost || e.Conflict)
-                throw;
-            result.Remaining << MappingRules::Title(m) + QStringLiteral(" (") + e.Message + ')';
-        }
-    }
 }
 
 bool TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, const QStringList &params,
@@ -85,19 +69,35 @@ bool TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, 
 {
     RollbackAll();
     results.clear();
-    // The global mappings of the name go once, with the first database that opens.
-    bool globalsLeft = std::any_of(footprints.begin(), footprints.end(), [](const TAccountFootprint &f) {
-        return f.Opened && !f.NamingMappings(true).empty();
-    });
-    auto works = [&globalsLeft](const TAccountFootprint &f) {
-        return f.SameAs.isEmpty() && f.Opened && (f.HoldsAnything() || globalsLeft);
-    };
-    const int count = static_cast<int>(std::count_if(footprints.begin(), footprints.end(), works));
+    // The mappings of the name are dropped after the account's change, each
+    // in a transaction of its own: none may wait in a prepared transaction.
+    // Measured: while one that dropped a mapping was prepared, every login to
+    // its database waited, and after its roll-back the server let no one in
+    // until it was restarted; the server applies a global mapping's change
+    // as the transaction is prepared. The global ones go once, through the
+    // first database that opened.
+    mappingDrops.clear();
+    bool global = false;
+    for (const TAccountFootprint &f : footprints) {
+        if (!f.Opened || !f.SameAs.isEmpty())
+            continue;
+        std::vector<TMapping> drops = f.NamingMappings(false);
+        if (!global) {
+            const std::vector<TMapping> globals = f.NamingMappings(true);
+            drops.insert(drops.end(), globals.begin(), globals.end());
+            global = !globals.empty();
+        }
+        if (!drops.empty())
+            mappingDrops.push_back({f.Database, drops});
+    }
+    mappingParams = params;
+    const int count = static_cast<int>(std::count_if(footprints.begin(), footprints.end(), [](const TAccountFootprint &f) {
+        return f.SameAs.isEmpty() && f.Opened && !f.Held.empty();
+    }));
     int done = 0;
     for (const TAccountFootprint &footprint : footprints) {
-        const bool global = globalsLeft && footprint.Opened && footprint.SameAs.isEmpty() &&
-                            !footprint.NamingMappings(true).empty();
-        const bool holds = footprint.HoldsAnything() || global;
+        // Records to revoke; the mappings wait for DropMappings.
+        const bool holds = !footprint.Held.empty();
         if (!footprint.SameAs.isEmpty() || (footprint.Opened && !holds && footprint.Owned.empty()))
             continue;
         TResult result{footprint.Database, footprint.Error, {}, {}, footprint.OwnedWarning(), holds, {}};
@@ -121,13 +121,11 @@ bool TAccountCleanup::Prepare(const std::vector<TAccountFootprint> &footprints, 
             // must not hold the program: after the wait the revoke fails and is said.
             attached.Transaction->LockTimeout = TPrivilegeSession::LockTimeoutSeconds;
             attached.Transaction->StartTransaction();
-            Revoke(attached, footprint, login, global, result);
-            result.Remaining = RemainingRecords(*attached.Database, *attached.Transaction, footprint.Account) +
-                               result.Remaining;
+            Revoke(attached, footprint, login);
+            result.Remaining = RemainingRecords(*attached.Database, *attached.Transaction, footprint.Account);
             attached.Transaction->Prepare();
             attached.Result = results.size();
             open.push_back(std::move(attached));
-            globalsLeft = globalsLeft && !global;
         } catch (const EIBError &e) {
             result.Error = e.Conflict ? QStringLiteral("inne połączenie trzyma niezatwierdzoną zmianę tych samych "
                                                        "uprawnień; czekano %1 s: %2")
@@ -165,10 +163,48 @@ void TAccountCleanup::CommitAll(const TProgress &progress)
         }
     }
     open.clear();
+    DropMappings();
+}
+
+void TAccountCleanup::DropMappings()
+{
+    for (const auto &[database, drops] : mappingDrops) {
+        auto at = std::find_if(results.begin(), results.end(), [&](const TResult &r) { return r.Database == database; });
+        if (at == results.end()) {
+            results.push_back(TResult{database, {}, {}, {}, {}, true, {}});
+            at = results.end() - 1;
+        }
+        at->Held = true;
+        try {
+            TIBDatabase db;
+            db.DatabaseName = QStringLiteral("localhost:") + database;
+            db.SetParams(mappingParams);
+            db.Open();
+            for (const TMapping &m : drops) {
+                TIBTransaction transaction(&db);
+                transaction.LockTimeout = TPrivilegeSession::LockTimeoutSeconds;
+                try {
+                    Execute(db, transaction, MappingRules::DropStatement(m));
+                    transaction.Commit();
+                    at->Dropped << MappingRules::Title(m);
+                } catch (const EIBError &e) {
+                    if (e.ConnectionLost)
+                        throw;
+                    at->Remaining << MappingRules::Title(m) + QStringLiteral(" (") + e.Message + ')';
+                }
+            }
+            db.Close();
+        } catch (const Exception &e) {
+            at->Remaining << QStringLiteral("mapowania (") + e.Message + ')';
+        }
+    }
+    mappingDrops.clear();
 }
 
 void TAccountCleanup::RollbackAll()
 {
+    // Nothing changed: no mapping of the name is dropped either.
+    mappingDrops.clear();
     for (TOpen &attached : open) {
         try {
             attached.Database->Close(); // rolls back what it holds

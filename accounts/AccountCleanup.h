@@ -37,15 +37,16 @@ public:
     // window's lock timeout for another attachment's records, revoke, and
     // prepare. SYSDBA revokes all at once (REVOKE ALL ON ALL), whoever
     // granted it; any other login record by record in each grantor's name,
-    // and what stays is listed. The mappings that name it are dropped with
-    // the revokes: the database's own in each, the global ones once, in the
-    // first database that opens. A database that does not open, or a revoke
+    // and what stays is listed. The mappings that name it are dropped by
+    // CommitAll, after the account's change (the global ones once). A
+    // database that does not open, or a revoke
     // the server refuses, is named in its result. Returns false when
     // `progress` stopped it; everything is rolled back then.
     bool Prepare(const std::vector<TAccountFootprint> &footprints, const QStringList &params, const QString &login,
                  const TProgress &progress = {});
-    // After the server accepted the account's change: commits each database;
-    // a failed commit is kept in that database's result.
+    // After the server accepted the account's change: commits each database,
+    // then drops the mappings of the name; a failure is kept in that
+    // database's result.
     void CommitAll(const TProgress &progress = {});
     // The account's change was refused or called off: every database rolled back.
     void RollbackAll();
@@ -62,10 +63,13 @@ private:
         std::unique_ptr<TIBTransaction> Transaction;
         size_t Result = 0;
     };
-    // Revokes, then drops the mappings that name the account: the
-    // database's own, and with `global` the server's (once, in one database).
-    void Revoke(TOpen &attached, const TAccountFootprint &footprint, const QString &login, bool global,
-                TResult &result);
+    void Revoke(TOpen &attached, const TAccountFootprint &footprint, const QString &login);
+    // After the commits: the mappings of the name, each in a transaction of
+    // its own that commits.
+    void DropMappings();
     std::vector<TOpen> open;
     std::vector<TResult> results;
+    // Per database, the mappings to drop once the account has changed.
+    std::vector<std::pair<QString, std::vector<TMapping>>> mappingDrops;
+    QStringList mappingParams;
 };

@@ -5,6 +5,7 @@
 // before and after every test function, and none maps from any user.
 #include "ServerFixtures.h"
 #include "WidgetDrivers.h"
+#include "accounts/AccountCleanup.h"
 #include "accounts/FootprintReader.h"
 #include "accounts/Unit_DostepKonta.h"
 #include "accounts/Unit_EdycjaUsera.h"
@@ -514,6 +515,37 @@ private slots:
         *reported = true;
         // The other mappings of the database are not touched.
         QCOMPARE(LocalMappings(db).filter(QStringLiteral("KM6_M_ZY")).size(), 1);
+    }
+
+    // The mappings are not dropped with the revokes, which stay prepared
+    // while the server changes the account: a prepared transaction that
+    // dropped one made every login to its database wait, and the server
+    // applies a global mapping's change as it is prepared. Prepared, the
+    // logins work and are mapped; rolled back, as when the server refuses
+    // the delete, nothing changed.
+    void aRefusedDeleteKeepsTheMappings()
+    {
+        MakeFixture();
+        Sql(db, QStringLiteral("create global mapping KM6_G_Y using plugin Srp from user KM6_Y to user KM6_A"));
+        const TFootprintReading reading = TFootprintReader::Read(Form1, {db}, SysdbaParams(), Y, 0);
+        QCOMPARE(reading.Footprints.size(), size_t(1));
+        QVERIFY(reading.HoldsAnything());
+        {
+            TAccountCleanup cleanup;
+            QVERIFY(cleanup.Prepare(reading.Footprints, SysdbaParams(), QStringLiteral("SYSDBA")));
+            QCOMPARE(cleanup.Results().size(), size_t(1));
+            QCOMPARE(cleanup.Results()[0].Error, QString());
+            // Mappings go only after the account's change: while prepared,
+            // every login to the database still works and is mapped.
+            QCOMPARE(cleanup.Results()[0].Dropped, QStringList());
+            QCOMPARE(GlobalMappings(db), QStringList{"KM6_G_Y|P|SRP|<null>|USER|KM6_Y|0|KM6_A"});
+            QCOMPARE(WhoIs(db, Y), QStringLiteral("KM6_A|NONE"));
+            cleanup.RollbackAll();
+        }
+        QCOMPARE(GlobalMappings(db), QStringList{"KM6_G_Y|P|SRP|<null>|USER|KM6_Y|0|KM6_A"});
+        QCOMPARE(LocalMappings(db).filter(QStringLiteral("KM6_M_ZY")).size(), 1);
+        QCOMPARE(WhoIs(db, Y), QStringLiteral("KM6_A|NONE"));
+        QCOMPARE(WhoIs(db, Z), QStringLiteral("KM6_Y|NONE"));
     }
 
     // Dodaj warns of a mapping that names the new account: the global
