@@ -250,8 +250,9 @@ QStringList RevokeRecordStatements(const std::vector<TPrivilegeRecord> &held, co
                                    const QString &login)
 {
     QStringList statements;
-    const QString from = QStringLiteral(" FROM USER ") + QuoteIdentifier(account);
     for (const TPrivilegeRecord &r : held) {
+        // Each record from its own kind of grantee: a user, or code of that name.
+        const QString from = QStringLiteral(" FROM ") + GranteeClause(account, r.GranteeType);
         const QString by = r.Grantor.isEmpty() || r.Grantor == login ? QString() : GrantedByClause(r.Grantor);
         QString statement;
         const QString meta = MetadataPrivilege(r.Code, r.ObjectType);

@@ -185,6 +185,30 @@ QString MakeTablesDatabase(const QString &fileName, int tables, const QString &g
     return path;
 }
 
+void CreateBenchAccounts(const QString &db, int from, int to)
+{
+    QElapsedTimer clock;
+    clock.start();
+    fbtest::Connection(db).Exec(
+        QStringLiteral("execute block as declare i int = %1; begin while (i < %2) do begin "
+                       "execute statement 'create user KB_' || lpad(i, 5, '0') || ' password ''x'' "
+                       "firstname ''Imię'' lastname ''Nazwisko_' || i || ''''; i = i + 1; end end")
+            .arg(from)
+            .arg(to));
+    std::printf("(fixture: %d accounts made in %.1f s, one EXECUTE BLOCK in one transaction)\n", to - from,
+                clock.nsecsElapsed() / 1e9);
+    std::fflush(stdout);
+}
+
+void DropBenchAccounts(const QString &db, int from, int to)
+{
+    fbtest::Connection(db).Exec(QStringLiteral("execute block as declare i int = %1; begin while (i < %2) do begin "
+                                               "execute statement 'drop user KB_' || lpad(i, 5, '0'); i = i + 1; "
+                                               "end end")
+                                    .arg(from)
+                                    .arg(to));
+}
+
 void PreparePrivilegesWindow(const QString &account)
 {
     // The window takes the main window's login when it shows.

@@ -37,6 +37,12 @@ QString TableName(int i);
 // `alsoMake` adds more to it before it is done.
 QString MakeTablesDatabase(const QString &fileName, int tables, const QString &grantee,
                            const std::function<void(const QString &path)> &alsoMake = {});
+// Accounts KB_<from> to KB_<to - 1> (five digits), with a first and a last
+// name, made through `db` in one EXECUTE BLOCK, one transaction: one commit
+// of the security database, where one CREATE USER a commit waits for the
+// disk each time. Prints how long it took.
+void CreateBenchAccounts(const QString &db, int from, int to);
+void DropBenchAccounts(const QString &db, int from, int to);
 // Logs the privileges window in as SYSDBA, with `account` the main window's
 // current row: the one the window selects when it shows.
 void PreparePrivilegesWindow(const QString &account);

@@ -147,6 +147,8 @@ void LeanOpen(LeanSession *s, const char *database, const char *user, const char
     p += pl;
     s->db = 0;
     s->tr = 0;
+    s->accounts = NULL;
+    s->accountCount = 0;
     isc_attach_database(status, 0, database, &s->db, (short)(p - dpb), dpb);
     Check(status);
     isc_start_transaction(status, &s->tr, 1, &s->db, 0, NULL);
@@ -160,6 +162,17 @@ void LeanClose(LeanSession *s)
     Check(status);
     isc_detach_database(status, &s->db);
     Check(status);
+    free(s->accounts);
+    s->accounts = NULL;
+    s->accountCount = 0;
+}
+
+int LeanTakeAccounts(LeanSession *s, const char *const *names, int count)
+{
+    s->accounts = malloc(sizeof(char *) * (size_t)(count > 0 ? count : 1));
+    memcpy(s->accounts, names, sizeof(char *) * (size_t)count);
+    s->accountCount = count;
+    return count;
 }
 
 void LeanRollbackRetaining(LeanSession *s)
@@ -451,13 +464,4 @@ int LeanListAccountsSql(LeanSession *s, int *tags)
         free(kept.texts[i]);
     free(kept.texts);
     return accounts;
-}
-
-int LeanReadAccounts(LeanSession *s)
-{
-    Names names = {0};
-    Select(s, "select MON$SEC_DATABASE, CURRENT_USER from MON$DATABASE", NULL, KeepName, &names);
-    FreeNames(&names);
-    int tags = 0;
-    return LeanListAccountsSql(s, &tags);
 }

@@ -17,11 +17,17 @@ int LeanListUsers(const char *user, const char *password, long *nameBytes);
 typedef struct LeanSession {
     isc_db_handle db;
     isc_tr_handle tr;
+    /* The account rows, taken from the main window's list. */
+    const char **accounts;
+    int accountCount;
 } LeanSession;
 
 void LeanOpen(LeanSession *s, const char *database, const char *user, const char *password);
-// Rolls back and detaches.
+// Rolls back and detaches; lets the account rows go.
 void LeanClose(LeanSession *s);
+// The account rows taken from the main window's list of `count` names:
+// pointed at, as the window's rows show them, nothing read or copied.
+int LeanTakeAccounts(LeanSession *s, const char *const *names, int count);
 void LeanRollbackRetaining(LeanSession *s);
 
 // The matrix's object-list query: every row fetched, each name copied without padding.
@@ -36,9 +42,6 @@ int LeanLoadFootprint(LeanSession *s, const char *account);
 // column copied out and kept until the listing is read; the number of tags
 // through `tags`.
 int LeanListAccountsSql(LeanSession *s, int *tags);
-// What the privileges window reads of the accounts on connect: which security
-// database and login, then every account and tag as LeanListAccountsSql.
-int LeanReadAccounts(LeanSession *s);
 // One statement without parameters, one round trip.
 void LeanExecute(LeanSession *s, const char *sql);
 

@@ -1,5 +1,6 @@
-// Logging in and listing 1,000 and then 5,000 accounts into the main window's
-// grid, paired with the lean C client listing the same accounts; then the
+// Logging in and listing 1,000, 5,000 and 20,000 accounts into the main
+// window's grid, paired with the lean C client listing the same accounts,
+// through the service manager and in SQL; then the
 // resident memory with 5,000 accounts listed and a 2,000-table matrix shown.
 #include "BenchSupport.h"
 #include "LeanClient.h"
@@ -13,27 +14,12 @@
 #include "ui/StringGrid.h"
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 using namespace fbtest;
 
 namespace {
-
-void CreateAccounts(const QString &db, int from, int to)
-{
-    Connection(db).Exec(QStringLiteral("execute block as declare i int = %1; begin while (i < %2) do begin "
-                                       "execute statement 'create user KB_' || lpad(i, 5, '0') || ' password ''x'' "
-                                       "firstname ''Imię'' lastname ''Nazwisko_' || i || ''''; i = i + 1; end end")
-                            .arg(from)
-                            .arg(to));
-}
-
-void DropAccounts(const QString &db, int count)
-{
-    Connection(db).Exec(QStringLiteral("execute block as declare i int = 0; begin while (i < %1) do begin "
-                                       "execute statement 'drop user KB_' || lpad(i, 5, '0'); i = i + 1; end end")
-                            .arg(count));
-}
 
 // The bytes of every account's four names as the server sent them (UTF-8).
 long NameBytes(const std::vector<TAccount> &accounts)
@@ -165,12 +151,11 @@ int main(int argc, char **argv)
     app.Title = QStringLiteral("Kandrell");
     CreateForms();
     const QString db = CreateDatabase(QStringLiteral("bench_users.fdb"), {});
-    CreateAccounts(db, 0, 1000);
+    CreateBenchAccounts(db, 0, 1000);
     CompareListing(1000);
-    CreateAccounts(db, 1000, 5000);
+    CreateBenchAccounts(db, 1000, 5000);
     CompareListing(5000);
     CompareSqlListing(db, 5000);
-
     // Memory: both windows on screen, 5,000 accounts and a 2,000-table matrix.
     const QString tables = MakeTablesDatabase(QStringLiteral("bench_memory.fdb"), 2000, QStringLiteral("KB_00001"));
     Form1->show();
@@ -202,7 +187,20 @@ int main(int argc, char **argv)
     Form_Uprawnienia->Session().IBDatabase1.Close();
     Form_Uprawnienia->hide();
     Form1->IBSecurityService1.Detach();
-    DropAccounts(db, 5000);
+    Form1->hide();
+
+    // The scale of accounts, after the memory figure (the heap keeps what a
+    // larger listing took), unless asked to stop at 5,000
+    // (KANDRELL_BENCH_ACCOUNTS=5000).
+    const int most = qEnvironmentVariableIsSet("KANDRELL_BENCH_ACCOUNTS")
+                         ? qEnvironmentVariableIntValue("KANDRELL_BENCH_ACCOUNTS")
+                         : 20000;
+    if (most > 5000) {
+        CreateBenchAccounts(db, 5000, most);
+        CompareListing(most);
+        CompareSqlListing(db, most);
+    }
+    DropBenchAccounts(db, 0, std::max(5000, most));
     DestroyForms();
     return 0;
 }

@@ -136,10 +136,21 @@ int main(int argc, char **argv)
             a[i] = RunOnce(d, argv[3], title);
         }
     }
+    /* Each pair's own difference: its spread shows how far one run can be trusted. */
+    double *diff = calloc((size_t)pairs, sizeof *diff);
+    for (int i = 0; i < pairs; ++i)
+        diff[i] = (a[i] - b[i]) * 1000;
+    const double md = Median(diff, pairs); /* sorts diff */
     const double ma = Median(a, pairs) * 1000, mb = Median(b, pairs) * 1000;
-    printf("process start to the login dialog mapped (Xvfb, window manager)\n  kandrell:   median %6.1f ms\n"
-           "  reference:  median %6.1f ms\n  difference %.1f ms (target at most 20 ms): %s\n",
-           ma, mb, ma - mb, ma - mb <= 20 ? "met" : "NOT met");
+    printf("process start to the login dialog mapped (Xvfb, window manager), %d pairs\n"
+           "  kandrell:   median %6.1f ms (quartiles %.1f to %.1f)\n"
+           "  reference:  median %6.1f ms (quartiles %.1f to %.1f)\n"
+           "  difference of the medians %.1f ms (target at most 20 ms): %s\n"
+           "  paired differences: median %.1f ms, quartiles %.1f to %.1f, least %.1f, most %.1f\n",
+           pairs, ma, a[pairs / 4] * 1000, a[(3 * pairs) / 4] * 1000, mb, b[pairs / 4] * 1000,
+           b[(3 * pairs) / 4] * 1000, ma - mb, ma - mb <= 20 ? "met" : "NOT met", md, diff[pairs / 4],
+           diff[(3 * pairs) / 4], diff[0], diff[pairs - 1]);
+    free(diff);
     XCloseDisplay(d);
     return 0;
 }

@@ -2,6 +2,7 @@
 // Who can reach one object, apart from any widget: every grantee that holds
 // a privilege on it or reaches one through PUBLIC or a role it holds, with
 // each privilege's sources, from the records of that object alone.
+#include "privileges/GranteeList.h"
 #include "privileges/MappingRules.h"
 #include "privileges/PrivilegeRules.h"
 #include <QString>
@@ -9,11 +10,9 @@
 #include <utility>
 #include <vector>
 
-// Grantee types of the objects that can hold privileges on another:
-// through them whoever may run or read them reaches its data.
-inline constexpr int GranteeView = 1, GranteeTrigger = 2, GranteeProcedure = 5, GranteeFunction = 15,
-                     GranteePackage = 18;
-// Whether `granteeType` is one of them.
+// Whether `granteeType` is one of the objects that can hold privileges on
+// another (GranteeView and the like): through them whoever may run or read
+// them reaches its data.
 bool IsRouteType(int granteeType);
 // "widok", "wyzwalacz", "procedura", "funkcja", "pakiet".
 QString RouteWord(int granteeType);

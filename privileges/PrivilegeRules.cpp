@@ -53,9 +53,27 @@ QString QuoteIdentifier(const QString &name)
 
 QString GranteeClause(const QString &name, int granteeType)
 {
+    const char *kind = "USER ";
+    switch (granteeType) {
+    case GranteeRole: kind = "ROLE "; break;
+    case GranteeView: kind = "VIEW "; break;
+    case GranteeTrigger: kind = "TRIGGER "; break;
+    case GranteeProcedure: kind = "PROCEDURE "; break;
+    case GranteeFunction: kind = "FUNCTION "; break;
+    case GranteePackage: kind = "PACKAGE "; break;
+    default:
+        // Everyone: USER "PUBLIC" lands there too, but the script reads plainer.
+        if (name == QLatin1String("PUBLIC"))
+            return name;
+    }
     QString clause;
-    AppendQuoted(clause, QLatin1String(granteeType == GranteeRole ? "ROLE " : "USER "), name);
+    AppendQuoted(clause, QLatin1String(kind), name);
     return clause;
+}
+
+bool GrantOptionAllowed(int granteeType)
+{
+    return granteeType == GranteeUser || granteeType == GranteeRole;
 }
 
 QString FillTemplate(const QString &statementTemplate, const QString &table, const QString &user, int granteeType)
@@ -101,9 +119,9 @@ QString FillTemplate(const QString &statementTemplate, const TMatrixObject &obje
     return out;
 }
 
-QString RevokeEverythingStatement(const QString &userName)
+QString RevokeEverythingStatement(const QString &userName, int granteeType)
 {
-    return QStringLiteral("REVOKE ALL ON ALL FROM ") + GranteeClause(userName, GranteeUser);
+    return QStringLiteral("REVOKE ALL ON ALL FROM ") + GranteeClause(userName, granteeType);
 }
 
 QString WithoutPadding(const QString &text)
@@ -362,8 +380,11 @@ void TAccountAccess::Load(const TPrivilegeMatrix &matrix, const QString &forAcco
     int lastType = -1, lastRow = 0;
     for (const TPrivilegeRecord &record : records) {
         const bool own = IsOwn(record, granteeType);
-        // Access through PUBLIC and roles is an account's, never a role's.
-        if (!own && granteeType == GranteeRole)
+        // Access through PUBLIC and roles is an account's, never a role's;
+        // code reaches what PUBLIC holds but holds no role; PUBLIC is itself.
+        if (!own && (granteeType == GranteeRole ||
+                     (granteeType != GranteeUser && record.Source != TRecordSource::Public) ||
+                     (record.Source == TRecordSource::Public && account == QLatin1String("PUBLIC"))))
             continue;
         if (own && IsCode(record, 'M'))
             AddOnce(roles, record.Table);
@@ -587,7 +608,8 @@ QStringList TAccountAccess::ToggleStatements(int row, int col, bool withGrantOpt
                               : col == ExecuteColumn ? object.OwnPrivilege()
                                                      : PrivilegeKeywords[col - 1];
     return {FillTemplate(QStringLiteral("GRANT ") + privilege + QStringLiteral(" ON <TABLENAME> TO <USERNAME>") +
-                             (withGrantOption ? QStringLiteral(" WITH GRANT OPTION") : QString()),
+                             (withGrantOption && GrantOptionAllowed(granteeType) ? QStringLiteral(" WITH GRANT OPTION")
+                                                                                 : QString()),
                          object, account, granteeType)};
 }
 
@@ -598,7 +620,9 @@ QStringList TAccountAccess::RowStatements(int row, TRowAct act) const
     if (act == TRowAct::RevokeAll)
         return RevokeStatements(row, 0);
     return {FillTemplate(QStringLiteral("GRANT ALL ON <TABLENAME> TO <USERNAME>") +
-                             (act == TRowAct::GrantAllWithOption ? QStringLiteral(" WITH GRANT OPTION") : QString()),
+                             (act == TRowAct::GrantAllWithOption && GrantOptionAllowed(granteeType)
+                                  ? QStringLiteral(" WITH GRANT OPTION")
+                                  : QString()),
                          Object(row), account, granteeType)};
 }
 
@@ -776,33 +800,6 @@ QStringList GrantScript(const QString &account, const QString &login, const QStr
         i = j;
     }
     return lines + others;
-}
-
-QStringList LeftoverGrantees(const QStringList &granteeNames, const QStringList &accounts)
-{
-    const QSet<QString> known(accounts.begin(), accounts.end());
-    QStringList leftovers;
-    for (const QString &name : granteeNames)
-        if (!name.isEmpty() && name != QLatin1String("PUBLIC") && !known.contains(name))
-            AddOnce(leftovers, name);
-    leftovers.sort();
-    return leftovers;
-}
-
-std::vector<TGrantee> ExtraGrantees(const QStringList &roles, const QStringList &granteeNames,
-                                    const QStringList &accounts, bool accountsWhole)
-{
-    QStringList sortedRoles = roles;
-    sortedRoles.removeAll(QStringLiteral("RDB$ADMIN"));
-    sortedRoles.removeDuplicates();
-    sortedRoles.sort();
-    std::vector<TGrantee> rows;
-    for (const QString &role : sortedRoles)
-        if (!role.isEmpty())
-            rows.push_back({role, TGranteeKind::Role});
-    for (const QString &name : LeftoverGrantees(granteeNames, accounts))
-        rows.push_back({name, accountsWhole ? TGranteeKind::Leftover : TGranteeKind::Unknown});
-    return rows;
 }
 
 QString ConflictText(const QString &serverMessage, bool atCommit)

@@ -27,18 +27,27 @@ int PrivilegeColumn(const QString &code);
 // The name as an SQL delimited identifier: quoted, inner quotes doubled.
 QString QuoteIdentifier(const QString &name);
 
-// RDB$USER_TYPE of a grantee.
+// RDB$USER_TYPE of a grantee: a user (and PUBLIC), a role, and code.
 inline constexpr int GranteeUser = 8;
 inline constexpr int GranteeRole = 13;
+inline constexpr int GranteeView = 1;
+inline constexpr int GranteeTrigger = 2;
+inline constexpr int GranteeProcedure = 5;
+inline constexpr int GranteeFunction = 15;
+inline constexpr int GranteePackage = 18;
 
 // The grantee as a statement names it, its kind included: Firebird sends a
 // bare "X" to the role when a role and an account are both named X.
+// USER "X", ROLE "X", PROCEDURE "P", TRIGGER, VIEW, FUNCTION, PACKAGE; PUBLIC bare.
 QString GranteeClause(const QString &name, int granteeType = GranteeUser);
+// Whether a grantee of that type may hold WITH GRANT OPTION: Firebird 3
+// refuses it to code ("Using GRANT OPTION on procedures not allowed").
+bool GrantOptionAllowed(int granteeType);
 
 
 // Every record of the name as a user, whoever granted it, revoked at once:
 // as SYSDBA, the one statement that leaves nothing of a departed account.
-QString RevokeEverythingStatement(const QString &userName);
+QString RevokeEverythingStatement(const QString &userName, int granteeType = GranteeUser);
 
 // A catalogue name without the blanks that pad its CHAR column; leading and
 // inner blanks belong to the name.
@@ -274,28 +283,6 @@ QString PrivilegeWord(const QString &code);
 
 // The clause that makes a statement act on another grantor's record.
 QString GrantedByClause(const QString &grantor);
-
-// The rows of the grantee list after the server's accounts: the database's
-// roles, then names that hold privileges but have no account: left over
-// after a deleted account where every account is seen, unknown where the
-// login sees only some of them.
-enum class TGranteeKind { Account, Role, Leftover, Unknown };
-struct TGrantee {
-    QString Name;
-    TGranteeKind Kind = TGranteeKind::Account;
-    // RDB$USER_TYPE of its records and the kind its statements name.
-    int Type() const { return Kind == TGranteeKind::Role ? GranteeRole : GranteeUser; }
-    bool operator==(const TGrantee &o) const { return Name == o.Name && Kind == o.Kind; }
-};
-// `roles` as the database lists them (RDB$ADMIN, which holds every right
-// already, left out), then LeftoverGrantees(), each kind sorted; those are
-// Unknown, not Leftover, unless `accounts` is every account.
-std::vector<TGrantee> ExtraGrantees(const QStringList &roles, const QStringList &granteeNames,
-                                    const QStringList &accounts, bool accountsWhole = true);
-
-// Names that hold privileges as users but have no account among `accounts`;
-// PUBLIC is everyone's, never left over. Sorted, each once.
-QStringList LeftoverGrantees(const QStringList &granteeNames, const QStringList &accounts);
 
 // What to tell the administrator when another attachment changed, or still
 // holds, the same privileges: at a commit, or at a statement; the server's

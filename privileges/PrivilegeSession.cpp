@@ -67,7 +67,8 @@ TPrivilegeSession::TPrivilegeSession()
       sqlGrantees(&IBDatabase1, &IBTransaction1), sqlRole(&IBDatabase1, &IBTransaction1),
       sqlRoleCounts(&IBDatabase1, &IBTransaction1), sqlRaport(&IBDatabase1, &IBTransactionRaport),
       sqlDostep(&IBDatabase1, &IBTransaction1), sqlCzlonkowie(&IBDatabase1, &IBTransaction1),
-      sqlWlasciciel(&IBDatabase1, &IBTransaction1), sqlDrogi(&IBDatabase1, &IBTransaction1)
+      sqlWlasciciel(&IBDatabase1, &IBTransaction1), sqlDrogi(&IBDatabase1, &IBTransaction1),
+      sqlKod(&IBDatabase1, &IBTransaction1), sqlKolumny(&IBDatabase1, &IBTransaction1)
 {
     // Tables and views by name, then the database's own procedures,
     // functions, packages, sequences and exceptions, each kind by name; the
@@ -133,8 +134,8 @@ TPrivilegeSession::TPrivilegeSession()
         QStringLiteral("   where RDB$USER = :ROLA2 and RDB$USER_TYPE = 13) as UPRAWNIENIA"),
         QStringLiteral("from RDB$DATABASE")};
 
-    // Every record of a user, role or PUBLIC grantee, on every kind of
-    // object; whether a relation is a view, for the report's object kind.
+    // Every record of every grantee (users, roles, PUBLIC and code), on
+    // every kind of object; whether a relation is a view, for the report's object kind.
     sqlRaport.SQL = QStringList{
         QStringLiteral("select p.RDB$USER, p.RDB$USER_TYPE, p.RDB$RELATION_NAME, p.RDB$OBJECT_TYPE,"),
         QStringLiteral("  iif(r.RDB$VIEW_BLR is null, 0, 1), p.RDB$PRIVILEGE, p.RDB$FIELD_NAME, p.RDB$GRANT_OPTION,"),
@@ -142,7 +143,8 @@ TPrivilegeSession::TPrivilegeSession()
         QStringLiteral("from RDB$USER_PRIVILEGES p"),
         QStringLiteral("left join RDB$RELATIONS r on p.RDB$OBJECT_TYPE = 0 and r.RDB$RELATION_NAME = p.RDB$RELATION_NAME"),
         // The database's own records, not the system's (one rule with the matrix).
-        QStringLiteral("where p.RDB$USER_TYPE in (8, 13) and ") + DatabaseRecordsCondition(QStringLiteral("p")),
+        QStringLiteral("where p.RDB$USER_TYPE in (8, 13, 1, 2, 5, 15, 18) and ") +
+            DatabaseRecordsCondition(QStringLiteral("p")),
         QStringLiteral("order by p.RDB$USER_TYPE, p.RDB$USER, p.RDB$OBJECT_TYPE, p.RDB$RELATION_NAME,"),
         QStringLiteral("  p.RDB$PRIVILEGE, p.RDB$FIELD_NAME, p.RDB$GRANTOR")};
     // Every user and role record on one object, and every role membership.
@@ -154,7 +156,24 @@ TPrivilegeSession::TPrivilegeSession()
         QStringLiteral("  and RDB$GRANT_OPTION is not null")};
     sqlCzlonkowie.SQL = QStringList{QStringLiteral(
         "select RDB$USER, RDB$RELATION_NAME from RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M' and RDB$USER_TYPE = 8")};
-    sqlTabele.TrimPadding = sqlUprawnienia.TrimPadding = sqlGrantees.TrimPadding = true;
+    // Code that can hold privileges, with its RDB$USER_TYPE, and the names
+    // its records give: a name found only there has lost its object.
+    sqlKod.SQL = QStringList{
+        QStringLiteral("select NAZWA, TYP, max(JEST) from ("),
+        QStringLiteral("  select RDB$PROCEDURE_NAME as NAZWA, 5 as TYP, 1 as JEST from RDB$PROCEDURES"),
+        QStringLiteral("  where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null"),
+        QStringLiteral("  union all select RDB$FUNCTION_NAME, 15, 1 from RDB$FUNCTIONS"),
+        QStringLiteral("  where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null"),
+        QStringLiteral("  union all select RDB$PACKAGE_NAME, 18, 1 from RDB$PACKAGES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral("  union all select RDB$TRIGGER_NAME, 2, 1 from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral("  union all select RDB$RELATION_NAME, 1, 1 from RDB$RELATIONS"),
+        QStringLiteral("  where RDB$SYSTEM_FLAG = 0 and RDB$VIEW_BLR is not null"),
+        QStringLiteral("  union all select RDB$USER, RDB$USER_TYPE, 0 from RDB$USER_PRIVILEGES"),
+        QStringLiteral("  where RDB$USER_TYPE in (1, 2, 5, 15, 18)"),
+        QStringLiteral(") group by NAZWA, TYP")};
+    sqlKolumny.SQL = QStringList{QStringLiteral(
+        "select RDB$FIELD_NAME from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :TABELA order by RDB$FIELD_POSITION")};
+    sqlTabele.TrimPadding = sqlUprawnienia.TrimPadding = sqlGrantees.TrimPadding = sqlKod.TrimPadding = true;
     // Another administrator's uncommitted change to the same privilege must
     // not freeze the window: the statement fails after this and is reported.
     IBTransaction1.LockTimeout = LockTimeoutSeconds;
@@ -165,10 +184,12 @@ TPrivilegeSession::TPrivilegeSession()
     IBTransaction1.ReadOnly = true;
     IBTransactionRaport.ReadOnly = true;
     accountTransaction.ReadOnly = true;
+    sqlKonta.TrimPadding = true;
 }
 
 void TPrivilegeSession::Open()
 {
+    securityDatabase.clear();
     IBDatabase1.Open();
 }
 
@@ -193,6 +214,8 @@ bool TPrivilegeSession::DropIfLost(const Exception &e)
 void TPrivilegeSession::Forget()
 {
     pending.clear();
+    // The next attachment may use another security database.
+    securityDatabase.clear();
     // Savepoints belong to the transaction just ended.
     undoSteps.clear();
     // The next transaction only reads, until the next change.
@@ -244,6 +267,26 @@ QStringList TPrivilegeSession::ReadGranteeNames()
 QStringList TPrivilegeSession::ReadRoles()
 {
     return ReadNames(sqlRole);
+}
+
+QStringList TPrivilegeSession::ReadColumns(const QString &relation)
+{
+    sqlKolumny.Close();
+    sqlKolumny.ParamByName(QStringLiteral("TABELA")).SetAsString(relation);
+    return ReadNames(sqlKolumny);
+}
+
+std::vector<TCodeGrantee> TPrivilegeSession::ReadCodeGrantees()
+{
+    sqlKod.Open();
+    std::vector<TCodeGrantee> code;
+    const TIBField name = sqlKod.Fields(0), type = sqlKod.Fields(1), exists = sqlKod.Fields(2);
+    while (!sqlKod.Eof()) {
+        code.push_back({name.Text(), type.Text().toInt(), exists.Text() == QLatin1String("1")});
+        sqlKod.Next();
+    }
+    sqlKod.Close();
+    return code;
 }
 
 namespace {
@@ -309,13 +352,54 @@ void TPrivilegeSession::ReadRecords(const QString &grantee, std::vector<TPrivile
     lastRecordCount = std::max<size_t>(count, 16);
 }
 
+void TPrivilegeSession::ReadSecurity()
+{
+    if (!securityDatabase.isEmpty())
+        return;
+    // In the window's own transaction, which the first read starts anyway.
+    sqlWlasciciel.Close();
+    sqlWlasciciel.SQL = QStringList{QStringLiteral("select MON$SEC_DATABASE, CURRENT_USER from MON$DATABASE")};
+    sqlWlasciciel.Open();
+    securityDatabase = WithoutPadding(sqlWlasciciel.Fields(0).AsString());
+    currentUser = WithoutPadding(sqlWlasciciel.Fields(1).AsString());
+    sqlWlasciciel.Close();
+}
+
+bool TPrivilegeSession::UsesServerSecurity()
+{
+    ReadSecurity();
+    return securityDatabase == QLatin1String("Default");
+}
+
 bool TPrivilegeSession::ReadAccounts(std::vector<TAccount> &accounts, QString &why, bool &ownSecurity)
 {
-    const TRolledBack ended{accountTransaction};
+    accounts.clear();
+    why.clear();
     ownSecurity = false;
     try {
-        why = accountReader.ReadVisibleAccounts(accounts, ownSecurity);
+        ReadSecurity();
+        ownSecurity = securityDatabase != QLatin1String("Default");
+        // A transaction of its own: the server reads the accounts anew only
+        // for a new one. The window shows a name and whether it may log in.
+        const TRolledBack ended{accountTransaction};
+        sqlKonta.Close();
+        sqlKonta.SQL = QStringList{QStringLiteral("select SEC$USER_NAME, SEC$ACTIVE from SEC$USERS")};
+        sqlKonta.Open();
+        QStringList names;
+        for (; !sqlKonta.Eof(); sqlKonta.Next()) {
+            TAccount &a = accounts.emplace_back();
+            a.UserName = sqlKonta.Fields(0).AsString();
+            // NULL is what an account made before the flag existed has: active.
+            a.Active = sqlKonta.Fields(1).IsNull() || sqlKonta.Fields(1).Text() == QLatin1String("True");
+            names << a.UserName;
+        }
+        sqlKonta.Close();
+        if (!SeesEveryAccount(currentUser, names))
+            why = QStringLiteral("login %1 widzi w SEC$USERS tylko własne konto (wszystkie widzi SYSDBA lub "
+                                 "administrator z rolą RDB$ADMIN)")
+                      .arg(currentUser);
     } catch (const EIBError &e) {
+        sqlKonta.Close();
         // A lost attachment is reported where it was met; anything else the
         // server refuses here only means this database cannot tell the accounts.
         if (e.ConnectionLost)
@@ -325,6 +409,23 @@ bool TPrivilegeSession::ReadAccounts(std::vector<TAccount> &accounts, QString &w
     if (!why.isEmpty())
         accounts.clear();
     return why.isEmpty();
+}
+
+bool TPrivilegeSession::AccountExists(const QString &name)
+{
+    const TRolledBack ended{accountTransaction};
+    sqlKonta.Close();
+    sqlKonta.SQL = QStringList{QStringLiteral("select 1 from SEC$USERS where SEC$USER_NAME = :NAZWA")};
+    sqlKonta.ParamByName(QStringLiteral("NAZWA")).SetAsString(name);
+    try {
+        sqlKonta.Open();
+    } catch (...) {
+        sqlKonta.Close();
+        throw;
+    }
+    const bool exists = !sqlKonta.Eof();
+    sqlKonta.Close();
+    return exists;
 }
 
 TRoleCounts TPrivilegeSession::ReadRoleCounts(const QString &role)

@@ -1,6 +1,7 @@
 #pragma once
 #include "accounts/AccountReader.h"
 #include "privileges/AuditRules.h"
+#include "privileges/GranteeList.h"
 #include "privileges/MappingReader.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/ReportRules.h"
@@ -50,6 +51,11 @@ public:
     QStringList ReadGranteeNames();
     // Every role, RDB$ADMIN included.
     QStringList ReadRoles();
+    // The database's procedures, functions, packages, triggers and views,
+    // and the names of those kinds that hold privileges without an object.
+    std::vector<TCodeGrantee> ReadCodeGrantees();
+    // The columns of a table or view, in their order.
+    QStringList ReadColumns(const QString &relation);
     // A grantee's own records, PUBLIC's, and those of the roles it (or
     // PUBLIC) holds, each with its source.
     std::vector<TPrivilegeRecord> ReadRecords(const QString &grantee);
@@ -58,12 +64,20 @@ public:
     // error `records` holds part of each reading; the caller drops it.
     void ReadRecords(const QString &grantee, std::vector<TPrivilegeRecord> &records);
     TRoleCounts ReadRoleCounts(const QString &role);
-    // The accounts of the security database this database uses, inactive
-    // ones included, as this attachment reads them: the accounts that can
-    // use it, whichever security database that is (`ownSecurity` when not
-    // the server's). False, with the reason in `why` and no accounts, where
-    // the login sees only some of them.
+    // Whether this database uses the server's own security database, so
+    // that its accounts are the ones the server lists. Asked of the server
+    // once an attachment: it cannot change while the attachment lives.
+    bool UsesServerSecurity();
+    // The names and active flags of the accounts of the security database
+    // this database uses, inactive ones included, as this attachment reads
+    // them now: the accounts that can use it, whichever security database
+    // that is (`ownSecurity` when not the server's). Nothing else of them is
+    // read. False, with the reason in `why` and no accounts, where the login
+    // sees only some of them.
     bool ReadAccounts(std::vector<TAccount> &accounts, QString &why, bool &ownSecurity);
+    // Whether the security database this database uses holds an account
+    // `name` now, as this attachment sees it.
+    bool AccountExists(const QString &name);
     // Who holds or reaches `object`, directly, through a role or a route.
     // `accountsWhole`: whether `accounts` is every account (see TObjectAudit::Load).
     TObjectAudit ReadAudit(const TMatrixObject &object, const QString &login, const QStringList &accounts,
@@ -137,11 +151,15 @@ private:
     void Forget();
 
     TIBQuery sqlTabele, sqlUprawnienia, sqlQuery1, sqlGrantees, sqlRole, sqlRoleCounts, sqlRaport, sqlDostep,
-        sqlCzlonkowie, sqlWlasciciel, sqlDrogi;
+        sqlCzlonkowie, sqlWlasciciel, sqlDrogi, sqlKod, sqlKolumny;
     // The server keeps one picture of SEC$USERS for a transaction's whole
     // life: the accounts are read in a short transaction of their own.
     TIBTransaction accountTransaction{&IBDatabase1};
-    TAccountReader accountReader{&IBDatabase1, &accountTransaction};
+    TIBQuery sqlKonta{&IBDatabase1, &accountTransaction};
+    // MON$SEC_DATABASE ("Default", "Self" or "Other") and CURRENT_USER of
+    // this attachment; empty until first asked.
+    void ReadSecurity();
+    QString securityDatabase, currentUser;
     QStringList pending;
     std::vector<TUndoStep> undoSteps;
     int savepointSerial = 0;

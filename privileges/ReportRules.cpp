@@ -1,6 +1,8 @@
 #include "privileges/ReportRules.h"
+#include "privileges/GranteeList.h"
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 QString CsvField(const QString &value)
 {
@@ -30,6 +32,8 @@ QString GranteeKind(const TReportRecord &r)
 {
     if (r.GranteeType == GranteeRole)
         return QStringLiteral("rola");
+    if (const TGranteeKind code = CodeGranteeKind(r.GranteeType); code != TGranteeKind::Account)
+        return GranteeKindWord(code);
     return r.Grantee == QLatin1String("PUBLIC") ? QStringLiteral("PUBLIC (wszyscy)") : QStringLiteral("konto");
 }
 
@@ -84,14 +88,16 @@ QString CsvLine(const TReportRecord &r)
 
 QStringList ReportScript(const std::vector<TReportRecord> &records, const QString &login, QStringList *unwritten)
 {
-    // Each grantee's records, accounts (and PUBLIC) before roles, by name.
-    std::map<std::pair<int, QString>, std::vector<TPrivilegeRecord>> byGrantee;
+    // Each grantee's records, accounts (and PUBLIC) before roles, then code
+    // by kind, each by name: a procedure and an account of one name are two.
+    auto rank = [](int type) { return type == GranteeUser ? 0 : type == GranteeRole ? 1 : 2; };
+    std::map<std::tuple<int, int, QString>, std::vector<TPrivilegeRecord>> byGrantee;
     for (const TReportRecord &r : records)
-        byGrantee[{r.GranteeType == GranteeRole ? 1 : 0, r.Grantee}].push_back(
+        byGrantee[{rank(r.GranteeType), r.GranteeType, r.Grantee}].push_back(
             {r.Object, r.Privilege, r.GrantOption, r.Grantee, r.GranteeType, r.Grantor, r.Field, TRecordSource::Own,
              r.ObjectType});
     QStringList lines;
     for (const auto &[key, own] : byGrantee)
-        lines << GrantScript(key.second, login, {}, own, key.first ? GranteeRole : GranteeUser, unwritten);
+        lines << GrantScript(std::get<2>(key), login, {}, own, std::get<1>(key), unwritten);
     return lines;
 }

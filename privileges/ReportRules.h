@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <vector>
 
-// One record of RDB$USER_PRIVILEGES with a user, role or PUBLIC grantee.
+// One record of RDB$USER_PRIVILEGES: of a user, role, PUBLIC or code grantee.
 struct TReportRecord {
     QString Grantee;
     int GranteeType = GranteeUser;
@@ -29,8 +29,8 @@ QString CsvHeader();
 QString CsvLine(const TReportRecord &record);
 
 // The statements that give every grantee its records again, grantee by
-// grantee (accounts and PUBLIC, then roles), each as the grantee's own
-// script has them.
+// grantee (accounts and PUBLIC, then roles, then procedures, functions,
+// packages, triggers and views), each as the grantee's own script has them.
 // A record that no statement gives back is described in `unwritten`.
 QStringList ReportScript(const std::vector<TReportRecord> &records, const QString &login,
                          QStringList *unwritten = nullptr);

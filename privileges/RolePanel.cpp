@@ -16,6 +16,9 @@ const char *const AccountRoleText =
     "bazy, gdy połączy się z tą rolą. Spacja lub dwuklik nadaje albo odbiera rolę; zaznaczone „With grant "
     "option” nadaje ją z opcją administratora.";
 const char *const RoleRoleText = "Firebird 3 nadaje role tylko kontom: rola nie posiada innych ról.";
+const char *const CodeRoleText =
+    "Firebird 3 nadaje role tylko kontom i PUBLIC: procedura, funkcja, pakiet, wyzwalacz ani widok nie "
+    "posiada ról.";
 const char *const LeftoverRoleText =
     "Tej nazwy nie ma wśród kont serwera: jej role można tylko odebrać. Uprawnienia roli działają, gdy konto "
     "połączy się z tą rolą.";
@@ -112,12 +115,14 @@ void TRolePanel::ShowMemberships(std::vector<TRoleMembership> shown, const QStri
 
 void TRolePanel::ShowGrantee(bool shown, TGranteeKind kind)
 {
-    // Firebird 3 gives roles to accounts only: a role's list is inert.
-    SG3->setEnabled(shown && kind != TGranteeKind::Role);
+    // Firebird 3 gives roles to accounts and PUBLIC only: a role's and code's lists are inert.
+    const TGrantee grantee{QString(), kind};
+    SG3->setEnabled(shown && TakesRoles(grantee));
     if (!shown)
         lblRole->clear();
     else
         lblRole->setText(QString::fromUtf8(kind == TGranteeKind::Role       ? RoleRoleText
+                                           : grantee.IsCode()               ? CodeRoleText
                                            : kind == TGranteeKind::Leftover ? LeftoverRoleText
                                                                             : AccountRoleText));
 }

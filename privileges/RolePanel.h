@@ -1,4 +1,5 @@
 #pragma once
+#include "privileges/GranteeList.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/RoleRules.h"
 #include <QWidget>

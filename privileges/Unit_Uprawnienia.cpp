@@ -1,5 +1,7 @@
 #include "privileges/Unit_Uprawnienia.h"
 #include "databases/KnownDatabases.h"
+#include "privileges/ColumnsView.h"
+#include "privileges/GridPictures.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/ReportExport.h"
 #include "privileges/RolePanel.h"
@@ -32,6 +34,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSplitter>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -108,12 +111,18 @@ void TForm_Uprawnienia::BuildActions()
     aMapowania->setShortcutContext(Qt::WindowShortcut);
     addAction(aMapowania);
     aUsunRole = action(QStringLiteral("Usuń rolę"), picRedCross, [this] { aUsunRoleExecute(); });
+    aKolumny = action(QStringLiteral("Kolumny…"), picEdit, [this] { aKolumnyExecute(); },
+                      QStringLiteral("UPDATE i REFERENCES na pojedynczych kolumnach tej tabeli albo widoku (F6)"));
+    aKolumny->setShortcut(QKeySequence(Qt::Key_F6));
+    aKolumny->setShortcutContext(Qt::WindowShortcut);
+    addAction(aKolumny);
 
     aKopiujSQL = action(QStringLiteral("Kopiuj uprawnienia jako SQL"), picGreenBall,
                         [this] { aKopiujSQLExecute(); });
     aOdbierzWszystko = action(QStringLiteral("Odbierz wszystko"), picRedCross, [this] { aOdbierzWszystkoExecute(); },
-                              QStringLiteral("Nazwa bez konta: odbiera jej w tej bazie wszystkie uprawnienia i role, "
-                                             "zanim konto o tej nazwie je przejmie"));
+                              QStringLiteral("Nazwa bez konta, procedura, funkcja, pakiet, wyzwalacz albo widok: "
+                                             "odbiera w tej bazie wszystkie jego uprawnienia (nazwie bez konta także "
+                                             "role, zanim konto o tej nazwie je przejmie)"));
 
     popmenuWykonaj = new QMenu(this);
     popmenuWykonaj->addAction(aGranAll);
@@ -123,6 +132,7 @@ void TForm_Uprawnienia::BuildActions()
     popmenuWykonaj->addSeparator();
     popmenuWykonaj->addAction(aOdbierzWszystko);
     popmenuSG2 = new QMenu(this);
+    popmenuSG2->addAction(aKolumny);
     popmenuSG2->addAction(aKopiujSQL);
     popmenuSG2->addAction(aDostep);
     popmenuSG2->addAction(aMapowania);
@@ -242,38 +252,46 @@ void TForm_Uprawnienia::BuildGrids()
         SG2->SetCell(col, 0, QString::fromLatin1(headers[col]));
         SG2->SetColWidth(col, widths[col]);
     }
-    edtFiltrKont = new TFilterEdit(QStringLiteral("Filtr kont i ról (Ctrl+F)"), this);
-    edtFiltrKont->setAccessibleName(QStringLiteral("Filtr listy kont i ról"));
+    edtFiltrKont = new TFilterEdit(QStringLiteral("Filtr kont, ról i obiektów (Ctrl+F)"), this);
+    edtFiltrKont->setAccessibleName(QStringLiteral("Filtr listy odbiorców: kont, ról, PUBLIC i obiektów"));
     edtFiltrObiektow = new TFilterEdit(QStringLiteral("Filtr tabel i obiektów (Ctrl+F)"), this);
     edtFiltrObiektow->setAccessibleName(QStringLiteral("Filtr tabel i obiektów"));
-    lblBezOdbiorcy = new QLabel(QStringLiteral("Filtr kont i ról nie pokazuje nikogo: nie ma czyich uprawnień "
-                                               "pokazać ani zmienić. Wyczyść filtr (Escape), aby wybrać konto "
-                                               "albo rolę."),
+    lblBezOdbiorcy = new QLabel(QStringLiteral("Filtr listy odbiorców nie pokazuje nikogo: nie ma czyich "
+                                               "uprawnień pokazać ani zmienić. Wyczyść filtr (Escape), aby wybrać "
+                                               "konto, rolę albo obiekt."),
                                 this);
     lblBezOdbiorcy->setObjectName(QStringLiteral("lblBezOdbiorcy"));
     lblBezOdbiorcy->setWordWrap(true);
     lblBezOdbiorcy->setContentsMargins(4, 2, 4, 2);
     lblBezOdbiorcy->hide();
+    lblPublic = new QLabel(QStringLiteral("PUBLIC to wszyscy: każda zmiana jego uprawnień dotyczy każdego konta "
+                                          "serwera, także tych założonych później."),
+                           this);
+    lblPublic->setObjectName(QStringLiteral("lblPublic"));
+    lblPublic->setWordWrap(true);
+    lblPublic->setContentsMargins(4, 2, 4, 2);
+    lblPublic->setStyleSheet(QStringLiteral("color: #8a3c00"));
+    lblPublic->hide();
     lblBezKontNieaktywnych = new QLabel(this);
     lblBezKontNieaktywnych->setObjectName(QStringLiteral("lblBezKontNieaktywnych"));
     lblBezKontNieaktywnych->setWordWrap(true);
     lblBezKontNieaktywnych->setContentsMargins(4, 2, 4, 2);
     lblBezKontNieaktywnych->hide();
-    auto pane = [this](QWidget *filter, QWidget *grid, QWidget *note) {
+    auto pane = [this](QWidget *filter, QWidget *grid, std::initializer_list<QWidget *> notes) {
         auto *widget = new QWidget(this);
         auto *box = new QVBoxLayout(widget);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(1);
         box->addWidget(filter);
-        if (note)
+        for (QWidget *note : notes)
             box->addWidget(note);
         box->addWidget(grid, 1);
         return widget;
     };
     MatrixSplitter = new QSplitter(Qt::Vertical, AdvSplitter1);
-    MatrixSplitter->addWidget(pane(edtFiltrObiektow, SG2, lblBezOdbiorcy));
+    MatrixSplitter->addWidget(pane(edtFiltrObiektow, SG2, {lblBezOdbiorcy, lblPublic}));
     MatrixSplitter->setChildrenCollapsible(false);
-    AdvSplitter1->addWidget(pane(edtFiltrKont, SG1, lblBezKontNieaktywnych));
+    AdvSplitter1->addWidget(pane(edtFiltrKont, SG1, {lblBezKontNieaktywnych}));
     AdvSplitter1->addWidget(MatrixSplitter);
     connect(edtFiltrKont, &QLineEdit::textChanged, this, [this] { Handle([this] { ApplyGranteeFilter(); }); });
     connect(edtFiltrObiektow, &QLineEdit::textChanged, this, [this] { Handle([this] { ApplyObjectFilter(); }); });
@@ -297,14 +315,17 @@ void TForm_Uprawnienia::BuildGrids()
             hint = col > 0 ? access.Hint(row, col, CellKeyword(row, col)) : ObjectHint(row);
     };
     SG1->OnGetCellStyle = [this](int, int row, QColor &colour, QFont &font) { SG1_OnGetCellStyle(row, colour, font); };
-    SG1->OnGetHint = [this](int, int row, QString &hint) { hint = GranteeHint(row); };
+    SG1->OnGetHint = [this](int, int row, QString &hint) { hint = grantees.Hint(row, inactiveUnseen); };
     SG1->OnDrawCell = [this](int, int row, const QRect &rect, QPainter &painter) { SG1_OnDrawCell(row, rect, painter); };
     SG1->OnGetAccessibleText = [this](int, int row, QString &text) {
-        const QString hint = GranteeHint(row);
+        // "procedura P_RAPORT": the kind the tag shows, in words.
+        if (row > 0)
+            text = GranteeSpoken(RowGrantee(row));
+        const QString hint = grantees.Hint(row, inactiveUnseen);
         if (!hint.isEmpty())
             text += QStringLiteral(" (") + hint + ')';
     };
-    SG1->setAccessibleName(QStringLiteral("Konta"));
+    SG1->setAccessibleName(QStringLiteral("Odbiorcy uprawnień: konta, role, PUBLIC i obiekty bazy"));
     SG2->setAccessibleName(
         QStringLiteral("Uprawnienia konta do tabel, widoków, procedur, funkcji, pakietów, sekwencji i wyjątków"));
     SG2->OnDblClickCell = [this](int row, int col) { Handle([=] { SG2_OnDblClickCell(row, col); }); };
@@ -418,9 +439,13 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
     aNowaRola->setEnabled(connected);
     aUsunRole->setEnabled(grantee && selected.Kind == TGranteeKind::Role);
     cbxDlaWTabel->setEnabled(aWykonaj->isEnabled());
-    cbxWithGrantOption->setEnabled(aWykonaj->isEnabled());
+    cbxWithGrantOption->setEnabled(aWykonaj->isEnabled() && TakesGrantOption(selected));
     aKopiujSQL->setEnabled(grantee);
-    aOdbierzWszystko->setEnabled(grantee && selected.Kind == TGranteeKind::Leftover);
+    aKolumny->setEnabled(grantee);
+    aOdbierzWszystko->setEnabled(grantee && RevokesEverything(selected));
+    // Firebird 3 gives code no grant option.
+    aGranAllWGO->setEnabled(grantee && TakesGrantOption(selected));
+    lblPublic->setVisible(grantee && selected.Kind == TGranteeKind::Public);
     aRaport->setEnabled(connected);
     aDostep->setEnabled(connected);
     aMapowania->setEnabled(connected);
@@ -594,7 +619,8 @@ void TForm_Uprawnienia::ReloadAll()
     const TGrantee keep = selected;
     const int current = SG2->Row();
     const TMatrixObject object = current >= 1 ? matrix.Object(current) : TMatrixObject{};
-    // Accounts made, dropped, blocked or activated meanwhile.
+    // The accounts again: read where the main window's list cannot serve
+    // (made, dropped, blocked or activated meanwhile), else taken from it.
     LoadAccounts();
     LoadTables();
     int row = 0;
@@ -622,12 +648,11 @@ void TForm_Uprawnienia::aCofnijExecute()
 
 TGrantee TForm_Uprawnienia::RowGrantee(int row) const
 {
-    if (row < 1 || row >= SG1->RowCount())
-        return {};
-    const int extra = row - accountRows;
-    if (extra >= 0 && extra < static_cast<int>(extraRows.size()))
-        return extraRows[static_cast<size_t>(extra)];
-    return {SG1->Cells(0, row), TGranteeKind::Account};
+    // An account's row is the name it shows.
+    TGrantee grantee = grantees.Grantee(row);
+    if (grantee.Kind == TGranteeKind::Account && row >= 1 && row < SG1->RowCount())
+        grantee.Name = SG1->Cells(0, row);
+    return grantee;
 }
 
 bool TForm_Uprawnienia::GranteeShown() const
@@ -639,7 +664,7 @@ bool TForm_Uprawnienia::GranteeShown() const
 void TForm_Uprawnienia::SG1_OnSelectionChanged(int row)
 {
     selected = SG1->RowShown(row) ? RowGrantee(row) : TGrantee{};
-    if (session.Connected())
+    if (session.Connected() && !accountRowsChanging)
         LoadPrivileges();
     // "Usuń rolę" and the role list follow the kind of the row.
     UpdatePrivilegeActions();
@@ -649,13 +674,19 @@ void TForm_Uprawnienia::LoadGrantees()
 {
     granteeNames = session.ReadGranteeNames();
     databaseRoles = session.ReadRoles();
-    extraRows = ExtraGrantees(databaseRoles, granteeNames, AccountNames(), accountsWhole);
+    grantees.SetExtra(ExtraGrantees(databaseRoles, granteeNames, AccountNames(), accountsWhole,
+                                    session.ReadCodeGrantees(), true));
+    FillGranteeGrid();
+}
+
+void TForm_Uprawnienia::FillGranteeGrid()
+{
     {
         TAdvStringGrid::TUpdate update(SG1);
-        const int first = SG1->RowCount();
-        SG1->SetRowCount(first + static_cast<int>(extraRows.size()));
-        for (size_t i = 0; i < extraRows.size(); ++i)
-            SG1->SetCell(0, first + static_cast<int>(i), extraRows[i].Name);
+        const QStringList names = grantees.Names();
+        SG1->SetRowCount(static_cast<int>(names.size()) + 1);
+        for (int i = 0; i < names.size(); ++i)
+            SG1->SetCell(0, i + 1, names[i]);
     }
     GranteeRowsChanged();
 }
@@ -664,8 +695,7 @@ void TForm_Uprawnienia::ReloadGrantees(TGrantee keep)
 {
     {
         TAdvStringGrid::TUpdate update(SG1);
-        SG1->SetRowCount(accountRows);
-        extraRows.clear();
+        grantees.ClearExtra();
         LoadGrantees();
     }
     // None was selected (the filter shows no one): the filter stays as set.
@@ -673,10 +703,7 @@ void TForm_Uprawnienia::ReloadGrantees(TGrantee keep)
         UpdatePrivilegeActions();
         return;
     }
-    int row = 0;
-    for (int r = 1; r < SG1->RowCount() && row == 0; ++r)
-        if (RowGrantee(r) == keep)
-            row = r;
+    int row = grantees.Find(keep);
     if (row == 0) // gone with an undo or a drop: the first account
         row = std::min(1, SG1->RowCount() - 1);
     // A grantee the filter hides could not be selected: the matrix would
@@ -694,125 +721,107 @@ void TForm_Uprawnienia::ReloadGrantees(TGrantee keep)
 
 QStringList TForm_Uprawnienia::AccountNames() const
 {
-    QStringList names;
-    for (int row = 1; row < accountRows; ++row)
-        names << SG1->Cells(0, row);
-    return names;
+    return grantees.AccountNames();
 }
 
-const TAccount *TForm_Uprawnienia::AccountAt(int row) const
+void TForm_Uprawnienia::ShowAccounts(const std::vector<TAccount> &list)
 {
-    if (row < 1 || row > static_cast<int>(accounts.size()) || row >= accountRows)
-        return nullptr;
-    return &accounts[static_cast<size_t>(row - 1)];
+    grantees.ShowAccounts(list);
+    FillGranteeGrid();
 }
 
-void TForm_Uprawnienia::ShowAccounts(std::vector<TAccount> list)
+bool TForm_Uprawnienia::MainListServes()
 {
-    accounts = std::move(list);
-    {
-        TAdvStringGrid::TUpdate update(SG1);
-        // The rows after the accounts are the database's, read after these.
-        extraRows.clear();
-        const int count = static_cast<int>(accounts.size());
-        SG1->SetRowCount(count > 0 ? count + 1 : 2);
-        SG1->SetCell(0, 1, QString());
-        for (int i = 0; i < count; ++i)
-            SG1->SetCell(0, i + 1, accounts[static_cast<size_t>(i)].UserName);
+    // The main window reads every account of the server's security database
+    // through its account database and reads them again after every change
+    // it makes; nothing changes them while this modal window is open.
+    if (!Form1->Accounts->SeesWholeAccounts())
+        return false;
+    try {
+        return session.UsesServerSecurity();
+    } catch (const EIBError &e) {
+        // Unanswered, the accounts are read here, which says why where it fails.
+        if (e.ConnectionLost)
+            throw;
+        return false;
     }
-    accountRows = SG1->RowCount();
-    GranteeRowsChanged();
 }
 
 void TForm_Uprawnienia::LoadAccounts()
 {
-    // Read here, through the window's own attachment, every account that can
-    // use this database counts, inactive ones too, whatever security database
-    // it uses and whatever the main window could read. A login that sees
-    // only itself there leaves the main window's list where that is every
-    // account of the server's security database; else no name can be told
-    // left over.
-    std::vector<TAccount> own;
-    QString why;
-    bool ownSecurity = false;
-    const bool whole = session.ReadAccounts(own, why, ownSecurity);
-    QStringList listed;
-    for (const TAccount &a : Form1->AccountList)
-        listed << a.UserName;
-    const bool mainWhole = !ownSecurity && (Form1->Accounts->SeesWholeAccounts() ||
-                                            SeesEveryAccount(Form1->LoginUser, listed));
     const TGrantee keep = selected;
-    ShowAccounts(whole ? std::move(own) : Form1->AccountList);
-    accountsWhole = whole || mainWhole;
-    inactiveUnseen = !whole && mainWhole && !Form1->Accounts->SeesWholeAccounts();
-    lblBezKontNieaktywnych->setText(
-        !accountsWhole ? QStringLiteral("Nie widać stąd wszystkich kont: %1. Nazwa bez widocznego konta może "
-                                        "należeć do konta, którego ten login nie widzi.")
-                             .arg(why)
-        : inactiveUnseen ? QStringLiteral("Kont nieaktywnych tu nie widać: %1, a okno główne nie ma bazy kont. Nazwa "
-                                          "bez konta może należeć do konta nieaktywnego.")
-                               .arg(why)
-                         : QString());
+    takenAccounts = MainListServes();
+    if (takenAccounts) {
+        // The main window's list is every account that can use this
+        // database: taken as it is, nothing more is read.
+        ShowAccounts(Form1->AccountList);
+        accountsWhole = true;
+        inactiveUnseen = false;
+        lblBezKontNieaktywnych->setText(QString());
+    } else {
+        // Read here, through the window's own attachment, every account that
+        // can use this database counts, inactive ones too, whatever security
+        // database it uses and whatever the main window could read. A login
+        // that sees only itself there leaves the main window's list where
+        // that is every active account of the server's security database;
+        // else no name can be told left over.
+        std::vector<TAccount> own;
+        QString why;
+        bool ownSecurity = false;
+        const bool whole = session.ReadAccounts(own, why, ownSecurity);
+        QStringList listed;
+        for (const TAccount &a : Form1->AccountList)
+            listed << a.UserName;
+        const bool mainWhole = !ownSecurity && (Form1->Accounts->SeesWholeAccounts() ||
+                                                SeesEveryAccount(Form1->LoginUser, listed));
+        ownAccounts = std::move(own);
+        ShowAccounts(whole ? ownAccounts : Form1->AccountList);
+        accountsWhole = whole || mainWhole;
+        inactiveUnseen = !whole && mainWhole && !Form1->Accounts->SeesWholeAccounts();
+        lblBezKontNieaktywnych->setText(
+            !accountsWhole ? QStringLiteral("Nie widać stąd wszystkich kont: %1. Nazwa bez widocznego konta może "
+                                            "należeć do konta, którego ten login nie widzi.")
+                                 .arg(why)
+            : inactiveUnseen ? QStringLiteral("Kont nieaktywnych tu nie widać: %1, a okno główne nie ma bazy kont. "
+                                              "Nazwa bez konta może należeć do konta nieaktywnego.")
+                                   .arg(why)
+                             : QString());
+    }
     lblBezKontNieaktywnych->setVisible(!accountsWhole || inactiveUnseen);
+    // Both callers read the selected grantee's records once every row is
+    // there: moving the selection here reads nothing.
+    const QScopedValueRollback<bool> quiet(accountRowsChanging, true);
     int row = 0;
-    for (int r = 1; r < accountRows && row == 0 && keep.Kind == TGranteeKind::Account; ++r)
-        if (SG1->Cells(0, r) == keep.Name)
-            row = r;
+    if (keep.Kind == TGranteeKind::Account)
+        row = grantees.Find(keep);
     SG1->SetRow(row > 0 ? row : std::clamp(SG1->Row(), 1, SG1->RowCount() - 1));
     selected = SG1->RowShown(SG1->Row()) ? RowGrantee(SG1->Row()) : TGrantee{};
 }
 
-QString TForm_Uprawnienia::GranteeHint(int row) const
-{
-    const TGranteeKind kind = RowGrantee(row).Kind;
-    if (kind == TGranteeKind::Role)
-        return QStringLiteral("rola: jej uprawnienia ma konto, które ją posiada, gdy połączy się z tą rolą");
-    if (kind == TGranteeKind::Leftover)
-        return QStringLiteral("brak konta na serwerze: uprawnienia zostały w bazie po usuniętym koncie; konto "
-                              "o tej nazwie założone później dostanie je od razu") +
-               (inactiveUnseen ? QStringLiteral(" (albo to konto nieaktywne, którego tu nie widać)") : QString());
-    if (kind == TGranteeKind::Unknown)
-        return QStringLiteral("konta nie widać z tego loginu: tylko SYSDBA lub administrator z rolą RDB$ADMIN widzi "
-                              "wszystkie konta");
-    const TAccount *account = kind == TGranteeKind::Account ? AccountAt(row) : nullptr;
-    if (account && !account->Active)
-        return QStringLiteral("konto nieaktywne: uprawnienia są jego, ale nie może się zalogować");
-    if (row > 0 && row < SG1->RowCount() && SG1->Cells(0, row) == QLatin1String("PUBLIC"))
-        return QStringLiteral("PUBLIC to wszyscy: uprawnienia nadane PUBLIC ma każde konto");
-    return QString();
-}
-
 void TForm_Uprawnienia::SG1_OnGetCellStyle(int row, QColor &colour, QFont &font)
 {
-    const TGranteeKind kind = RowGrantee(row).Kind;
-    if (kind == TGranteeKind::Leftover || kind == TGranteeKind::Unknown) {
+    switch (grantees.Look(row)) {
+    case TGranteeList::TLook::Faded:
         colour = Qt::darkGray;
         font.setItalic(true);
-    } else if (kind == TGranteeKind::Role) {
-        colour = QColor(40, 40, 120);
-    } else if (const TAccount *a = AccountAt(row); a && !a->Active) {
-        colour = Qt::darkGray;
-    } else if (!GranteeHint(row).isEmpty()) {
-        font.setBold(true);
+        break;
+    case TGranteeList::TLook::Role: colour = QColor(40, 40, 120); break;
+    case TGranteeList::TLook::Code: colour = QColor(110, 60, 20); break;
+    case TGranteeList::TLook::Inactive: colour = Qt::darkGray; break;
+    case TGranteeList::TLook::Marked: font.setBold(true); break;
+    case TGranteeList::TLook::Plain: break;
     }
 }
 
 void TForm_Uprawnienia::SG1_OnDrawCell(int row, const QRect &rect, QPainter &painter)
 {
-    if (RowGrantee(row).Kind != TGranteeKind::Role)
-        return;
-    // A role's badge at the right end of its row: a small dark-blue tag with an R.
-    const QRect badge(rect.right() - 17, rect.top() + (rect.height() - 14) / 2, 14, 14);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(40, 40, 120));
-    painter.drawRoundedRect(badge, 3, 3);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(10);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(badge, Qt::AlignCenter, QStringLiteral("R"));
+    // The kind's tag at the right end of its row: dark blue for a role, brown for code.
+    const TGrantee grantee = RowGrantee(row);
+    DrawTag(painter, rect, GranteeTag(grantee),
+            grantee.Kind == TGranteeKind::Role ? QColor(40, 40, 120)
+            : grantee.Gone                     ? QColor(150, 150, 150)
+                                               : QColor(130, 70, 20),
+            grantee.Kind == TGranteeKind::Role);
 }
 
 void TForm_Uprawnienia::SGX_OnEnterExit(TAdvStringGrid *grid)
@@ -858,7 +867,7 @@ void TForm_Uprawnienia::LoadPrivileges()
     // The cells show the records' states as they are now.
     SG2->SourceChanged();
     // A role's own records hold no memberships: Firebird 3 gives roles to accounts only.
-    RolePanel->ShowMemberships(selected.Kind == TGranteeKind::Role || access.Account().isEmpty()
+    RolePanel->ShowMemberships(!TakesRoles(selected) || access.Account().isEmpty()
                                    ? std::vector<TRoleMembership>{}
                                    : RoleMemberships(databaseRoles, access.OwnMemberships()),
                                Form1->LoginUser);
@@ -885,11 +894,9 @@ void TForm_Uprawnienia::ClearPrivilegeGrid()
     access.Clear();
     databaseRoles.clear();
     granteeNames.clear();
-    // Names without an account belong to the database just left.
-    if (accountRows > 0 && SG1->RowCount() > accountRows)
-        SG1->SetRowCount(accountRows);
-    extraRows.clear();
-    GranteeRowsChanged();
+    // Names without an account and the code belong to the database just left.
+    grantees.ClearExtra();
+    FillGranteeGrid();
     ObjectRowsChanged();
     if (selected.Kind != TGranteeKind::Account)
         selected = {};
@@ -921,59 +928,23 @@ void TForm_Uprawnienia::SG2_OnDrawCell(int col, int row, const QRect &rect, QPai
 {
     if (row == 0)
         return;
+    const TMatrixObject &object = matrix.Object(row);
     if (col == 0) {
-        DrawKindTag(matrix.Object(row), rect, painter);
-        return;
-    }
-    if (!matrix.Object(row).Takes(col)) {
+        // Tables are the plain rows; every other kind has a short tag at the right.
+        static const char *const tags[] = {"", "widok", "proc", "fun", "pakiet", "sekw", "wyjątek"};
+        DrawTag(painter, rect, QString::fromUtf8(tags[static_cast<int>(object.Kind)]),
+                object.IsRelation() ? QColor(90, 110, 90) : QColor(130, 70, 20));
+    } else if (!object.Takes(col)) {
         // A privilege this kind of object does not take: a plain grey cell.
         painter.fillRect(rect.adjusted(1, 1, -1, -1), QColor(236, 236, 236));
-        return;
+    } else {
+        // Reached through PUBLIC or a role only: a faint ball.
+        const TCellLook look = access.Look(row, col);
+        DrawState(painter, rect, ImageListSG2, CellState(access.Cell(row, col).State),
+                  look == TCellLook::HeldOnColumns ? TStateMark::Columns
+                  : look == TCellLook::Inherited   ? TStateMark::Faint
+                                                   : TStateMark::None);
     }
-    const int index = CellState(access.Cell(row, col).State);
-    const int x = rect.left() + (rect.width() - 32) / 2 + 10;
-    const int y = rect.top() + (rect.height() - 16) / 2;
-    if (!ImageListSG2.Valid(index)) {
-        // Not its own, but reached through PUBLIC or a role: a faint ball.
-        if (access.Look(row, col) == TCellLook::Inherited) {
-            painter.setOpacity(0.3);
-            painter.drawPixmap(x, y, ImageListSG2.Picture(0));
-        }
-        return;
-    }
-    painter.drawPixmap(x, y, ImageListSG2.Picture(index));
-    if (access.Look(row, col) == TCellLook::HeldOnColumns)
-        DrawColumnsMark(painter, x, y);
-}
-
-void TForm_Uprawnienia::DrawKindTag(const TMatrixObject &object, const QRect &rect, QPainter &painter)
-{
-    // Tables are the plain rows; every other kind has a short tag at the right.
-    static const char *const tags[] = {"", "widok", "proc", "fun", "pakiet", "sekw", "wyjątek"};
-    const QString tag = QString::fromUtf8(tags[static_cast<int>(object.Kind)]);
-    if (tag.isEmpty())
-        return;
-    QFont font = painter.font();
-    font.setPixelSize(9);
-    painter.setFont(font);
-    const int width = QFontMetrics(font).horizontalAdvance(tag) + 6;
-    const QRect badge(rect.right() - width - 2, rect.top() + (rect.height() - 13) / 2, width, 13);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(object.IsRelation() ? QColor(90, 110, 90) : QColor(130, 70, 20));
-    painter.drawRoundedRect(badge, 3, 3);
-    painter.setPen(Qt::white);
-    painter.drawText(badge, Qt::AlignCenter, tag);
-}
-
-void TForm_Uprawnienia::DrawColumnsMark(QPainter &painter, int x, int y)
-{
-    // A small dark wedge in the picture's lower right: held on some columns only.
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, 1));
-    painter.setBrush(QColor(40, 40, 120));
-    const QPoint wedge[] = {QPoint(x + 15, y + 9), QPoint(x + 15, y + 15), QPoint(x + 9, y + 15)};
-    painter.drawPolygon(wedge, 3);
 }
 
 // --- Acts: the rules give the statements, the session runs them ---
@@ -1054,7 +1025,7 @@ void TForm_Uprawnienia::SG2_OnKeyPress(QChar &key)
 void TForm_Uprawnienia::ToggleMembership(int row)
 {
     const std::vector<TRoleMembership> &memberships = RolePanel->Memberships();
-    if (!session.Connected() || !GranteeShown() || selected.Kind == TGranteeKind::Role || row < 1 ||
+    if (!session.Connected() || !GranteeShown() || !TakesRoles(selected) || row < 1 ||
         row > static_cast<int>(memberships.size()))
         return;
     const TRoleMembership membership = memberships[static_cast<size_t>(row - 1)];
@@ -1069,12 +1040,21 @@ void TForm_Uprawnienia::ToggleMembership(int row)
 
 void TForm_Uprawnienia::aOdbierzWszystkoExecute()
 {
-    if (!session.Connected() || !GranteeShown() || selected.Kind != TGranteeKind::Leftover)
+    if (!session.Connected() || !GranteeShown() || !RevokesEverything(selected))
         return;
     const QString name = selected.Name;
+    // A list taken from the main window may predate an account made since
+    // elsewhere: its grants are no leftovers.
+    if (takenAccounts && session.AccountExists(name)) {
+        ShowErrorReport(QStringLiteral("UU.W.419"),
+                        QStringLiteral("Konto %1 istnieje na serwerze (założone po wczytaniu listy kont w oknie "
+                                       "głównym): jego uprawnienia nie są pozostałością. Nic nie odebrano.")
+                            .arg(name));
+        return;
+    }
     if (Form1->LoginUser == QLatin1String("SYSDBA")) {
         // SYSDBA takes everything at once, whoever granted it.
-        RunChange(QStringLiteral("UU.W.419"), {{RevokeEverythingStatement(name)}});
+        RunChange(QStringLiteral("UU.W.419"), {{RevokeEverythingStatement(name, selected.Type())}});
     } else {
         // Any other login takes only its own grants with that statement, and
         // says nothing of the rest: each record in its grantor's name, as
@@ -1093,10 +1073,11 @@ void TForm_Uprawnienia::aOdbierzWszystkoExecute()
 
 std::vector<TPrivilegeRecord> TForm_Uprawnienia::ReadNameRecords(const QString &name)
 {
-    // What the server holds now, not what was drawn: as a user, not a role of the same name.
+    // What the server holds now, not what was drawn: as the selected kind,
+    // not a role or procedure of the same name.
     std::vector<TPrivilegeRecord> own;
     for (TPrivilegeRecord &record : session.ReadRecords(name))
-        if (record.Source == TRecordSource::Own && record.GranteeType == GranteeUser)
+        if (record.Source == TRecordSource::Own && record.GranteeType == selected.Type())
             own.push_back(std::move(record));
     return own;
 }
@@ -1179,6 +1160,32 @@ void TForm_Uprawnienia::aKopiujSQLExecute()
     QGuiApplication::clipboard()->setText(script.isEmpty() ? QString() : script.join('\n') + '\n');
     if (!unwritten.isEmpty())
         TReportExport::ShowUnwritten(this, unwritten);
+}
+
+void TForm_Uprawnienia::aKolumnyExecute()
+{
+    const int row = SG2->Row();
+    if (!session.Connected() || !GranteeShown() || row < 1 || !SG2->RowShown(row) || !matrix.Object(row).IsRelation())
+        return;
+    const TMatrixObject table = matrix.Object(row);
+    const QStringList columns = session.ReadColumns(table.Name);
+    TColumnsView view(this, ImageListSG2);
+    view.GrantOptionAllowed = TakesGrantOption(selected);
+    view.cbxWithGrantOption->setChecked(cbxWithGrantOption->isChecked());
+    // The records the matrix was just drawn from, read again after each change.
+    view.OnLoad = [this, table, columns] {
+        TColumnAccess shown;
+        shown.Load(table, columns, access.Account(), access.GranteeType(), Form1->LoginUser, access.OwnRecords());
+        return shown;
+    };
+    view.OnToggle = [this, &view](int r, int c, bool withGrantOption) {
+        RunChange(QStringLiteral("UU.W.419"), {view.Columns.ToggleStatements(r, c, withGrantOption)});
+        ReloadAfterChange();
+    };
+    view.OnUndo = [this] { aCofnijExecute(); };
+    view.OnPending = [this] { return session.PendingStatements(); };
+    view.exec();
+    ReloadAfterChange();
 }
 
 void TForm_Uprawnienia::aRaportExecute()

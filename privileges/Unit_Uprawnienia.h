@@ -1,4 +1,5 @@
 #pragma once
+#include "privileges/GranteeList.h"
 #include "privileges/NameFilter.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/PrivilegeSession.h"
@@ -55,7 +56,7 @@ public:
     const QStringList &GranteeNames() const { return granteeNames; }
     const QStringList &DatabaseRoles() const { return databaseRoles; }
     // The accounts the window knows, read on connect where the database can tell them.
-    const std::vector<TAccount> &Accounts() const { return accounts; }
+    const std::vector<TAccount> &Accounts() const { return grantees.Accounts(); }
 
     static constexpr const char *ServerDataFolder = "/var/lib/firebird/3.0/data";
     // The open dialog: null until OpenDialog() first builds it.
@@ -76,7 +77,9 @@ public:
     QAction *aDostep;
     QAction *aMapowania;
     QAction *aKopiujSQL;
-    // A name left without an account: every record of it revoked at once.
+    // F6: the current table's columns against UPDATE and REFERENCES.
+    QAction *aKolumny;
+    // A name left without an account, or code: every record of it revoked at once.
     QAction *aOdbierzWszystko;
     TAdvPanel *AdvPanel1;
     TToolGlowButton *AdvGlowButton1, *AdvGlowButton2, *AdvGlowButton3, *AdvGlowButton4, *AdvGlowButton5,
@@ -91,6 +94,8 @@ public:
     TFilterEdit *edtFiltrKont, *edtFiltrObiektow;
     // Above the matrix while the grantee filter shows no one: why it is empty.
     QLabel *lblBezOdbiorcy;
+    // Above the matrix while PUBLIC is selected: its changes reach everyone.
+    QLabel *lblPublic;
     // Above the grantees while neither this database nor the main window
     // sees inactive accounts: a name without an account may be one.
     QLabel *lblBezKontNieaktywnych;
@@ -151,22 +156,26 @@ private:
     void ReloadAfterChange();
     // Whether a grantee is selected and shown: the only one anything acts on.
     bool GranteeShown() const;
-    // The grantee of SG1's `row`: its name and kind.
-    TGrantee RowGrantee(int row) const;
-    QString GranteeHint(int row) const;
     QString CellKeyword(int row, int col) const;
     // A matrix cell's text: the object's name, or the state of its records.
     QString MatrixText(int col, int row) const;
     // "procedura P", "tabela T": what the name cell of a row stands for.
     QString ObjectHint(int row) const;
     QStringList AccountNames() const;
-    // The account of SG1's `row`, or none.
-    const TAccount *AccountAt(int row) const;
-    // The account rows: the server's accounts read through this window's own
-    // attachment, or the main window's where this database cannot tell them.
+    // The grantee of SG1's `row`: its name and kind.
+    TGrantee RowGrantee(int row) const;
+    // SG1's rows as the grantee list has them.
+    void FillGranteeGrid();
+    // The account rows: the main window's list where it is every account
+    // of the security database this one uses; else the names and active
+    // flags read through this window's own attachment, or the main window's
+    // list where this database cannot tell them.
     void LoadAccounts();
-    // `list` as the account rows, the selected account kept where it is listed.
-    void ShowAccounts(std::vector<TAccount> list);
+    // Whether the main window's list is every account that can use this database.
+    bool MainListServes();
+    // `list` as the account rows, the selected account kept where it is
+    // listed; the rows show it, not a copy, until the next call.
+    void ShowAccounts(const std::vector<TAccount> &list);
     // The filter shows no grantee: nothing is selected, the matrix is empty.
     void ShowNoGrantee();
     void ApplyGranteeFilter();
@@ -190,6 +199,7 @@ private:
     void ToggleAudit(const TObjectAudit &audit, int auditRow, int col);
     void aWykonajExecute();
     void aKopiujSQLExecute();
+    void aKolumnyExecute();
     void aOdbierzWszystkoExecute();
     void aNowaRolaExecute();
     void aUsunRoleExecute();
@@ -206,8 +216,6 @@ private:
     void SG2_OnDrawCell(int col, int row, const QRect &rect, QPainter &painter);
     void SG2_OnDblClickCell(int row, int col);
     void SG2_OnKeyPress(QChar &key);
-    static void DrawColumnsMark(QPainter &painter, int x, int y);
-    static void DrawKindTag(const TMatrixObject &object, const QRect &rect, QPainter &painter);
 
     // Runs what Qt calls into this window; a lost connection found on the way is dropped.
     void Handle(const std::function<void()> &handler);
@@ -228,18 +236,23 @@ private:
     // Every role of the database, RDB$ADMIN included, and every name that
     // holds privileges here as a user, as read at connecting.
     QStringList databaseRoles, granteeNames;
-    // The rows after the accounts: the database's roles, then the names that
-    // hold privileges here but have no account.
-    std::vector<TGrantee> extraRows;
-    // The accounts of SG1's first rows, one a row, and those rows with the
-    // header (an empty list keeps one blank row).
-    std::vector<TAccount> accounts;
-    int accountRows = 0;
+    // SG1's rows: the accounts, then the database's roles, PUBLIC, its code
+    // and the names that hold privileges here but have no account.
+    TGranteeList grantees;
+    // The accounts read here where the main window's list does not serve
+    // (the grantee list shows them, or the main window's list, in place).
+    std::vector<TAccount> ownAccounts;
     // Neither this database nor the main window sees inactive accounts.
     bool inactiveUnseen = false;
     // SG1's accounts are every account that can use the database: only then
     // is a name without an account left over after a deleted one.
     bool accountsWhole = true;
+    // The account rows are the main window's list, taken when connecting or
+    // refreshing: an account made since elsewhere is not among them.
+    bool takenAccounts = false;
+    // While the account rows are read again, a selection moved among them
+    // reads no records: the reader reads the selected grantee's afterwards.
+    bool accountRowsChanging = false;
     TNameFilter granteeFilter, objectFilter;
     TAdvStringGrid *lastGrid = nullptr;
 };

@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 here=$(pwd)
 bash scripts/deps.sh bench
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release -j "$(nproc)"
+# At most four jobs: the machine may be shared.
+cmake --build build-release -j 4
 . scripts/session.sh
 start_private_server
 
@@ -24,6 +25,6 @@ start_x_display 1280x1024x24
 # scale against the two windows empty.
 for bare in bench_bare_qt bench_bare_qt_empty; do
     echo "-- reference: $bare"
-    env -u QT_QPA_PLATFORM DISPLAY="$display" build-release/bench/bench_startup_probe "Połączenie" 15 \
+    env -u QT_QPA_PLATFORM DISPLAY="$display" build-release/bench/bench_startup_probe "Połączenie" 21 \
         "$here/build-release/kandrell" "$here/build-release/bench/$bare" 2>/dev/null
 done

@@ -5,6 +5,10 @@ set -euo pipefail
 # without XWayland needs it although nothing links to it.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n qt6-wayland libfbclient2 firebird-dev
           firebird3.0-server firebird3.0-utils iproute2)
+# The tests also restore Firebird's own sample database (employee.sql).
+case "${1:-}" in
+    test) packages+=(firebird3.0-examples) ;;
+esac
 # The benchmarks also measure start-up on an X server with a window manager.
 case "${1:-}" in
     bench) packages+=(xvfb openbox x11-utils libx11-dev) ;;

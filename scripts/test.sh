@@ -14,7 +14,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     builddir=build-asan
 fi
 
-bash scripts/deps.sh
+bash scripts/deps.sh test
 cmake -S . -B "$builddir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKANDRELL_SANITIZE=$sanitize >/dev/null
 cmake --build "$builddir" -j "$(nproc)"
 

@@ -317,7 +317,7 @@ QStringList AllGranteeRecords(const QString &path)
                   {QStringLiteral("RDB$USER"), QStringLiteral("RDB$USER_TYPE"), QStringLiteral("RDB$RELATION_NAME"),
                    QStringLiteral("RDB$OBJECT_TYPE"), QStringLiteral("RDB$PRIVILEGE"), QStringLiteral("RDB$FIELD_NAME"),
                    QStringLiteral("RDB$GRANT_OPTION"), QStringLiteral("RDB$GRANTOR")},
-                  QStringLiteral("from RDB$USER_PRIVILEGES where RDB$USER_TYPE in (8, 13)")))
+                  QStringLiteral("from RDB$USER_PRIVILEGES where RDB$USER_TYPE in (1, 2, 5, 8, 13, 15, 18)")))
         rows << fields.join('|');
     rows.sort();
     return rows;

@@ -75,7 +75,7 @@ QStringList PrivilegeRecords(const QString &path, const QString &user);
 QStringList Privileges(const QString &path, const QString &user);
 
 // Every column of every record of RDB$USER_PRIVILEGES whose grantee is a
-// user, a role or PUBLIC (user types 8 and 13), read through isql-fb as
+// user, a role, PUBLIC or code (user types 1, 2, 5, 8, 13, 15, 18), read through isql-fb as
 // "USER|USER_TYPE|RELATION|OBJECT_TYPE|PRIVILEGE|FIELD|GRANT_OPTION|GRANTOR", sorted.
 QStringList AllGranteeRecords(const QString &path);
 // Runs `script` through isql-fb -bail as SYSDBA on `path`; returns what it

@@ -7,6 +7,7 @@
 #include "accounts/Unit_EdycjaUsera.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
+#include "privileges/ColumnsView.h"
 #include "privileges/Unit_Dostep.h"
 #include "privileges/Unit_Mapowania.h"
 #include "privileges/Unit_Uprawnienia.h"
@@ -95,6 +96,12 @@ private slots:
                                   "grant execute on procedure ZLOZ_ZAMOWIENIE to SPRZEDAZ with grant option",
                                   "grant select on KLIENCI to RAPORTY granted by JAN_KOWALSKI",
                                   "grant RDB$ADMIN to ANNA_NOWAK",
+                                  // Code as a grantee: the procedure reads and writes for its callers.
+                                  "grant select on KLIENCI to procedure ZLOZ_ZAMOWIENIE",
+                                  "grant select, insert on ZAMOWIENIA to procedure ZLOZ_ZAMOWIENIE",
+                                  "grant insert, update (ILOSC) on POZYCJE to procedure ZLOZ_ZAMOWIENIE",
+                                  "grant usage on sequence NUMER_ZAMOWIENIA to procedure ZLOZ_ZAMOWIENIE",
+                                  "grant usage on exception BRAK_TOWARU to procedure ZLOZ_ZAMOWIENIE",
                                   // RAPORTY logs in here as JAN_KOWALSKI.
                                   "create mapping RAPORTY_JAKO_JAN using plugin Srp from user RAPORTY to user "
                                   "JAN_KOWALSKI"})
@@ -139,6 +146,20 @@ private slots:
             f->SG1->SetRow(static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("SPRZEDAZ"))) + 1);
             ClickMatrixCell(ExecuteColumn, MatrixRow(QStringLiteral("ZLOZ_ZAMOWIENIE")));
             Save(Form_Uprawnienia, QStringLiteral("privileges-role.png"));
+            // A procedure as a grantee, and one table's columns for it.
+            f->SG1->SetRow(static_cast<int>(GridColumn(f->SG1, 0).lastIndexOf(QStringLiteral("ZLOZ_ZAMOWIENIE"))) + 1);
+            ClickMatrixCell(3, MatrixRow(QStringLiteral("POZYCJE")));
+            Save(Form_Uprawnienia, QStringLiteral("privileges-procedure.png"));
+            auto columns = WhenModal([](QWidget *w) {
+                auto *view = qobject_cast<TColumnsView *>(w);
+                if (!view)
+                    return false;
+                Save(view, QStringLiteral("columns.png"));
+                QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+                return true;
+            });
+            f->aKolumny->trigger();
+            QVERIFY(WaitFor(columns));
             // Who can reach KLIENCI, from its row.
             f->SG1->SetRow(static_cast<int>(GridColumn(f->SG1, 0).indexOf(QStringLiteral("JAN_KOWALSKI"))) + 1);
             ClickMatrixCell(0, MatrixRow(QStringLiteral("KLIENCI")));

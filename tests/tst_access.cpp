@@ -428,8 +428,9 @@ private slots:
             const QStringList accounts = GridColumn(Form1->SG1, 0);
             QCOMPARE(GridColumn(f->SG1, 0), accounts); // disconnected: the Part's copy
             ConnectTo(dbPath);
-            // The database's roles after the accounts, then the names without one.
-            QCOMPARE(GridColumn(f->SG1, 0), (accounts + QStringList{"KSIEGOWOSC", Same, Zombie}));
+            // The database's roles after the accounts, PUBLIC, the procedure,
+            // then the names without one.
+            QCOMPARE(GridColumn(f->SG1, 0), (accounts + QStringList{"KSIEGOWOSC", Same, "PUBLIC", Alice, Zombie}));
             const int row = f->SG1->RowCount() - 1;
             QVERIFY(Hint(f->SG1, 0, row).startsWith(QStringLiteral("brak konta na serwerze")));
             QVERIFY(Accessible(f->SG1, 0, row).contains(QStringLiteral("brak konta")));

@@ -27,7 +27,8 @@ using namespace fbtest;
 namespace {
 
 const QStringList FixtureAccounts{"T_INACT", "jan",    "JAN",      "KF_ADMIN",   "T_TAGS",
-                                  "KF_BLOCK", "KF_PLAIN", "KF_NEW", "KF_LATER", "KF_PR_U", "KF_PR_OTHER"};
+                                  "KF_BLOCK", "KF_PLAIN", "KF_NEW", "KF_LATER", "KF_PR_U", "KF_PR_OTHER",
+                                  "KF_BEHIND"};
 
 QString FlagsDatabase()
 {
@@ -390,6 +391,63 @@ private slots:
         TKnownDatabases::Remember(foreign);
     }
 
+    // With the account database in the main window, the privileges window
+    // takes its accounts from the main window's list and reads none itself,
+    // on connecting or on F5: an account made by SQL behind the main
+    // window's back shows only once the main window reads its list again.
+    // Meanwhile its grant looks left over, but "Odbierz wszystko" finds the
+    // account on the server and takes nothing.
+    void thePrivilegesWindowTakesTheMainWindowsWholeList()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + FlagsDatabase());
+        DropUserIfExists(QStringLiteral("KF_BEHIND"));
+        Form1->LoadUserList();
+        const auto rowOf = [](const QString &name) {
+            return static_cast<int>(GridColumn(Form_Uprawnienia->SG1, 0).indexOf(name)) + 1;
+        };
+        InPrivilegesWindow(QStringLiteral("SYSDBA"), [&] {
+            auto *f = Form_Uprawnienia;
+            f->ChooseKnownDatabase(FlagsDatabase());
+            QVERIFY(f->Session().IBDatabase1.Connected());
+            QVERIFY(!f->lblBezKontNieaktywnych->isVisible());
+            QCOMPARE(f->Accounts().size(), Form1->AccountList.size());
+            Connection(FlagsDatabase()).Exec(QStringLiteral("create user KF_BEHIND password 'x'"));
+            Connection(FlagsDatabase()).Exec(QStringLiteral("grant select on KF_T to user KF_BEHIND"));
+            QCOMPARE(IsqlColumn(FlagsDatabase(), QStringLiteral("SEC$USER_NAME"),
+                                QStringLiteral("from SEC$USERS where SEC$USER_NAME = 'KF_BEHIND'")),
+                     QStringList{QStringLiteral("KF_BEHIND")});
+            BackInPrivilegesWindow();
+            QTest::keyClick(f->SG2, Qt::Key_F5);
+            const int row = rowOf(QStringLiteral("KF_BEHIND"));
+            QVERIFY(row > 0);
+            f->SG1->SetRow(row);
+            QCOMPARE(f->Selected().Kind, TGranteeKind::Leftover);
+            ErrorBoxes errors;
+            f->aOdbierzWszystko->trigger();
+            QVERIFY(QTest::qWaitFor([&] { return !errors.Texts.isEmpty(); }));
+            QVERIFY2(errors.Texts.join(' ').contains(QStringLiteral("Konto KF_BEHIND istnieje na serwerze")),
+                     qPrintable(errors.Texts.join(' ')));
+            QVERIFY(!f->Session().ChangesPending());
+        });
+        QCOMPARE(PrivilegeRecords(FlagsDatabase(), QStringLiteral("KF_BEHIND")),
+                 QStringList{QStringLiteral("KF_T|S|0|<null>|SYSDBA|8|0")});
+        // Read again by the main window, the list has it: an account now.
+        Form1->LoadUserList();
+        InPrivilegesWindow(QStringLiteral("SYSDBA"), [&] {
+            auto *f = Form_Uprawnienia;
+            f->ChooseKnownDatabase(FlagsDatabase());
+            const int row = rowOf(QStringLiteral("KF_BEHIND"));
+            QVERIFY(row > 0 && row < f->SG1->RowCount());
+            f->SG1->SetRow(row);
+            QCOMPARE(f->Selected().Kind, TGranteeKind::Account);
+            QVERIFY(!f->aOdbierzWszystko->isEnabled());
+        });
+        DropUserIfExists(QStringLiteral("KF_BEHIND"));
+        Form1->LoadUserList();
+    }
+
     // A server admin other than SYSDBA logs in: the account database is
     // attached with RDB$ADMIN, which it holds there, so it sees and changes
     // every account; without the role it would see only its own.
@@ -480,6 +538,15 @@ private slots:
             BackInPrivilegesWindow();
             QVERIFY(f->Session().IBDatabase1.Connected());
             QVERIFY(!f->lblBezKontNieaktywnych->isVisible());
+            // Read here, only names and active flags come: T_TAGS has a
+            // first name and tags on the server, none in the window.
+            const auto tagged = std::find_if(f->Accounts().begin(), f->Accounts().end(),
+                                             [](const TAccount &a) { return a.UserName == QLatin1String("T_TAGS"); });
+            QVERIFY(tagged != f->Accounts().end());
+            QVERIFY(!SecTags(QStringLiteral("T_TAGS")).isEmpty());
+            QVERIFY(SecUser(QStringLiteral("T_TAGS")).startsWith(QStringLiteral("T_TAGS|Bez bazy|")));
+            QVERIFY(tagged->Tags.empty());
+            QVERIFY(tagged->FirstName.isEmpty());
             TAdvStringGrid *grid = f->SG1;
             QCOMPARE(GridColumn(grid, 0).count(QStringLiteral("T_INACT")), 1);
             const int row = static_cast<int>(GridColumn(grid, 0).indexOf(QStringLiteral("T_INACT"))) + 1;

@@ -444,21 +444,6 @@ private slots:
         QCOMPARE(access.Look(1, col), TCellLook::None); // another table's row is untouched
     }
 
-    void extraGrantees()
-    {
-        const std::vector<TGrantee> rows =
-            ExtraGrantees({"RDB$ADMIN", "ZRola", "KSIEGOWOSC", "Rola ż"}, {"ALICE", "ZOMBIE", "PUBLIC", "KSIEGOWOSC"},
-                          {"ALICE", "KSIEGOWOSC"});
-        const std::vector<TGrantee> expected{{"KSIEGOWOSC", TGranteeKind::Role},
-                                             {"Rola ż", TGranteeKind::Role},
-                                             {"ZRola", TGranteeKind::Role},
-                                             {"ZOMBIE", TGranteeKind::Leftover}};
-        QVERIFY(rows == expected);
-        QCOMPARE(rows[0].Type(), GranteeRole);
-        QCOMPARE(rows[3].Type(), GranteeUser);
-        QVERIFY(ExtraGrantees({}, {}, {}).empty());
-    }
-
     // A role's access: its own records as a role grantee, nothing through
     // PUBLIC or other roles, nothing of an account of its name; its script
     // names it as ROLE.
@@ -660,14 +645,6 @@ private slots:
             QCOMPARE(CsvField(QString::fromUtf8(c.value)), QString::fromUtf8(c.field));
         const TReportRecord r{"=X", GranteeRole, "T,1", ObjectRelation, true, "S", "", "1", "SYSDBA"};
         QCOMPARE(CsvLine(r), QStringLiteral("\"'=X\",rola,\"T,1\",widok,SELECT,,tak,SYSDBA\r\n"));
-    }
-
-    void leftoverGrantees()
-    {
-        QCOMPARE(LeftoverGrantees({"SYSDBA", "ZOMBIE", "PUBLIC", "jan", "ZOMBIE", "ALICE"},
-                                  {"SYSDBA", "ALICE", "JAN"}),
-                 (QStringList{"ZOMBIE", "jan"}));
-        QCOMPARE(LeftoverGrantees({"SYSDBA"}, {"SYSDBA"}), QStringList());
     }
 };
 

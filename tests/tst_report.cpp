@@ -14,7 +14,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace fbtest;
@@ -88,7 +90,9 @@ QStringList CsvWords(const QStringList &f, const QStringList &views)
 {
     auto value = [](const QString &v) { return v == QLatin1String("<null>") ? QString() : v; };
     const int userType = f[1].toInt(), objectType = f[3].toInt();
-    const QString kind = userType == 13 ? QStringLiteral("rola")
+    static const QMap<int, QString> grantees{{1, "widok"}, {2, "wyzwalacz"}, {5, "procedura"}, {13, "rola"},
+                                             {15, "funkcja"}, {18, "pakiet"}};
+    const QString kind = grantees.contains(userType)       ? grantees.value(userType)
                          : f[0] == QLatin1String("PUBLIC") ? QStringLiteral("PUBLIC (wszyscy)")
                                                            : QStringLiteral("konto");
     static const QMap<int, QString> objects{{5, "procedura"}, {7, QString::fromUtf8("wyjątek")}, {13, "rola"},
@@ -248,9 +252,10 @@ private slots:
         QStringList grantees;
         for (const QString &record : before) {
             const QStringList f = record.split('|');
+            static const QMap<QString, QString> kinds{{"1", "view "},       {"2", "trigger "}, {"5", "procedure "},
+                                                      {"13", "role "},      {"15", "function "}, {"18", "package "}};
             const QString revoke = QStringLiteral("revoke all on all from ") +
-                                   (f[1] == QLatin1String("13") ? QStringLiteral("role ") : QStringLiteral("user ")) +
-                                   Quoted(f[0]);
+                                   kinds.value(f[1], QStringLiteral("user ")) + Quoted(f[0]);
             if (!grantees.contains(revoke))
                 grantees << revoke;
         }
@@ -305,6 +310,90 @@ private slots:
         QVERIFY2(records.filter(QStringLiteral("|KQ_RV_ADM")).size() == 4, qPrintable(records.join('\n')));
         QCOMPARE(ReportedRecords(fresh), records);
         DropUserIfExists(admin);
+    }
+
+    // Firebird's own sample database, with grants added to every kind of
+    // grantee (view, trigger, procedure, user, PUBLIC, role, function,
+    // package): the CSV names each in its kind's words, and the script run
+    // on a fresh database of the same objects gives back every record with
+    // its grantor, grant option and column.
+    void everyKindOfGranteeGoesThereAndBack()
+    {
+        const QString sample = QStringLiteral("/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz");
+        if (!QFile::exists(sample))
+            QSKIP("Firebird's sample employee.sql (firebird3.0-examples) is not installed");
+        QProcess unzip;
+        unzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), sample});
+        QVERIFY(unzip.waitForFinished(30000));
+        QByteArray objects, grants;
+        for (const QByteArray &line : unzip.readAllStandardOutput().split('\n')) {
+            if (line.toLower().startsWith("create database"))
+                continue;
+            (line.toUpper().startsWith("GRANT ") ? grants : objects) += line + '\n';
+        }
+        QVERIFY(grants.count("TO PUBLIC") >= 20);
+        objects += "SET TERM !! ;\n"
+                   "create function KQ_F returns int as begin return 1; end !!\n"
+                   "create package KQ_PK as begin procedure PP; end !!\n"
+                   "create package body KQ_PK as begin procedure PP as begin end end !!\n"
+                   "SET TERM ; !!\n"
+                   "create role KQ_RT_ROLA;\ncommit;\n";
+        grants += "grant select on EMPLOYEE to procedure ORG_CHART;\n"
+                  "grant execute on procedure ORG_CHART to procedure DEPT_BUDGET;\n"
+                  "grant update (SALARY) on EMPLOYEE to trigger SAVE_SALARY_CHANGE granted by KQ_OLEK;\n"
+                  "grant insert on SALARY_HISTORY to view PHONE_LIST;\n"
+                  "grant execute on procedure SHOW_LANGS to function KQ_F;\n"
+                  "grant usage on sequence EMP_NO_GEN to package KQ_PK;\n"
+                  "grant references (DEPT_NO) on DEPARTMENT to package KQ_PK granted by KQ_OLEK;\n"
+                  "grant select on EMPLOYEE to user KQ_ALA with grant option;\n"
+                  "grant update (PHONE_EXT) on EMPLOYEE to user KQ_ALA granted by KQ_OLEK;\n"
+                  "grant delete on SALES to role KQ_RT_ROLA with grant option;\n"
+                  "grant KQ_RT_ROLA to KQ_ALA with admin option;\n"
+                  "commit;\n";
+        const QString original = CreateDatabase(QStringLiteral("employee-rt.fdb"), {});
+        const QString fresh = CreateDatabase(QStringLiteral("employee-rt-fresh.fdb"), {});
+        int exitCode = 0;
+        QByteArray output = RunIsqlScript(original, objects + grants, &exitCode);
+        QVERIFY2(exitCode == 0, output.constData());
+        output = RunIsqlScript(fresh, objects, &exitCode);
+        QVERIFY2(exitCode == 0, output.constData());
+        const QString script = folder.filePath(QStringLiteral("employee.sql")),
+                      csv = folder.filePath(QStringLiteral("employee.csv"));
+        // The owner's USAGE on each domain has no GRANT: named in comments, and said.
+        QString unwritten;
+        auto said = AnswerBox(QStringLiteral("UnwrittenRecords"), QMessageBox::Ok, &unwritten);
+        InPrivilegesWindow(Ala, [&] {
+            ChooseDatabase(original);
+            ReportTo(script);
+            QVERIFY(WaitFor(said));
+            ReportTo(csv);
+            QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
+        });
+        const QStringList records = ReportedRecords(original);
+        QSet<QString> types;
+        for (const QString &record : records)
+            types << record.section('|', 1, 1);
+        QCOMPARE(types, (QSet<QString>{"1", "2", "5", "8", "13", "15", "18"}));
+        // The CSV: one line a record, each grantee in its kind's words.
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = ParseCsv(QString::fromUtf8(file.readAll().mid(3)));
+        QStringList fromCsv, fromServer;
+        for (const QStringList &row : rows.mid(1))
+            fromCsv << row.join('|');
+        const QStringList views{QStringLiteral("PHONE_LIST")};
+        for (const QString &record : records)
+            fromServer << CsvWords(record.split('|'), views).join('|');
+        fromCsv.sort();
+        fromServer.sort();
+        QCOMPARE(fromCsv, fromServer);
+        QVERIFY(fromCsv.contains(QStringLiteral("SAVE_SALARY_CHANGE|wyzwalacz|EMPLOYEE|tabela|UPDATE|SALARY|nie|KQ_OLEK")));
+        QVERIFY2(unwritten.contains(QStringLiteral("(typ obiektu 9)")), qPrintable(unwritten));
+        // The script, on the fresh copy, where the domains' own records come
+        // with the domains: every column of every record.
+        output = RunIsqlFileInCLocale(fresh, script, &exitCode);
+        QVERIFY2(exitCode == 0 && output.trimmed().isEmpty(), output.constData());
+        QCOMPARE(ReportedRecords(fresh), records);
     }
 
     // With a grant pending, the report says so: "Nie" writes what the server
