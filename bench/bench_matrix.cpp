@@ -104,17 +104,6 @@ void CompareMatrix(const QString &path, int tables, int pairs)
         pairs,
         [&] {
             f->ChooseKnownDatabase(path);
-            ourRows = f->SG2->RowCount() - 1;
-            ourRecords = static_cast<int>(f->Access().RecordCount());
-            ourGrantees = f->SG1->RowCount() - 1;
-            ourAccounts = static_cast<int>(f->Accounts().size());
-            ourExtra.clear();
-            for (int row = std::max(ourAccounts, 1) + 1; row <= ourGrantees; ++row)
-                ourExtra << f->SG1->Cells(0, row);
-            ourHeld = 0;
-            for (int row = 1; row <= ourRows; ++row)
-                for (int col = 1; col <= MatrixColumnCount; ++col)
-                    ourHeld += !f->SG2->Cells(col, row).isEmpty();
             f->Session().IBDatabase1.Close();
         },
         [&] {
@@ -148,6 +137,20 @@ void CompareMatrix(const QString &path, int tables, int pairs)
         [f] {
             f->ClearPrivilegeGrid();
             QCoreApplication::processEvents(); // paint, untimed
+        },
+        // What the window shows, read for the check once the run's clock has stopped.
+        [&] {
+            ourRows = f->SG2->RowCount() - 1;
+            ourRecords = static_cast<int>(f->Access().RecordCount());
+            ourGrantees = f->SG1->RowCount() - 1;
+            ourAccounts = static_cast<int>(f->Accounts().size());
+            ourExtra.clear();
+            for (int row = std::max(ourAccounts, 1) + 1; row <= ourGrantees; ++row)
+                ourExtra << f->SG1->Cells(0, row);
+            ourHeld = 0;
+            for (int row = 1; row <= ourRows; ++row)
+                for (int col = 1; col <= MatrixColumnCount; ++col)
+                    ourHeld += !f->SG2->Cells(col, row).isEmpty();
         });
     std::printf("objects: %d in the matrix, %d by the lean client; cells held %d; records %d and %d; account rows "
                 "%d and %d; grantee rows %d and %d (the same %d after the accounts)\n",
