@@ -45,9 +45,23 @@ TAccountCleanup::~TAccountCleanup()
     RollbackAll();
 }
 
+// Whether this attachment may revoke every grantor's records at once:
+// SYSDBA, or a login attached with the role RDB$ADMIN it holds there.
+static bool MayRevokeEveryGrant(TIBDatabase &db, TIBTransaction &transaction, const QString &login)
+{
+    if (login == QLatin1String("SYSDBA"))
+        return true;
+    TIBQuery query(&db, &transaction);
+    query.SQL = QStringList{QStringLiteral("select CURRENT_ROLE from RDB$DATABASE")};
+    query.Open();
+    const bool admin = query.Fields(0).AsString().trimmed() == QLatin1String("RDB$ADMIN");
+    query.Close();
+    return admin;
+}
+
 void TAccountCleanup::Revoke(TOpen &attached, const TAccountFootprint &footprint, const QString &login)
 {
-    if (login == QLatin1String("SYSDBA")) {
+    if (MayRevokeEveryGrant(*attached.Database, *attached.Transaction, login)) {
         Execute(*attached.Database, *attached.Transaction, RevokeEverythingStatement(footprint.Account));
         return;
     }
@@ -160,7 +174,7 @@ QStringList TAccountCleanup::Unfinished() const
         if (!r.Error.isEmpty())
             lines << r.Database + QStringLiteral(": ") + r.Error;
         else if (!r.Remaining.isEmpty())
-            lines << r.Database + QStringLiteral(": zostaje %1 (tylko SYSDBA odbiera nadania każdego nadającego): %2")
+            lines << r.Database + QStringLiteral(": zostaje %1 (nadania każdego nadającego odbiera tylko SYSDBA lub administrator z rolą RDB$ADMIN w tej bazie): %2")
                                       .arg(r.Remaining.size())
                                       .arg(ShortList(r.Remaining, 3, QStringLiteral("; ")));
     }
@@ -182,7 +196,7 @@ QStringList TAccountCleanup::Report(bool committed) const
         else if (!committed)
             parts << QStringLiteral("nic nie zmieniono");
         if (committed && r.Error.isEmpty() && r.CommitError.isEmpty() && !r.Remaining.isEmpty())
-            parts << QStringLiteral("zostało %1 (tylko SYSDBA odbiera nadania każdego nadającego): %2")
+            parts << QStringLiteral("zostało %1 (nadania każdego nadającego odbiera tylko SYSDBA lub administrator z rolą RDB$ADMIN w tej bazie): %2")
                          .arg(r.Remaining.size())
                          .arg(ShortList(r.Remaining, 3, QStringLiteral("; ")));
         if (!r.OwnedWarning.isEmpty())

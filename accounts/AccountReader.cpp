@@ -11,12 +11,21 @@ TAccountReader::TAccountReader(TIBDatabase *database, TIBTransaction *transactio
 
 bool SeesEveryAccount(const QString &login, const QStringList &names)
 {
-    // The server shows a login either every account or its own row alone;
-    // names are compared exactly, since "sysdba" may be an ordinary account
-    // of its own and a typed login may differ from the server's form.
-    if (names.size() > 1)
-        return true;
-    return login == QLatin1String("SYSDBA") && names == QStringList{QStringLiteral("SYSDBA")};
+    // The server shows a login either every account or its own rows alone
+    // (one in each user manager that holds its name); names are compared
+    // exactly, since "sysdba" may be an ordinary account of its own and a
+    // typed login may differ from the server's form.
+    for (const QString &name : names)
+        if (name != names.front())
+            return true;
+    return login == QLatin1String("SYSDBA") && !names.isEmpty() && names.front() == QLatin1String("SYSDBA");
+}
+
+QString PartialListReason(const QString &login)
+{
+    return QStringLiteral("login %1 widzi w SEC$USERS tylko własne konto (wszystkie widzi SYSDBA lub administrator "
+                          "serwera połączony z rolą RDB$ADMIN, gdy ma ją w tej bazie)")
+        .arg(login);
 }
 
 QStringList TAccountReader::SecurityAndUser()
@@ -38,21 +47,22 @@ QString TAccountReader::ReadVisibleAccounts(std::vector<TAccount> &accounts, boo
 {
     accounts.clear();
     const QStringList security = SecurityAndUser();
-    ownSecurity = security[0] != QLatin1String("Default");
+    // "Self" is a security database read directly: the server's own, when the
+    // caller finds the service manager's names in it.
+    ownSecurity = security[0] == QLatin1String("Other");
     ReadAccounts(accounts);
     QStringList names;
     for (const TAccount &a : accounts)
         names << a.UserName;
     if (!SeesEveryAccount(security[1], names))
-        return QStringLiteral("login %1 widzi w SEC$USERS tylko własne konto (wszystkie widzi SYSDBA lub "
-                              "administrator z rolą RDB$ADMIN)")
-            .arg(security[1]);
+        return PartialListReason(security[1]);
     return QString();
 }
 
 QString TAccountReader::ReadWholeList(const QStringList &listed, std::vector<TAccount> &accounts)
 {
     bool ownSecurity = false;
+    const bool self = SecurityAndUser().value(0) == QLatin1String("Self");
     const QString limited = ReadVisibleAccounts(accounts, ownSecurity);
     if (ownSecurity)
         return QStringLiteral("Baza %1 ma własną bazę kont serwera").arg(database->DatabaseName);
@@ -63,7 +73,10 @@ QString TAccountReader::ReadWholeList(const QStringList &listed, std::vector<TAc
         names.insert(a.UserName);
     for (const QString &name : listed)
         if (!names.contains(name))
-            return QStringLiteral("Baza %1 nie widzi konta %2, które serwer wymienia").arg(database->DatabaseName, name);
+            return self ? QStringLiteral("Baza %1 ma własną bazę kont, nie serwera: nie ma w niej konta %2, które "
+                                         "serwer wymienia")
+                              .arg(database->DatabaseName, name)
+                        : QStringLiteral("Baza %1 nie widzi konta %2, które serwer wymienia").arg(database->DatabaseName, name);
     return QString();
 }
 

@@ -12,6 +12,8 @@ class TIBTransaction;
 // account, anyone else only their own row, so a list of the login alone
 // tells nothing about the others.
 bool SeesEveryAccount(const QString &login, const QStringList &names);
+// Why a reading by `login` that does not see every account is partial.
+QString PartialListReason(const QString &login);
 
 // Reads the server's accounts through an attachment to any database that
 // uses the server's security database, in a transaction its owner starts and
@@ -33,10 +35,11 @@ public:
     // this attachment does not see.
     QString ReadWholeList(const QStringList &listed, std::vector<TAccount> &accounts);
 
-private:
-    void ReadTags(std::vector<TAccount> &accounts);
     // MON$SEC_DATABASE ("Default", "Self" or "Other") and CURRENT_USER.
     QStringList SecurityAndUser();
+
+private:
+    void ReadTags(std::vector<TAccount> &accounts);
     TIBDatabase *database;
     TIBQuery query;
     size_t lastCount = 0; // accounts in the last reading

@@ -1,10 +1,16 @@
 #include "accounts/ServiceAccountSource.h"
+#include "accounts/AccountReader.h"
 #include "server/Errors.h"
 #include "server/TIBSecurityService.h"
 
 void TServiceAccountSource::ReadAccounts(std::vector<TAccount> &accounts)
 {
     ParseUserListing(service.ReadUserListing(), accounts);
+    QStringList names;
+    for (const TAccount &a : accounts)
+        names << a.UserName;
+    const QString login = ServiceFoldedName(service.LoginName());
+    partial = SeesEveryAccount(login, names) ? QString() : PartialListReason(login);
 }
 
 void TServiceAccountSource::SetNames(const TAccount &account, const QString &password)

@@ -16,8 +16,13 @@ public:
     void CheckName(const QString &name, bool forAdd) const override;
     bool SeesWholeAccounts() const override { return false; }
     QString AccountDatabase() const override { return QString(); }
+    QString PartialReading() const override { return partial; }
+    // The attachment stays; the service's own Params are the caller's.
+    void SetLoginParams(const QStringList &) override {}
+    QString LoginAuthMethod() const override { return QString(); }
 
 private:
     void SetNames(const TAccount &account, const QString &password);
     TIBSecurityService &service;
+    QString partial = QString::fromUtf8(NotReadYet);
 };

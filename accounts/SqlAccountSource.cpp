@@ -8,18 +8,71 @@ std::unique_ptr<TSqlAccountSource> TSqlAccountSource::Open(const QString &databa
 {
     std::unique_ptr<TSqlAccountSource> source(new TSqlAccountSource);
     source->database.DatabaseName = QStringLiteral("localhost:") + database;
-    source->database.SetParams(params);
-    source->database.Open();
+    source->loginParams = params;
+    source->Attach();
     source->CheckServes(listed);
     return source;
+}
+
+void TSqlAccountSource::Attach()
+{
+    database.SetParams(loginParams);
+    database.Open();
+    try {
+        currentUser = reader.SecurityAndUser().value(1);
+        query.SQL = QStringList{QStringLiteral(
+            "select MON$AUTH_METHOD from MON$ATTACHMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION")};
+        query.Open();
+        authMethod = query.Fields(0).AsString().trimmed();
+        query.Close();
+        transaction.Commit();
+    } catch (...) {
+        database.Close();
+        throw;
+    }
+}
+
+QString TSqlAccountSource::AdminRole(const QString &loginUser)
+{
+    return loginUser == QLatin1String("SYSDBA") ? QString() : QStringLiteral("RDB$ADMIN");
 }
 
 QStringList TSqlAccountSource::AccountParams(const QStringList &params, const QString &loginUser)
 {
     QStringList lines = params;
-    if (loginUser != QLatin1String("SYSDBA"))
-        lines << QStringLiteral("sql_role_name=RDB$ADMIN");
+    const QString role = AdminRole(loginUser);
+    if (!role.isEmpty())
+        lines << QStringLiteral("sql_role_name=") + role;
     return lines;
+}
+
+template <class Work> void TSqlAccountSource::InTransaction(const Work &work)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            work();
+            transaction.Commit();
+            return;
+        } catch (const EIBError &e) {
+            if (!e.ConnectionLost || attempt > 0) {
+                if (transaction.InTransaction() && database.Connected() && !e.ConnectionLost)
+                    transaction.Rollback();
+                throw;
+            }
+        } catch (...) {
+            if (transaction.InTransaction())
+                transaction.Rollback();
+            throw;
+        }
+        database.Abandon();
+        try {
+            Attach();
+        } catch (EIBError &e) {
+            // Not there again: whoever called hears of a lost attachment.
+            e.ConnectionLost = true;
+            throw;
+        }
+    }
 }
 
 void TSqlAccountSource::CheckServes(const QStringList &listed)
@@ -36,32 +89,27 @@ void TSqlAccountSource::CheckServes(const QStringList &listed)
     }
     if (!problem.isEmpty())
         throw EIBError(problem);
+    partial.clear();
 }
 
 void TSqlAccountSource::ReadAccounts(std::vector<TAccount> &accounts)
 {
-    try {
-        reader.ReadAccounts(accounts);
-        // The next reading sees what others committed meanwhile.
-        transaction.Commit();
-    } catch (...) {
-        if (transaction.InTransaction())
-            transaction.Rollback();
-        throw;
-    }
+    // Committed, so that the next reading sees what others committed meanwhile.
+    InTransaction([&] { reader.ReadAccounts(accounts); });
+    // The login's rights may have changed since the last reading (its own
+    // admin flag taken away): judged on what this reading holds.
+    QStringList names;
+    for (const TAccount &a : accounts)
+        names << a.UserName;
+    partial = SeesEveryAccount(currentUser, names) ? QString() : PartialListReason(currentUser);
 }
 
 void TSqlAccountSource::Run(const QString &sql)
 {
-    try {
+    InTransaction([&] {
         query.SQL = QStringList{sql};
         query.ExecSQL();
-        transaction.Commit();
-    } catch (...) {
-        if (transaction.InTransaction())
-            transaction.Rollback();
-        throw;
-    }
+    });
 }
 
 void TSqlAccountSource::CheckName(const QString &name, bool forAdd) const

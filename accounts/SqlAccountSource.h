@@ -20,6 +20,9 @@ public:
     // The login's connection lines for an account database: a login other
     // than SYSDBA asks for RDB$ADMIN, which the server gives where it holds it.
     static QStringList AccountParams(const QStringList &params, const QString &loginUser);
+    // The role that gives `loginUser` a server administrator's rights where
+    // it holds them: RDB$ADMIN for any login but SYSDBA, who has them anyway.
+    static QString AdminRole(const QString &loginUser);
 
     void ReadAccounts(std::vector<TAccount> &accounts) override;
     void AddAccount(const TAccount &account, const QString &password) override;
@@ -29,12 +32,23 @@ public:
     void CheckName(const QString &name, bool forAdd) const override;
     bool SeesWholeAccounts() const override { return true; }
     QString AccountDatabase() const override { return database.DatabaseName; }
+    QString PartialReading() const override { return partial; }
+    void SetLoginParams(const QStringList &params) override { loginParams = params; }
+    QString LoginAuthMethod() const override { return authMethod; }
 
 private:
     TSqlAccountSource() = default;
+    void Attach();
     void CheckServes(const QStringList &listed);
+    // Runs `work` in a transaction and commits it; rolled back on failure.
+    // An attachment the server dropped meanwhile (cut, or the server
+    // restarted) is made again once and `work` run again; what fails then
+    // is thrown, marked lost when the attachment still is.
+    template <class Work> void InTransaction(const Work &work);
     // Runs one statement and commits it; rolled back, it is refused as a whole.
     void Run(const QString &sql);
+    QStringList loginParams;
+    QString currentUser, authMethod, partial = QString::fromUtf8(NotReadYet);
     TIBDatabase database;
     TIBTransaction transaction{&database};
     TIBQuery query{&database, &transaction};

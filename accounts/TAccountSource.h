@@ -7,6 +7,9 @@
 inline constexpr char NoAccountDatabaseHint[] =
     "Konta nieaktywne i flagi kont widać po otwarciu dowolnej bazy na tym serwerze";
 
+// What a source says of its list before the first reading.
+inline constexpr char NotReadYet[] = "kont jeszcze nie wczytano";
+
 // Where the main window reads and changes the server's accounts: the
 // service manager, or SQL on a database that uses the server's security
 // database. The window works the same with either.
@@ -31,4 +34,14 @@ public:
     virtual bool SeesWholeAccounts() const = 0;
     // The database that answers; empty for the service manager.
     virtual QString AccountDatabase() const = 0;
+    // Why the last reading is not every account this source can show (the
+    // login saw only its own rows); empty when it is. Judged anew at every
+    // reading: a login's rights may change between two.
+    virtual QString PartialReading() const = 0;
+    // The login's connection lines from now on (its password changed): any
+    // later attachment uses them.
+    virtual void SetLoginParams(const QStringList &params) = 0;
+    // How the server authenticated the login (MON$AUTH_METHOD: "Srp",
+    // "Legacy_Auth"); empty where the source cannot tell.
+    virtual QString LoginAuthMethod() const = 0;
 };

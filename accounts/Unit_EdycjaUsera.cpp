@@ -88,7 +88,7 @@ void TForm_EdycjaUsera::BuildAccountControls(int top)
 {
     cbxAktywne = new QCheckBox(QStringLiteral("Konto aktywne"), this);
     cbxAktywne->setGeometry(16, top + 258, 345, 20);
-    cbxAdmin = new QCheckBox(QStringLiteral("Administrator serwera (RDB$ADMIN)"), this);
+    cbxAdmin = new QCheckBox(QStringLiteral("Administrator serwera (SEC$ADMIN w bazie kont serwera)"), this);
     cbxAdmin->setGeometry(16, top + 280, 345, 20);
     tblZnaczniki = new QTableWidget(0, 2, this);
     tblZnaczniki->setObjectName(QStringLiteral("Znaczniki"));
@@ -195,8 +195,18 @@ void TForm_EdycjaUsera::LoadFields()
     for (QWidget *w : std::initializer_list<QWidget *>{cbxAktywne, cbxAdmin, tblZnaczniki, btnDodajZnacznik,
                                                        btnUsunZnacznik})
         w->setEnabled(WholeAccount);
-    lblBezBazyKont->setText(WholeAccount ? QString() : QString::fromUtf8(NoAccountDatabaseHint));
-    Modified = false;
+    // Offered only where the account's user manager keeps it.
+    cbxAktywne->setEnabled(WholeAccount && ActiveKept);
+    for (QWidget *w : std::initializer_list<QWidget *>{tblZnaczniki, btnDodajZnacznik, btnUsunZnacznik})
+        w->setEnabled(WholeAccount && TagsKept);
+    lblBezBazyKont->setText(WholeAccount ? ManagerNote : QString::fromUtf8(NoAccountDatabaseHint));
+    lblBezBazyKont->setToolTip(lblBezBazyKont->text());
+    Modified = KeepTyped;
+    if (KeepTyped) {
+        AdvEdit5->setText(Password);
+        AdvEdit6->setText(Password);
+        KeepTyped = false;
+    }
 }
 
 void TForm_EdycjaUsera::StoreFields()

@@ -37,6 +37,13 @@ public:
     std::vector<TAccountTag> Tags;
     // Whether the flags and tags can be changed: only with an account database.
     bool WholeAccount = false;
+    // What the account's user manager keeps, and what is said of it; set
+    // for each showing (an add takes the defaults).
+    bool ActiveKept = true, TagsKept = true;
+    QString ManagerNote;
+    // The next showing brings back the fields as typed, password too, with
+    // OK enabled: the last OK was not carried out.
+    bool KeepTyped = false;
 
     int ShowEditor(bool addMode);
 

@@ -6,6 +6,8 @@
 #include "accounts/FootprintReader.h"
 #include "accounts/Unit_DostepKonta.h"
 #include "accounts/Unit_EdycjaUsera.h"
+#include "accounts/UserManagers.h"
+#include "server/Errors.h"
 #include "databases/KnownDatabases.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "privileges/Unit_Uprawnienia.h"
@@ -317,7 +319,12 @@ void TForm1::UpdateStatusBar()
         const QString hint = accountDatabaseWhy.isEmpty()
                                  ? QString::fromUtf8(NoAccountDatabaseHint)
                                  : QString::fromUtf8(NoAccountDatabaseHint) + QStringLiteral(" (") + accountDatabaseWhy + ')';
-        panels[4]->setText(database.isEmpty() ? hint : QStringLiteral("Baza kont: ") + database);
+        // A list the login sees only part of is never called the server's accounts.
+        const QString partial = Accounts->PartialReading();
+        panels[4]->setText(database.isEmpty()  ? hint
+                           : partial.isEmpty() ? QStringLiteral("Baza kont: ") + database
+                                               : QStringLiteral("Baza %1 nie pokazuje wszystkich kont: %2")
+                                                     .arg(database, partial));
     } else {
         for (int i = 0; i < 5; ++i)
             panels[i]->clear();
@@ -335,6 +342,7 @@ void TForm1::ConnectServer()
         IBSecurityService1.Params.clear();
         IBSecurityService1.Params << QStringLiteral("user_name=") + Form_Polaczenie->LoginName;
         IBSecurityService1.Params << QStringLiteral("password=") + Form_Polaczenie->LoginPassword;
+        IBSecurityService1.RoleName = TSqlAccountSource::AdminRole(ServiceFoldedName(Form_Polaczenie->LoginName));
         {
             TBusyCursor busy;
             IBSecurityService1.Attach();
@@ -416,6 +424,11 @@ void TForm1::ShowAccountColumns()
     SG1->setColumnHidden(8, !twoPlugins);
 }
 
+QStringList TForm1::LoginParams() const
+{
+    return TSqlAccountSource::AccountParams(IBSecurityService1.Params, LoginUser);
+}
+
 QStringList TForm1::ServiceNames()
 {
     IBSecurityService1.DisplayUsers();
@@ -429,13 +442,19 @@ bool TForm1::UseAccountDatabase(const QString &database, QString *why)
 {
     try {
         TBusyCursor busy;
-        const QStringList params = TSqlAccountSource::AccountParams(IBSecurityService1.Params, LoginUser);
-        Accounts = TSqlAccountSource::Open(database, params, ServiceNames());
+        Accounts = TSqlAccountSource::Open(database, LoginParams(), ServiceNames());
         return true;
     } catch (const Exception &e) {
         *why = e.Message;
         return false;
     }
+}
+
+void TForm1::LoseAccountDatabase(const QString &why)
+{
+    accountDatabaseWhy =
+        QStringLiteral("połączenie z bazą kont %1 zostało zerwane: %2").arg(Accounts->AccountDatabase(), why);
+    Accounts = std::make_unique<TServiceAccountSource>(IBSecurityService1);
 }
 
 void TForm1::ChooseAccountDatabase()
@@ -489,7 +508,16 @@ void TForm1::LoadUserList()
         TBusyCursor busy;
         // Read over the list it replaces, whose room and freed names serve
         // the new one.
-        Accounts->ReadAccounts(AccountList);
+        try {
+            Accounts->ReadAccounts(AccountList);
+        } catch (const EIBError &e) {
+            // The account database is gone for good (attached again once,
+            // in vain): the service manager lists what it can.
+            if (!e.ConnectionLost || Accounts->AccountDatabase().isEmpty())
+                throw;
+            LoseAccountDatabase(e.Message);
+            Accounts->ReadAccounts(AccountList);
+        }
         ShowUserList();
     } catch (const Exception &e) {
         ClearUserGrid();
@@ -604,10 +632,17 @@ void TForm1::aDodajExecute()
     e->Active = true;
     e->Admin = false;
     e->Tags.clear();
-    e->WholeAccount = Accounts->SeesWholeAccounts();
-    e->ShowEditor(true);
-    if (e->ModalResult == 1 && AddAccount())
-        SG1->SetRow(SG1->RowCount() - 1);
+    for (bool again = true; again;) {
+        again = false;
+        e->WholeAccount = Accounts->SeesWholeAccounts();
+        e->ShowEditor(true);
+        try {
+            if (e->ModalResult == 1 && AddAccount())
+                SG1->SetRow(SG1->RowCount() - 1);
+        } catch (const EIBError &error) {
+            again = KeepTypedAfterLosing(error);
+        }
+    }
     UpdateStatusBar();
     UpdateMainActions();
 }
@@ -634,7 +669,7 @@ bool TForm1::AddAccount()
     TAccount account = EditedAccount(TAccount{});
     account.UserName = Accounts->SeesWholeAccounts() ? name : e->UserName;
     TCleanupRunner cleanup(this, AddCaption, name, QString::fromUtf8(AddAnywayText), FootprintDelayMs);
-    if (plan.CleanUp && !cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser))
+    if (plan.CleanUp && !cleanup.Prepare(reading.Footprints, LoginParams(), LoginUser))
         return false;
     {
         TBusyCursor busy;
@@ -665,18 +700,59 @@ void TForm1::aEdytujExecute()
     e->Active = before.Active;
     e->Admin = before.Admin;
     e->Tags = before.Tags;
-    e->WholeAccount = Accounts->SeesWholeAccounts();
-    e->ShowEditor(false);
-    if (e->ModalResult == 1) {
-        {
+    for (bool again = true; again;) {
+        again = false;
+        e->WholeAccount = Accounts->SeesWholeAccounts();
+        // Only what the account's user manager keeps is offered.
+        const TManagerKeeps keeps = ManagerKeeps(before);
+        e->ActiveKept = keeps.Active;
+        e->TagsKept = keeps.Tags;
+        e->ManagerNote = ManagerNote(AccountList, before);
+        e->ShowEditor(false);
+        e->ActiveKept = e->TagsKept = true;
+        e->ManagerNote.clear();
+        if (e->ModalResult != 1)
+            break;
+        try {
             TBusyCursor busy;
             Accounts->ChangeAccount(before, EditedAccount(before), e->Password);
+        } catch (const EIBError &error) {
+            again = KeepTypedAfterLosing(error);
+            continue;
         }
+        if (!e->Password.isEmpty() && IsLoginsAccount(before, LoginUser, Accounts->LoginAuthMethod()))
+            UseLoginPassword(e->Password);
         LoadUserList();
         SelectRowOrLast(row);
     }
     UpdateStatusBar();
     UpdateMainActions();
+}
+
+bool TForm1::KeepTypedAfterLosing(const EIBError &error)
+{
+    if (!error.ConnectionLost || Accounts->AccountDatabase().isEmpty())
+        throw; // called while `error` is being handled
+    // Nothing was changed: the editor comes back with what was typed, to be
+    // sent through the service manager.
+    LoseAccountDatabase(error.Message);
+    UpdateStatusBar();
+    ShowErrorReport(QStringLiteral("U1.aEE.1"),
+                    error.Message + QStringLiteral("\n\nZmiany nie zapisano. Edytor wraca z tym, co wpisano; "
+                                                   "bez bazy kont zapisze tylko nazwiska i hasło."));
+    Form_EdycjaUsera->KeepTyped = true;
+    return true;
+}
+
+void TForm1::UseLoginPassword(const QString &password)
+{
+    // The login's own password changed: every attachment from now on
+    // (footprint, clean-up, the privileges window, a new account database)
+    // takes the new one.
+    for (QString &line : IBSecurityService1.Params)
+        if (line.startsWith(QLatin1String("password=")))
+            line = QStringLiteral("password=") + password;
+    Accounts->SetLoginParams(LoginParams());
 }
 
 void TForm1::aUsunExecute()
@@ -720,7 +796,7 @@ void TForm1::DeleteAccount(int row)
         return;
     TCleanupRunner cleanup(this, DeleteCaption, account.UserName, QStringLiteral("Usuń mimo to"), FootprintDelayMs);
     // Stopped, or called off at the second question: nothing changes anywhere.
-    if (plan.CleanUp && !cleanup.Prepare(reading.Footprints, IBSecurityService1.Params, LoginUser))
+    if (plan.CleanUp && !cleanup.Prepare(reading.Footprints, LoginParams(), LoginUser))
         return;
     {
         TBusyCursor busy;
@@ -739,7 +815,7 @@ TFootprintReading TForm1::ReadKnownDatabases(const QString &account)
 {
     TKnownDatabases known;
     known.Load();
-    return TFootprintReader::Read(this, known.Targets(), IBSecurityService1.Params, account, FootprintDelayMs);
+    return TFootprintReader::Read(this, known.Targets(), LoginParams(), account, FootprintDelayMs);
 }
 
 void TForm1::aDostepKontaExecute()

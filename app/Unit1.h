@@ -49,6 +49,9 @@ public:
     // How long reading the known databases runs before its progress shows.
     int FootprintDelayMs = 500;
     QString LoginUser;
+    // The login's connection lines for a database attachment, with the role
+    // that gives a server administrator its rights there.
+    QStringList LoginParams() const;
 
     // Opens the maker's page; replaceable where no browser may start.
     std::function<void(const QUrl &)> OpenUrl;
@@ -75,6 +78,9 @@ public:
     // Takes `database` as the account database; false, with the reason
     // in `why`, when it cannot serve.
     bool UseAccountDatabase(const QString &database, QString *why);
+    // The account database stopped answering (`why`): the service manager
+    // serves from now on, and the status bar says why.
+    void LoseAccountDatabase(const QString &why);
     // Why no known database served as the account database, for the status bar.
     QString accountDatabaseWhy;
 
@@ -115,6 +121,13 @@ private:
     void DeleteAccount(int row);
     // The editor's fields and the account it was opened on, as a changed account.
     TAccount EditedAccount(const TAccount &before) const;
+    // After a change refused with `error`: when the account database was
+    // lost (attached again in vain), the service manager serves from now on,
+    // the administrator is told, and the editor is to come back with what
+    // was typed (true). Any other error is thrown on.
+    bool KeepTypedAfterLosing(const class EIBError &error);
+    // The login's own password from now on.
+    void UseLoginPassword(const QString &password);
     // Selects `row`, or the last one when the list has shrunk meanwhile.
     void SelectRowOrLast(int row);
     QStringList ServiceNames();

@@ -227,8 +227,8 @@ QString TGranteeList::Hint(int row, bool inactiveUnseen) const
                               "o tej nazwie założone później dostanie je od razu") +
                (inactiveUnseen ? QStringLiteral(" (albo to konto nieaktywne, którego tu nie widać)") : QString());
     case TGranteeKind::Unknown:
-        return QStringLiteral("konta nie widać z tego loginu: tylko SYSDBA lub administrator z rolą RDB$ADMIN widzi "
-                              "wszystkie konta");
+        return QStringLiteral("konta nie widać z tego loginu: wszystkie konta widzi tylko SYSDBA lub "
+                              "administrator serwera (SEC$ADMIN) połączony z rolą RDB$ADMIN, którą ma w tej bazie");
     default:
         break;
     }

@@ -395,9 +395,7 @@ bool TPrivilegeSession::ReadAccounts(std::vector<TAccount> &accounts, QString &w
         }
         sqlKonta.Close();
         if (!SeesEveryAccount(currentUser, names))
-            why = QStringLiteral("login %1 widzi w SEC$USERS tylko własne konto (wszystkie widzi SYSDBA lub "
-                                 "administrator z rolą RDB$ADMIN)")
-                      .arg(currentUser);
+            why = PartialListReason(currentUser);
     } catch (const EIBError &e) {
         sqlKonta.Close();
         // A lost attachment is reported where it was met; anything else the

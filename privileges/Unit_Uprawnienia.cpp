@@ -352,7 +352,7 @@ void TForm_Uprawnienia::BuildRolePanel()
 
 void TForm_Uprawnienia::FormShow()
 {
-    session.IBDatabase1.SetParams(Form1->IBSecurityService1.Params);
+    session.IBDatabase1.SetParams(Form1->LoginParams());
     UpdateCaption();
     // Every opening starts with the whole lists: a filter left from the last
     // time would hide the account the window was opened for.
@@ -724,7 +724,9 @@ bool TForm_Uprawnienia::MainListServes()
     // The main window reads every account of the server's security database
     // through its account database and reads them again after every change
     // it makes; nothing changes them while this modal window is open.
-    if (!Form1->Accounts->SeesWholeAccounts())
+    // A reading that showed the login only its own rows is not every account,
+    // whatever the source.
+    if (!Form1->Accounts->SeesWholeAccounts() || !Form1->Accounts->PartialReading().isEmpty())
         return false;
     try {
         return session.UsesServerSecurity();
@@ -758,11 +760,8 @@ void TForm_Uprawnienia::LoadAccounts()
         QString why;
         bool ownSecurity = false;
         const bool whole = session.ReadAccounts(own, why, ownSecurity);
-        QStringList listed;
-        for (const TAccount &a : Form1->AccountList)
-            listed << a.UserName;
-        const bool mainWhole = !ownSecurity && (Form1->Accounts->SeesWholeAccounts() ||
-                                                SeesEveryAccount(Form1->LoginUser, listed));
+        // Judged by what the main window's last reading held, not by its source.
+        const bool mainWhole = !ownSecurity && Form1->Accounts->PartialReading().isEmpty();
         ownAccounts = std::move(own);
         ShowAccounts(whole ? ownAccounts : Form1->AccountList);
         accountsWhole = whole || mainWhole;
@@ -1080,8 +1079,9 @@ void TForm_Uprawnienia::ShowWhatStays(const QString &name, const QStringList &re
         return;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Odbierz wszystko"),
                     QStringLiteral("Nie wszystko odebrano: zostało %1.\n\n%2\n\nNadanie odbiera ten, kto je nadał; "
-                                   "nadania innych (GRANTED BY) odbiera tylko SYSDBA albo właściciel bazy. Zaloguj "
-                                   "się jako SYSDBA, aby odebrać resztę.\n\nSerwer: %3")
+                                   "nadania innych (GRANTED BY) odbiera tylko SYSDBA, właściciel bazy albo konto "
+                                   "połączone z rolą RDB$ADMIN, którą ma w tej bazie. Zaloguj się jako SYSDBA, aby "
+                                   "odebrać resztę.\n\nSerwer: %3")
                         .arg(stays.size())
                         .arg(FirstLines(stays, 15).join('\n'), refusals.join('\n')),
                     QMessageBox::Ok, this);

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # A private Firebird 3 server on a free loopback port, for tests and benchmarks.
-#   scripts/fbserver.sh start <root>   -> prints shell assignments (FIREBIRD, KANDRELL_FB_*)
+#   scripts/fbserver.sh start <root> [legacy]  -> prints shell assignments (FIREBIRD, KANDRELL_FB_*)
 #   scripts/fbserver.sh stop  <root>
+# With "legacy" the server keeps accounts in two user managers (Srp first,
+# then Legacy_UserManager, whose tables are made in the security database),
+# so that one name can be an account of each.
 # Clients reach it as localhost:service_mgr / localhost:<path> with FIREBIRD=<root>:
 # the client library takes RemoteServicePort from <root>/firebird.conf.
 set -euo pipefail
@@ -9,6 +12,7 @@ set -euo pipefail
 FBLIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
 cmd=${1:-}
 root=${2:-}
+legacy=${3:-}
 [ -n "$cmd" ] && [ -n "$root" ] || { echo "usage: $0 start|stop <root>" >&2; exit 2; }
 
 port_in_use() { ss -ltnH "sport = :$1" 2>/dev/null | grep -q .; }
@@ -21,6 +25,23 @@ SecurityDatabase = $root/security3.fdb
 IpcName = kandrell_$(basename "$root")
 RemoteAuxPort = 0
 CONF
+    if [ "$legacy" = legacy ]; then
+        # Legacy logins cannot encrypt the wire, so encryption is offered, not required.
+        cat >> "$root/firebird.conf" <<CONF
+UserManager = Srp, Legacy_UserManager
+AuthServer = Srp, Legacy_Auth
+WireCrypt = Enabled
+CONF
+    fi
+}
+
+# The legacy user manager's tables, from the schema Firebird ships, without
+# its SYSDBA row: that row carries a well-known default password.
+legacy_tables() {
+    local schema=/usr/share/firebird/3.0/security.sql
+    [ -f "$schema" ] || { echo "no $schema: the legacy user manager's schema is missing" >&2; exit 1; }
+    { echo "connect '$root/security3.fdb' user SYSDBA;"; sed '/^INSERT INTO PLG\$USERS/,/;/d' "$schema"; } |
+        isql-fb -q -bail >>"$root/create.log" 2>&1 || { cat "$root/create.log" >&2; exit 1; }
 }
 
 start() {
@@ -40,6 +61,7 @@ create user SYSDBA password '$password';
 commit;
 SQL
     [ -f "$root/security3.fdb" ] || { cat "$root/create.log" >&2; exit 1; }
+    if [ "$legacy" = legacy ]; then legacy_tables; fi
 
     # Two runs may pick the same port at the same moment: the loser's server
     # fails to bind and exits, so try another port.

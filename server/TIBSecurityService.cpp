@@ -33,6 +33,12 @@ QString ServiceFoldedName(const QString &name)
     return folded;
 }
 
+QString TIBSecurityService::LoginName() const
+{
+    bool found = false;
+    return ParamValue(Params, QStringLiteral("user_name"), &found);
+}
+
 void TIBSecurityService::Attach()
 {
     if (Active())
@@ -49,6 +55,10 @@ void TIBSecurityService::Attach()
         spb.AddShortString(isc_spb_user_name, user.toUtf8());
     if (hasPassword)
         spb.AddShortString(isc_spb_password, pass.toUtf8());
+    // A server administrator who is not SYSDBA sees and changes every account
+    // only with the role; a login without the right gets its own row, as without.
+    if (!RoleName.isEmpty())
+        spb.AddShortString(isc_spb_sql_role_name, RoleName.toUtf8());
 
     ISC_STATUS_ARRAY status;
     TServiceHandle attached;

@@ -19,6 +19,10 @@ public:
 
     // Lines "user_name=..." and "password=..."; read at every Attach.
     QStringList Params;
+    // The role asked for at every Attach (isc_spb_sql_role_name); none when empty.
+    QString RoleName;
+    // The user name of Params, as given.
+    QString LoginName() const;
 
     void Attach();
     void Detach();

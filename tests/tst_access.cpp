@@ -274,12 +274,10 @@ private slots:
         QCOMPARE(PrivilegeRecords(dbPath, Bob), QStringList{QStringLiteral("M2|S|0|<null>|") + Lukasz + QStringLiteral("|8|0")});
     }
 
-    // Logged in as an administrator who is neither SYSDBA nor the database's
-    // owner, who may revoke only what it granted itself. REVOKE ALL over a
-    // row that it and SYSDBA granted is one act: refused in part, none of it
-    // stays, while the next row's act is kept. "Odbierz wszystko" revokes
-    // record by record what the server lets it, and says what stays and why.
-    // isql-fb reads what each commit left.
+    // Logged in as a server administrator who is neither SYSDBA nor the
+    // database's owner but holds RDB$ADMIN here: attached with that role, it
+    // revokes every grantor's records in their names, and "Odbierz wszystko"
+    // takes the rest. isql-fb reads what each commit left.
     void anotherAdministratorRevokesWhatTheServerLetsIt()
     {
         const QString admin = QStringLiteral("KX_RV_ADM"), gone = QStringLiteral("KX_RV_GONE");
@@ -292,17 +290,16 @@ private slots:
                                   "grant update (C1) on T to user KX_RV_GONE",
                                   "grant KSIEGOWOSC to user KX_RV_GONE granted by KX_RV_ADM"})
             c.Exec(QLatin1String(grant));
-        // Attached without RDB$ADMIN, the window sees only the admin's own
-        // row; the main window's account database, where the admin holds
-        // RDB$ADMIN and attaches with it, lists every account, so a name
-        // without one is left over.
+        // The admin holds RDB$ADMIN here and every attachment of its login
+        // asks for it, the window's as the main window's account database:
+        // each record is revoked in its grantor's name (GRANTED BY), SYSDBA's
+        // included, and the server lets it.
         c.Exec(QStringLiteral("grant RDB$ADMIN to user KX_RV_ADM"));
         TKnownDatabases::Remember(dbPath);
         ShowDetached();
         LoginThroughDialog(admin, QStringLiteral("x"));
         QCOMPARE(Form1->LoginUser, admin);
         QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + dbPath);
-        QString refusal, stays;
         InPrivilegesWindow(admin, [&] {
             auto *f = Form_Uprawnienia;
             ConnectTo(dbPath);
@@ -315,29 +312,23 @@ private slots:
             {
                 ErrorBoxes boxes;
                 RunFromPopup(f->aRevokeAll);
-                QCOMPARE(boxes.Texts.size(), 2); // M2's act, and T's column grant by SYSDBA
-                refusal = boxes.Texts.join('\n');
+                QCOMPARE(boxes.Texts, QStringList());
             }
             const QStringList pending = f->Session().PendingStatements();
-            QVERIFY2(pending.contains(QStringLiteral("REVOKE ALL ON \"M1\" FROM USER \"KX_RV_GONE\"")) &&
-                         pending.filter(QStringLiteral("\"M2\"")).isEmpty(),
-                     qPrintable(pending.join('\n')));
+            for (const char *statement : {"REVOKE ALL ON \"M1\" FROM USER \"KX_RV_GONE\"",
+                                          "REVOKE INSERT ON \"M2\" FROM USER \"KX_RV_GONE\" GRANTED BY \"SYSDBA\"",
+                                          "REVOKE ALL ON \"T\" FROM USER \"KX_RV_GONE\" GRANTED BY \"SYSDBA\""})
+                QVERIFY2(pending.contains(QLatin1String(statement)), qPrintable(pending.join('\n')));
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
-            QCOMPARE(Privileges(dbPath, gone),
-                     (QStringList{"KSIEGOWOSC:M0 by KX_RV_ADM", "M2:I0", "M2:S0 by KX_RV_ADM", "T:U0(C1)"}));
-
-            auto told = AnswerBox(QStringLiteral("WhatStays"), QMessageBox::Ok, &stays);
+            QCOMPARE(Privileges(dbPath, gone), QStringList{"KSIEGOWOSC:M0 by KX_RV_ADM"});
+            // The membership it granted goes with "Odbierz wszystko"; nothing stays to be told of.
+            ErrorBoxes boxes;
             RunFromPopup(f->aOdbierzWszystko);
-            QVERIFY(WaitFor(told));
-            BackInPrivilegesWindow();
             QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QCOMPARE(boxes.Texts, QStringList());
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
-        QVERIFY2(refusal.contains(QStringLiteral("GRANTED BY")), qPrintable(refusal));
-        QCOMPARE(Privileges(dbPath, gone), (QStringList{"M2:I0", "T:U0(C1)"}));
-        for (const char *said : {"zostało 2", "INSERT na M2", "UPDATE na T", "kolumna C1", "SYSDBA albo właściciel bazy",
-                                 "Serwer: "})
-            QVERIFY2(stays.contains(QString::fromUtf8(said)), qPrintable(stays));
+        QCOMPARE(PrivilegeRecords(dbPath, gone), QStringList());
         c.Exec(QStringLiteral("revoke RDB$ADMIN from user KX_RV_ADM"));
         Connection(dbPath).Exec(QStringLiteral("revoke all on all from user KX_RV_GONE"));
         DropUserIfExists(admin);
@@ -417,6 +408,74 @@ private slots:
             QTest::mouseClick(f->AdvGlowButton6, Qt::LeftButton);
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
         });
+    }
+
+    // Logged in as a server administrator who is neither SYSDBA nor the
+    // database's owner and does not hold RDB$ADMIN here (asked for, the role
+    // is not given), who may revoke only what it granted itself. REVOKE ALL
+    // over a row that it and SYSDBA granted is one act: refused in part, none of it
+    // stays, while the next row's act is kept. "Odbierz wszystko" revokes
+    // record by record what the server lets it, and says what stays and why.
+    // isql-fb reads what each commit left.
+    void anAdministratorWithoutTheRoleHereRevokesItsOwn()
+    {
+        const QString admin = QStringLiteral("KX_RV_ADM"), gone = QStringLiteral("KX_RV_GONE");
+        DropUserIfExists(admin);
+        Connection c(dbPath);
+        c.Exec(QStringLiteral("create user KX_RV_ADM password 'x' grant admin role"));
+        for (const char *grant : {"grant select on M1 to user KX_RV_GONE granted by KX_RV_ADM",
+                                  "grant select on M2 to user KX_RV_GONE granted by KX_RV_ADM",
+                                  "grant insert on M2 to user KX_RV_GONE",
+                                  "grant update (C1) on T to user KX_RV_GONE",
+                                  "grant KSIEGOWOSC to user KX_RV_GONE granted by KX_RV_ADM"})
+            c.Exec(QLatin1String(grant));
+        // The window sees only the admin's own row; the service manager, asked
+        // with the role, lists every account, so a name without one is left over.
+        ShowDetached();
+        LoginThroughDialog(admin, QStringLiteral("x"));
+        QCOMPARE(Form1->LoginUser, admin);
+        QVERIFY(Form1->Accounts->PartialReading().isEmpty());
+        QString refusal, stays;
+        InPrivilegesWindow(admin, [&] {
+            auto *f = Form_Uprawnienia;
+            ConnectTo(dbPath);
+            const int row = static_cast<int>(GridColumn(f->SG1, 0).indexOf(gone)) + 1;
+            QVERIFY(row > 0);
+            QTest::mouseClick(f->SG1->viewport(), Qt::LeftButton, {}, f->SG1->CellRect(0, row).center());
+            QCOMPARE(f->Selected().Name, gone);
+            // REVOKE ALL on every table: M1 is its own grant, M2 also SYSDBA's.
+            SetChecked(f->cbxDlaWTabel, true);
+            {
+                ErrorBoxes boxes;
+                RunFromPopup(f->aRevokeAll);
+                QCOMPARE(boxes.Texts.size(), 2); // M2's act, and T's column grant by SYSDBA
+                refusal = boxes.Texts.join('\n');
+            }
+            const QStringList pending = f->Session().PendingStatements();
+            QVERIFY2(pending.contains(QStringLiteral("REVOKE ALL ON \"M1\" FROM USER \"KX_RV_GONE\"")) &&
+                         pending.filter(QStringLiteral("\"M2\"")).isEmpty(),
+                     qPrintable(pending.join('\n')));
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QCOMPARE(Privileges(dbPath, gone),
+                     (QStringList{"KSIEGOWOSC:M0 by KX_RV_ADM", "M2:I0", "M2:S0 by KX_RV_ADM", "T:U0(C1)"}));
+
+            auto told = AnswerBox(QStringLiteral("WhatStays"), QMessageBox::Ok, &stays);
+            RunFromPopup(f->aOdbierzWszystko);
+            QVERIFY(WaitFor(told));
+            BackInPrivilegesWindow();
+            QTest::mouseClick(f->AdvGlowButton5, Qt::LeftButton);
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
+        QVERIFY2(refusal.contains(QStringLiteral("GRANTED BY")), qPrintable(refusal));
+        QCOMPARE(Privileges(dbPath, gone), (QStringList{"M2:I0", "T:U0(C1)"}));
+        for (const char *said : {"zostało 2", "INSERT na M2", "UPDATE na T", "kolumna C1", "właściciel bazy albo konto połączone z rolą RDB$ADMIN",
+                                 "Serwer: "})
+            QVERIFY2(stays.contains(QString::fromUtf8(said)), qPrintable(stays));
+        Connection(dbPath).Exec(QStringLiteral("revoke all on all from user KX_RV_GONE"));
+        DropUserIfExists(admin);
+        // Logged in again, the main window lists the accounts without it.
+        ShowDetached();
+        ShowLoggedIn();
     }
 
     // A deleted account's grants: listed after the accounts, marked, and

@@ -219,18 +219,17 @@ private slots:
         QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + FlagsDatabase());
     }
 
-    // A reading cut short lists nothing: the error is reported and no row,
-    // nor any account behind one, is left of the list read before.
-    void aReloadCutShortListsNoAccount()
+    // A cut attachment is made again: the reload lists every account through
+    // the account database, as before the cut.
+    void aCutAttachmentIsMadeAgain()
     {
         if (InChild())
             QSKIP("the parent's part");
         QVERIFY(Form1->AccountList.size() > 3);
         CutOtherAttachments(FlagsDatabase());
-        ReloadListingNothing();
-        if (QTest::currentTestFailed())
-            return;
-        LogInAgain();
+        ErrorBoxes errors;
+        Form1->LoadUserList();
+        QCOMPARE(errors.Texts, QStringList());
         QCOMPARE(Form1->Accounts->AccountDatabase(), QStringLiteral("localhost:") + FlagsDatabase());
         QStringList grid = GridColumn(Form1->SG1, 0);
         grid.sort();

@@ -165,6 +165,8 @@ private slots:
         QTest::newRow("SYSDBA alone on the server") << "SYSDBA" << QStringList{"SYSDBA"} << true;
         QTest::newRow("an ordinary account named \"sysdba\" alone") << "sysdba" << QStringList{"sysdba"} << false;
         QTest::newRow("a quoted login's own row") << "\"LOW\"" << QStringList{"low"} << false;
+        QTest::newRow("own row in each of two user managers") << "DUP" << QStringList{"DUP", "DUP"} << false;
+        QTest::newRow("SYSDBA in each of two user managers") << "SYSDBA" << QStringList{"SYSDBA", "SYSDBA"} << true;
     }
     void seesEveryAccount()
     {
