@@ -683,10 +683,8 @@ void TForm_Uprawnienia::FillGranteeGrid()
 {
     {
         TAdvStringGrid::TUpdate update(SG1);
-        const QStringList names = grantees.Names();
-        SG1->SetRowCount(static_cast<int>(names.size()) + 1);
-        for (int i = 0; i < names.size(); ++i)
-            SG1->SetCell(0, i + 1, names[i]);
+        // Drawn from the list: thousands of account names are not copied into cells.
+        SG1->ShowSource(grantees.Count(), [this](int, int row) { return grantees.Name(row); });
     }
     GranteeRowsChanged();
 }
@@ -1244,19 +1242,14 @@ void TForm_Uprawnienia::aSzukajExecute()
 
 void TForm_Uprawnienia::GranteeRowsChanged()
 {
-    QStringList names;
-    for (int row = 1; row < SG1->RowCount(); ++row)
-        names << SG1->Cells(0, row);
-    granteeFilter.SetNames(names);
+    // The names the rows show, asked for only once a filter text needs them.
+    granteeFilter.SetNames(SG1->RowCount() - 1, [this](int index) { return grantees.Name(index + 1); });
     ApplyGranteeFilter();
 }
 
 void TForm_Uprawnienia::ObjectRowsChanged()
 {
-    QStringList names;
-    for (int row = 1; row <= matrix.RowCount(); ++row)
-        names << matrix.Object(row).Name;
-    objectFilter.SetNames(names);
+    objectFilter.SetNames(matrix.RowCount(), [this](int index) { return matrix.Object(index + 1).Name; });
     ApplyObjectFilter();
 }
 
