@@ -82,16 +82,39 @@ bool TAccountCleanup::Revoke(const std::vector<TAccountFootprint> &footprints, c
     RollbackAll();
     results.clear();
     this->params = params;
+    // The mappings of the name are dropped after the account's change, each
+    // in a transaction of its own: none may wait in a prepared transaction.
+    // Measured: while one that dropped a mapping was prepared, every login to
+    // its database waited, and after its roll-back the server let no one in
+    // until it was restarted; the server applies a global mapping's change
+    // as the transaction is prepared. The global ones go once, through the
+    // first database that opened.
+    mappingDrops.clear();
+    bool global = false;
+    for (const TAccountFootprint &f : footprints) {
+        if (!f.Opened || !f.SameAs.isEmpty())
+            continue;
+        std::vector<TMapping> drops = f.NamingMappings(false);
+        if (!global) {
+            const std::vector<TMapping> globals = f.NamingMappings(true);
+            drops.insert(drops.end(), globals.begin(), globals.end());
+            global = !globals.empty();
+        }
+        if (!drops.empty())
+            mappingDrops.push_back({f.Database, drops});
+    }
     const int count = static_cast<int>(std::count_if(footprints.begin(), footprints.end(), [](const TAccountFootprint &f) {
-        return f.SameAs.isEmpty() && f.Opened && f.HoldsAnything();
+        return f.SameAs.isEmpty() && f.Opened && !f.Held.empty();
     }));
     int done = 0;
     for (const TAccountFootprint &footprint : footprints) {
-        if (!footprint.SameAs.isEmpty() || (footprint.Opened && !footprint.HoldsAnything() && footprint.Owned.empty()))
+        // Records to revoke; the mappings wait for DropMappings.
+        const bool holds = !footprint.Held.empty();
+        if (!footprint.SameAs.isEmpty() || (footprint.Opened && !holds && footprint.Owned.empty()))
             continue;
         TResult result{footprint.Database, footprint.Error, {}, {}, 0, false, {}, footprint.OwnedWarning(),
-                       footprint.HoldsAnything(), footprint.Account};
-        if (!footprint.Opened || !footprint.HoldsAnything()) {
+                       holds, footprint.Account, {}};
+        if (!footprint.Opened || !holds) {
             results.push_back(result);
             continue;
         }
@@ -208,10 +231,50 @@ void TAccountCleanup::CommitAll(const TProgress &progress)
     for (TResult &result : results)
         if (!result.CommitError.isEmpty())
             Settle(result);
+    DropMappings();
+}
+
+void TAccountCleanup::DropMappings()
+{
+    for (const auto &[database, drops] : mappingDrops) {
+        auto at = std::find_if(results.begin(), results.end(), [&](const TResult &r) { return r.Database == database; });
+        if (at == results.end()) {
+            TResult dropped;
+            dropped.Database = database;
+            results.push_back(dropped);
+            at = results.end() - 1;
+        }
+        at->Held = true;
+        try {
+            TIBDatabase db;
+            db.DatabaseName = QStringLiteral("localhost:") + database;
+            db.SetParams(params);
+            db.Open();
+            for (const TMapping &m : drops) {
+                TIBTransaction transaction(&db);
+                transaction.LockTimeout = TPrivilegeSession::LockTimeoutSeconds;
+                try {
+                    Execute(db, transaction, MappingRules::DropStatement(m));
+                    transaction.Commit();
+                    at->Dropped << MappingRules::Title(m);
+                } catch (const EIBError &e) {
+                    if (e.ConnectionLost)
+                        throw;
+                    at->Remaining << MappingRules::Title(m) + QStringLiteral(" (") + e.Message + ')';
+                }
+            }
+            db.Close();
+        } catch (const Exception &e) {
+            at->Remaining << QStringLiteral("mapowania (") + e.Message + ')';
+        }
+    }
+    mappingDrops.clear();
 }
 
 void TAccountCleanup::RollbackAll()
 {
+    // Nothing changed: no mapping of the name is dropped either.
+    mappingDrops.clear();
     for (TOpen &attached : open) {
         TResult &result = results[attached.Result];
         try {
@@ -269,6 +332,8 @@ QStringList TAccountCleanup::Report(bool committed) const
             parts << QStringLiteral("zostało %1 (nadania każdego nadającego odbiera tylko SYSDBA lub administrator z rolą RDB$ADMIN w tej bazie): %2")
                          .arg(r.Remaining.size())
                          .arg(ShortList(r.Remaining, 3, QStringLiteral("; ")));
+        if (committed && r.Error.isEmpty() && r.CommitError.isEmpty() && !r.Dropped.isEmpty())
+            parts << QStringLiteral("usunięto: ") + r.Dropped.join(QStringLiteral(", "));
         if (!r.OwnedWarning.isEmpty())
             parts << r.OwnedWarning;
         lines << r.Database + QStringLiteral(": ") + parts.join(QStringLiteral("; "));

@@ -30,6 +30,7 @@ public:
         QString OwnedWarning;  // what the name keeps owning
         bool Held = false;     // the name held records here when it was read
         QString Account;
+        QStringList Dropped;   // the mappings of the name dropped here ("mapowanie M")
     };
 
     TAccountCleanup() = default;
@@ -46,7 +47,9 @@ public:
     // window's lock timeout for another attachment's records, revoke, and
     // leave it open, unprepared. SYSDBA revokes all at once (REVOKE ALL ON ALL), whoever
     // granted it; any other login record by record in each grantor's name,
-    // and what stays is listed. A database that does not open, or a revoke
+    // and what stays is listed. The mappings that name it are dropped by
+    // CommitAll, after the account's change (the global ones once). A
+    // database that does not open, or a revoke
     // the server refuses, is named in its result. Returns false when
     // `progress` stopped it; everything is rolled back then.
     bool Revoke(const std::vector<TAccountFootprint> &footprints, const QStringList &params, const QString &login,
@@ -55,9 +58,9 @@ public:
     // described by `rule`. False when one could not be prepared: then every
     // database is rolled back and the account must be left as it was.
     bool PrepareAll(TLimboRule rule);
-    // After the server accepted the account's change: commits each database;
-    // a failed commit is kept in that database's result, with what became
-    // of its transaction.
+    // After the server accepted the account's change: commits each database,
+    // then drops the mappings of the name; a failure is kept in that
+    // database's result, with what became of its transaction.
     void CommitAll(const TProgress &progress = {});
     // The account's change was refused or called off: every database rolled back.
     void RollbackAll();
@@ -81,8 +84,13 @@ private:
     // After a lost connection: ends the result's transaction by its rule if
     // the server answers, and says what became of it.
     void Settle(TResult &result);
+    // After the commits: the mappings of the name, each in a transaction of
+    // its own that commits.
+    void DropMappings();
     std::vector<TOpen> open;
     QStringList params;
     TLimboRule rule = TLimboRule::CommitWhenGone;
     std::vector<TResult> results;
+    // Per database, the mappings to drop once the account has changed.
+    std::vector<std::pair<QString, std::vector<TMapping>>> mappingDrops;
 };

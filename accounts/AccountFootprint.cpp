@@ -1,4 +1,5 @@
 #include "accounts/AccountFootprint.h"
+#include "privileges/MappingReader.h"
 #include "server/Errors.h"
 #include "server/TIBDatabase.h"
 #include "server/TIBQuery.h"
@@ -119,6 +120,11 @@ TAccountFootprint ReadAccountFootprint(const QString &database, const QStringLis
                                        Field(query, 5), query.Fields(6).AsString().toInt(), account, Field(query, 3),
                                        TRecordSource::Own, query.Fields(1).AsString().toInt()});
         });
+        const TMappingReading mappings = ReadMappings(&db, &transaction);
+        for (const TMapping &m : mappings.Mappings)
+            if (MappingRules::Maps(m, account) || MappingRules::Names(m, account))
+                footprint.Mappings.push_back(m);
+        footprint.MappingError = mappings.GlobalError;
         finish();
     } catch (const Exception &e) {
         if (!footprint.Opened)
@@ -146,6 +152,35 @@ QString TAccountFootprint::OtherAccountsNote() const
                           "jej konto %2 to ktoś inny niż konto serwera, więc tej bazy nie czytano i nic w niej nie "
                           "zmieniono")
         .arg(OtherAccounts, Account);
+}
+
+std::vector<TMapping> TAccountFootprint::NamingMappings(bool global) const
+{
+    std::vector<TMapping> naming;
+    for (const TMapping &m : Mappings)
+        if (m.Global == global && MappingRules::Names(m, Account))
+            naming.push_back(m);
+    return naming;
+}
+
+QStringList TAccountFootprint::MappingLines(bool global) const
+{
+    QStringList lines;
+    for (const TMapping &m : Mappings) {
+        if (m.Global != global)
+            continue;
+        const QString to = m.ToType == MappingToRole ? QStringLiteral("rola ") + m.To
+                                                     : QStringLiteral("użytkownik ") + (m.To.isEmpty() ? Account : m.To);
+        if (MappingRules::Maps(m, Account) && !(m.ToType == MappingToUser && (m.To.isEmpty() || m.To == Account)))
+            lines << MappingRules::Title(m) + QStringLiteral(": loguje się jako ") + to +
+                         (MappingRules::FromAnyUser(m) ? QStringLiteral(" (jak każdy login)") : QString()) +
+                         (MappingRules::MakesAdministrator(m) ? QStringLiteral(", administrator") : QString());
+        else if (m.ToType == MappingToUser && m.To == Account)
+            lines << MappingRules::Title(m) + QStringLiteral(": ") +
+                         (MappingRules::FromAnyUser(m) ? QStringLiteral("każdy login") : m.From) +
+                         QStringLiteral(" loguje się jako ") + Account;
+    }
+    return lines;
 }
 
 bool TAccountFootprint::OwnsDatabase() const
@@ -212,6 +247,9 @@ QStringList TAccountFootprint::Lines() const
     const QStringList owned = OwnedObjects();
     if (!owned.isEmpty())
         lines << QStringLiteral("właściciel: ") + ShortList(owned);
+    const QStringList mapped = MappingLines(false);
+    if (!mapped.isEmpty())
+        lines << QStringLiteral("mapowania: ") + mapped.join(QStringLiteral("; "));
     if (!Given.empty()) {
         QStringList to;
         for (const TPrivilegeRecord &r : Given)

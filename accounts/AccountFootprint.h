@@ -4,6 +4,7 @@
 // memberships with RDB$ADMIN among them, the objects it owns, and the grants
 // it gave others. Firebird keeps all of it in the database, not with the
 // login, so a later account of the same name gets it at once.
+#include "privileges/MappingRules.h"
 #include "privileges/PrivilegeRules.h"
 #include <QString>
 #include <QStringList>
@@ -40,9 +41,18 @@ struct TAccountFootprint {
     std::vector<TPrivilegeRecord> Held;  // records whose grantee is the account (as a user)
     std::vector<TOwnedObject> Owned;     // objects whose owner is the name
     std::vector<TPrivilegeRecord> Given; // records the account granted to others
+    // The mappings that turn the name into another user or role, or another
+    // login into it: the database's own, and the global ones it is under.
+    std::vector<TMapping> Mappings;
+    QString MappingError; // why the global mappings could not be read
 
     // Records of the name that a statement can take away (the system's are not its).
-    bool HoldsAnything() const { return !Held.empty(); }
+    // A mapping that names it outlives the account and maps the next one of the name.
+    bool HoldsAnything() const { return !Held.empty() || !NamingMappings(false).empty(); }
+    // The mappings of the database (or the global ones) that name it, from or to.
+    std::vector<TMapping> NamingMappings(bool global) const;
+    // Per mapping, what it does to this name ("mapowanie M: loguje się jako użytkownik B").
+    QStringList MappingLines(bool global) const;
     // The name created the database: the server lets it do anything there.
     bool OwnsDatabase() const;
     // "tabela JT" and the like, the database itself left out.

@@ -76,6 +76,9 @@ TLifeQuestion TAccountLifeRules::DeleteQuestion(const TAccount &account, const s
     if (gaveAny && cleanable)
         q.Text += QStringLiteral("\n\nOdebranie uprawnień zabiera też to, co konto nadało innym: serwer odbiera "
                                  "je razem z jego prawem nadawania.");
+    // A mapping of the name outlives the account and maps the next one of the name.
+    if (!reading.MappingWarning().isEmpty())
+        q.Text += QStringLiteral("\n\n") + reading.MappingWarning();
     const QStringList unopened = reading.Unopened();
     if (!unopened.isEmpty())
         q.Text += QStringLiteral("\n\nTych baz nie otwarto:\n") + unopened.join('\n');
@@ -113,6 +116,8 @@ TLifeQuestion TAccountLifeRules::AddQuestion(const QString &name, bool seesWhole
     q.Text = QStringLiteral("Konto o tej nazwie dostanie od razu: ") + '\n' +
              (reading.Lines() + reading.Unopened()).join('\n');
     q.Text += OtherBases(reading);
+    if (!reading.MappingWarning().isEmpty())
+        q.Text += QStringLiteral("\n\n") + reading.MappingWarning();
     if (!seesWhole)
         q.Text += QStringLiteral("\n\nBez bazy kont nie widać kont nieaktywnych: jeśli ta nazwa należy do konta "
                                  "nieaktywnego, te uprawnienia są jego, a dodanie się nie uda.");

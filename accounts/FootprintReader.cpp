@@ -4,9 +4,48 @@
 #include "ui/Dialogs.h"
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <algorithm>
+
+std::vector<TMapping> TFootprintReading::GlobalMappings() const
+{
+    std::vector<TMapping> global;
+    for (const TAccountFootprint &f : Footprints)
+        for (const TMapping &m : f.Mappings)
+            if (m.Global && std::none_of(global.begin(), global.end(), [&](const TMapping &g) { return g.Name == m.Name; }))
+                global.push_back(m);
+    return global;
+}
+
+QStringList TFootprintReading::GlobalLines() const
+{
+    for (const TAccountFootprint &f : Footprints)
+        if (f.Opened && f.MappingError.isEmpty())
+            return f.MappingLines(true);
+    return {};
+}
+
+QString TFootprintReading::MappingWarning() const
+{
+    QStringList names;
+    for (const TAccountFootprint &f : Footprints)
+        if (f.SameAs.isEmpty())
+            for (bool global : {false, true})
+                for (const TMapping &m : f.NamingMappings(global))
+                    if (!names.contains(MappingRules::Title(m)))
+                        names << MappingRules::Title(m);
+    if (names.isEmpty())
+        return QString();
+    return QStringLiteral("Mapowania tej nazwy (%1) nie znikają z kontem: mapują każde konto o tej nazwie, także "
+                          "założone później. Odebranie wszystkiego usuwa je razem z uprawnieniami "
+                          "(DROP MAPPING, DROP GLOBAL MAPPING).")
+        .arg(ShortList(names));
+}
 
 bool TFootprintReading::HoldsAnything() const
 {
+    for (const TAccountFootprint &f : Footprints)
+        if (!f.NamingMappings(true).empty())
+            return true;
     for (const TAccountFootprint &f : Footprints)
         if (f.SameAs.isEmpty() && (f.HoldsAnything() || !f.Owned.empty()))
             return true;
@@ -25,6 +64,9 @@ QStringList TFootprintReading::Unopened() const
 QStringList TFootprintReading::Lines() const
 {
     QStringList lines;
+    const QStringList global = GlobalLines();
+    if (!global.isEmpty())
+        lines << QStringLiteral("cały serwer: ") + global.join(QStringLiteral("; "));
     for (const TAccountFootprint &f : Footprints) {
         const QStringList held = f.Lines();
         if (f.Opened && f.SameAs.isEmpty() && !held.isEmpty())

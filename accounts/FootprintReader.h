@@ -18,10 +18,18 @@ struct TFootprintReading {
     bool HoldsAnything() const;
     // The databases that did not open, with the server's message.
     QStringList Unopened() const;
-    // Per database that holds anything: its name and what it holds.
+    // Per database that holds anything: its name and what it holds; the
+    // global mappings of the name once, first.
     QStringList Lines() const;
     // The databases left out because they use an account base of their own.
     QStringList OtherAccountBases() const;
+    // The server's global mappings that touch the name, once (every database
+    // of one server reads the same); as lines in words.
+    std::vector<TMapping> GlobalMappings() const;
+    QStringList GlobalLines() const;
+    // Whether a mapping (the database's or global) names the account, and
+    // what that means for an account of the name made later; empty when none.
+    QString MappingWarning() const;
 };
 
 class TFootprintReader {

@@ -57,6 +57,9 @@ void TForm_DostepKonta::Fill()
         info += QStringLiteral(" Czytanie przerwano: pokazano bazy odczytane do tej chwili.");
     if (reading.Footprints.empty() && !reading.Cancelled)
         info += QStringLiteral(" Kandrell nie zna jeszcze żadnej bazy: otwórz ją przez „Wybór DB” w oknie uprawnień.");
+    const QStringList global = reading.GlobalLines();
+    if (!global.isEmpty())
+        info += QStringLiteral("\n\nMapowania globalne (w każdej bazie serwera): ") + global.join(QStringLiteral("; "));
     lblInfo->setText(info);
     TAdvStringGrid::TUpdate update(SGK);
     SGK->SetRowCount(std::max<int>(2, static_cast<int>(reading.Footprints.size()) + 1));

@@ -50,7 +50,8 @@ struct TTimes {
     double wall, cpu, faults, system;
 };
 
-TTimes Timed(const std::function<void()> &work, const std::function<void()> &prepare)
+TTimes Timed(const std::function<void()> &work, const std::function<void()> &prepare,
+            const std::function<void()> &observe = {})
 {
     if (prepare)
         prepare();
@@ -61,23 +62,27 @@ TTimes Timed(const std::function<void()> &work, const std::function<void()> &pre
     clock.start();
     work();
     const double wall = clock.nsecsElapsed() / 1e9, spent = ProcessCpuSeconds() - cpu;
-    return {wall, spent, MinorFaults() - faults, SystemSeconds() - system};
+    const TTimes times{wall, spent, MinorFaults() - faults, SystemSeconds() - system};
+    if (observe)
+        observe();
+    return times;
 }
 
 } // namespace
 
 TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::function<void()> &theirs,
-                  const std::function<void()> &checkPair, const std::function<void()> &prepare)
+                  const std::function<void()> &checkPair, const std::function<void()> &prepare,
+                  const std::function<void()> &observeOurs)
 {
     std::vector<double> a, b, ratios, aCpu, bCpu, cpuRatios, aFaults, bFaults, aSystem, bSystem;
     for (int i = 0; i < pairs; ++i) {
         TTimes x, y;
         if (i % 2 == 0) {
-            x = Timed(ours, prepare);
+            x = Timed(ours, prepare, observeOurs);
             y = Timed(theirs, prepare);
         } else {
             y = Timed(theirs, prepare);
-            x = Timed(ours, prepare);
+            x = Timed(ours, prepare, observeOurs);
         }
         checkPair();
         a.push_back(x.wall);

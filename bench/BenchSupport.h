@@ -18,8 +18,12 @@ struct TPaired {
 // alternating from pair to pair; `prepare` runs untimed before every run.
 // `checkPair` runs untimed after both sides of every pair, so that a pair
 // whose sides did different work stops the benchmark (RequireSameWork).
+// `observeOurs` runs untimed right after each of our runs, before anything
+// else touches the window: it reads what the run left on screen for the
+// check, so that counting the cells is not charged to the run.
 TPaired RunPaired(int pairs, const std::function<void()> &ours, const std::function<void()> &theirs,
-                  const std::function<void()> &checkPair, const std::function<void()> &prepare = {});
+                  const std::function<void()> &checkPair, const std::function<void()> &prepare = {},
+                  const std::function<void()> &observeOurs = {});
 // Prints both medians, the ratio and whether it meets `target`; the client
 // CPU figures as well, against `cpuTarget` when one is given.
 void PrintPaired(const QString &what, const QString &reference, const TPaired &result, double target,

@@ -167,14 +167,6 @@ void LeanClose(LeanSession *s)
     s->accountCount = 0;
 }
 
-int LeanTakeAccounts(LeanSession *s, const char *const *names, int count)
-{
-    s->accounts = malloc(sizeof(char *) * (size_t)(count > 0 ? count : 1));
-    memcpy(s->accounts, names, sizeof(char *) * (size_t)count);
-    s->accountCount = count;
-    return count;
-}
-
 void LeanRollbackRetaining(LeanSession *s)
 {
     ISC_STATUS_ARRAY status;
@@ -245,10 +237,7 @@ static int Select(LeanSession *s, const char *sql, const char *param, void (*row
     return rows;
 }
 
-typedef struct Names {
-    char **items;
-    int count, capacity;
-} Names;
+typedef LeanNames Names;
 
 static char *WithoutPadding(const XSQLVAR *v)
 {
@@ -271,11 +260,39 @@ static void KeepName(XSQLDA *out, void *arg)
     names->items[names->count++] = WithoutPadding(&out->sqlvar[0]);
 }
 
+static void KeepSecurity(XSQLDA *out, void *arg)
+{
+    *(char **)arg = WithoutPadding(&out->sqlvar[0]);
+}
+
+int LeanTakeAccounts(LeanSession *s, const char *const *names, int count)
+{
+    /* The list serves only where its security database is this database's. */
+    char *security = NULL;
+    Select(s, "select MON$SEC_DATABASE from MON$DATABASE", NULL, KeepSecurity, &security);
+    if (!security || strcmp(security, "Default") != 0) {
+        fprintf(stderr, "the database does not use the server's security database\n");
+        exit(2);
+    }
+    free(security);
+    s->accounts = malloc(sizeof(char *) * (size_t)(count > 0 ? count : 1));
+    memcpy(s->accounts, names, sizeof(char *) * (size_t)count);
+    s->accountCount = count;
+    return count;
+}
+
 static void FreeNames(Names *names)
 {
     for (int i = 0; i < names->count; ++i)
         free(names->items[i]);
     free(names->items);
+    names->items = NULL;
+    names->count = names->capacity = 0;
+}
+
+void LeanFreeNames(LeanNames *names)
+{
+    FreeNames(names);
 }
 
 int LeanLoadTables(LeanSession *s)
@@ -301,15 +318,120 @@ int LeanLoadTables(LeanSession *s)
     return count;
 }
 
-int LeanLoadGrantees(LeanSession *s)
+static void KeepText(Names *names, const char *text)
 {
-    Names names = {0};
-    Select(s, "select distinct RDB$USER from RDB$USER_PRIVILEGES where RDB$USER_TYPE = 8", NULL, KeepName, &names);
-    /* And every role, for the grantee rows and the membership list. */
-    Select(s, "select RDB$ROLE_NAME from RDB$ROLES order by 1", NULL, KeepName, &names);
-    const int count = names.count;
-    FreeNames(&names);
-    return count;
+    const size_t length = strlen(text);
+    if (names->count == names->capacity) {
+        names->capacity = names->capacity ? 2 * names->capacity : 256;
+        names->items = realloc(names->items, sizeof(char *) * (size_t)names->capacity);
+    }
+    names->items[names->count] = malloc(length + 1);
+    memcpy(names->items[names->count++], text, length + 1);
+}
+
+static int CompareTexts(const void *a, const void *b)
+{
+    return strcmp(*(char *const *)a, *(char *const *)b);
+}
+
+/* The roles in name order, as the query gives them; RDB$ADMIN holds every
+   right already and is no row. */
+static void KeepRole(XSQLDA *out, void *arg)
+{
+    char *name = WithoutPadding(&out->sqlvar[0]);
+    if (strcmp(name, "RDB$ADMIN") != 0)
+        KeepText(arg, name);
+    free(name);
+}
+
+/* The code, grouped by name and kind: a kind's rows by name, the names
+   whose object is gone apart until every kind is listed. */
+typedef struct Code {
+    Names present[5], gone[5];
+} Code;
+
+/* A small integer column, whichever width the server gave it. */
+static long long Integer(const XSQLVAR *v)
+{
+    switch (v->sqltype & ~1) {
+    case SQL_SHORT: {
+        short value;
+        memcpy(&value, v->sqldata, sizeof value);
+        return value;
+    }
+    case SQL_LONG: {
+        int value;
+        memcpy(&value, v->sqldata, sizeof value);
+        return value;
+    }
+    default: {
+        long long value;
+        memcpy(&value, v->sqldata, sizeof value);
+        return value;
+    }
+    }
+}
+
+static void KeepCode(XSQLDA *out, void *arg)
+{
+    Code *code = arg;
+    const long long type = Integer(&out->sqlvar[1]);
+    const int kind = type == 5 ? 0 : type == 15 ? 1 : type == 18 ? 2 : type == 2 ? 3 : 4;
+    char *name = WithoutPadding(&out->sqlvar[0]);
+    KeepText(Integer(&out->sqlvar[2]) == 1 ? &code->present[kind] : &code->gone[kind], name);
+    free(name);
+}
+
+int LeanLoadGrantees(LeanSession *s, LeanNames *rows)
+{
+    Select(s, "select RDB$ROLE_NAME from RDB$ROLES order by 1", NULL, KeepRole, rows);
+    KeepText(rows, "PUBLIC");
+    /* Procedures, functions, packages, triggers and views, and the names of
+       those kinds that hold privileges without an object, each once. */
+    Code code;
+    memset(&code, 0, sizeof code);
+    Select(s,
+           "select NAZWA, TYP, max(JEST) from ("
+           " select RDB$PROCEDURE_NAME as NAZWA, 5 as TYP, 1 as JEST from RDB$PROCEDURES"
+           " where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null"
+           " union all select RDB$FUNCTION_NAME, 15, 1 from RDB$FUNCTIONS"
+           " where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null"
+           " union all select RDB$PACKAGE_NAME, 18, 1 from RDB$PACKAGES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"
+           " union all select RDB$TRIGGER_NAME, 2, 1 from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"
+           " union all select RDB$RELATION_NAME, 1, 1 from RDB$RELATIONS"
+           " where RDB$SYSTEM_FLAG = 0 and RDB$VIEW_BLR is not null"
+           " union all select RDB$USER, RDB$USER_TYPE, 0 from RDB$USER_PRIVILEGES"
+           " where RDB$USER_TYPE in (1, 2, 5, 15, 18)"
+           ") group by NAZWA, TYP",
+           NULL, KeepCode, &code);
+    for (int kind = 0; kind < 5; ++kind) {
+        for (int i = 0; i < code.present[kind].count; ++i)
+            KeepText(rows, code.present[kind].items[i]);
+        FreeNames(&code.present[kind]);
+    }
+    for (int kind = 0; kind < 5; ++kind) {
+        for (int i = 0; i < code.gone[kind].count; ++i)
+            KeepText(rows, code.gone[kind].items[i]);
+        FreeNames(&code.gone[kind]);
+    }
+    /* The names holding privileges as users: the few without an account are
+       rows. Each account is looked up among the names, sorted here. */
+    Names users = {0};
+    Select(s, "select distinct RDB$USER from RDB$USER_PRIVILEGES where RDB$USER_TYPE = 8 and RDB$USER <> 'PUBLIC'",
+           NULL, KeepName, &users);
+    qsort(users.items, (size_t)users.count, sizeof(char *), CompareTexts);
+    char *matched = calloc((size_t)users.count + 1, 1);
+    for (int a = 0; a < s->accountCount && users.count; ++a) {
+        char **at = bsearch(&s->accounts[a], users.items, (size_t)users.count, sizeof(char *), CompareTexts);
+        if (at)
+            matched[at - users.items] = 1;
+    }
+    for (int i = 0; i < users.count; ++i)
+        if (!matched[i] && users.items[i][0])
+            KeepText(rows, users.items[i]);
+    free(matched);
+    FreeNames(&users);
+    return (s->accountCount ? s->accountCount : 1) + rows->count;
 }
 
 static void DecodePrivilege(XSQLDA *out, void *arg)

@@ -26,14 +26,26 @@ void LeanOpen(LeanSession *s, const char *database, const char *user, const char
 // Rolls back and detaches; lets the account rows go.
 void LeanClose(LeanSession *s);
 // The account rows taken from the main window's list of `count` names:
-// pointed at, as the window's rows show them, nothing read or copied.
+// pointed at, as the window's rows show them, nothing copied. Only asked of
+// the server: whether the database uses the server's own security database,
+// whose accounts the list holds (exits when it does not).
 int LeanTakeAccounts(LeanSession *s, const char *const *names, int count);
 void LeanRollbackRetaining(LeanSession *s);
 
 // The matrix's object-list query: every row fetched, each name copied without padding.
 int LeanLoadTables(LeanSession *s);
-/* Names holding privileges as users, for those without an account, and every role. */
-int LeanLoadGrantees(LeanSession *s);
+/* The grantee rows after the accounts, each name copied without padding. */
+typedef struct LeanNames {
+    char **items;
+    int count, capacity;
+} LeanNames;
+void LeanFreeNames(LeanNames *names);
+/* The grantee list's rows after the accounts: the roles (RDB$ADMIN left
+   out), PUBLIC, the database's code by kind and the code names whose object
+   is gone, and the names holding privileges as users without an account
+   (each looked up among the account rows). Kept in `rows` until freed;
+   returns the whole list's rows, the accounts' included. */
+int LeanLoadGrantees(LeanSession *s, LeanNames *rows);
 // The privileges query for `account`: every row fetched and decoded.
 int LeanLoadPrivileges(LeanSession *s, const char *account);
 // An account name's records, owned objects and given grants: three queries.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <map>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace fbtest;
 
@@ -96,18 +97,13 @@ void CompareMatrix(const QString &path, int tables, int pairs)
 
     int ourRows = 0, ourHeld = 0, ourRecords = 0, ourGrantees = 0, ourAccounts = 0, theirRows = 0, theirRecords = 0,
         theirGrantees = 0, theirAccounts = 0;
+    // The rows after the accounts, each side's, compared after the pair.
+    QStringList ourExtra, theirExtra;
+    LeanNames theirRowsKept = {};
     const TPaired result = RunPaired(
         pairs,
         [&] {
             f->ChooseKnownDatabase(path);
-            ourRows = f->SG2->RowCount() - 1;
-            ourRecords = static_cast<int>(f->Access().RecordCount());
-            ourGrantees = static_cast<int>(f->GranteeNames().size() + f->DatabaseRoles().size());
-            ourAccounts = static_cast<int>(f->Accounts().size());
-            ourHeld = 0;
-            for (int row = 1; row <= ourRows; ++row)
-                for (int col = 1; col <= MatrixColumnCount; ++col)
-                    ourHeld += !f->SG2->Cells(col, row).isEmpty();
             f->Session().IBDatabase1.Close();
         },
         [&] {
@@ -115,13 +111,24 @@ void CompareMatrix(const QString &path, int tables, int pairs)
             LeanOpen(&s, database.constData(), "SYSDBA", password.constData());
             theirAccounts = LeanTakeAccounts(&s, names.data(), accounts);
             theirRows = LeanLoadTables(&s);
-            theirGrantees = LeanLoadGrantees(&s);
+            theirGrantees = LeanLoadGrantees(&s, &theirRowsKept);
             theirRecords = LeanLoadPrivileges(&s, grantee.constData());
             LeanClose(&s);
         },
         [&] {
+            theirExtra.clear();
+            for (int i = 0; i < theirRowsKept.count; ++i)
+                theirExtra << QString::fromUtf8(theirRowsKept.items[i]);
+            LeanFreeNames(&theirRowsKept);
             RequireSameWork("objects", ourRows, theirRows);
-            RequireSameWork("grantee names and roles read", ourGrantees, theirGrantees);
+            RequireSameWork("grantee rows", ourGrantees, theirGrantees);
+            // The same rows after the accounts, in the same order: roles,
+            // PUBLIC, code by kind, names without an account.
+            if (ourExtra != theirExtra) {
+                std::fprintf(stderr, "the grantee rows differ: %d and %d after the accounts\n",
+                             static_cast<int>(ourExtra.size()), static_cast<int>(theirExtra.size()));
+                std::exit(3);
+            }
             RequireSameWork("account rows", ourAccounts, theirAccounts);
             RequireSameWork("account rows from the main window's list", ourAccounts, accounts);
             RequireSameWork("privilege records read", ourRecords, theirRecords);
@@ -130,11 +137,26 @@ void CompareMatrix(const QString &path, int tables, int pairs)
         [f] {
             f->ClearPrivilegeGrid();
             QCoreApplication::processEvents(); // paint, untimed
+        },
+        // What the window shows, read for the check once the run's clock has stopped.
+        [&] {
+            ourRows = f->SG2->RowCount() - 1;
+            ourRecords = static_cast<int>(f->Access().RecordCount());
+            ourGrantees = f->SG1->RowCount() - 1;
+            ourAccounts = static_cast<int>(f->Accounts().size());
+            ourExtra.clear();
+            for (int row = std::max(ourAccounts, 1) + 1; row <= ourGrantees; ++row)
+                ourExtra << f->SG1->Cells(0, row);
+            ourHeld = 0;
+            for (int row = 1; row <= ourRows; ++row)
+                for (int col = 1; col <= MatrixColumnCount; ++col)
+                    ourHeld += !f->SG2->Cells(col, row).isEmpty();
         });
     std::printf("objects: %d in the matrix, %d by the lean client; cells held %d; records %d and %d; account rows "
-                "%d and %d\n",
-                ourRows, theirRows, ourHeld, ourRecords, theirRecords, ourAccounts, theirAccounts);
-    PrintPaired(QStringLiteral("connect, accounts from the main window, LoadTables, grantees and roles, "
+                "%d and %d; grantee rows %d and %d (the same %d after the accounts)\n",
+                ourRows, theirRows, ourHeld, ourRecords, theirRecords, ourAccounts, theirAccounts, ourGrantees,
+                theirGrantees, static_cast<int>(ourExtra.size()));
+    PrintPaired(QStringLiteral("connect, accounts from the main window, LoadTables, every grantee kind, "
                                "LoadPrivileges on %1 tables, %2 procedures, %3 triggers, %4 roles, %5 accounts, detach")
                     .arg(tables)
                     .arg(procedures)

@@ -26,6 +26,8 @@ void TObjectAudit::Load(const TMatrixObject &what, const QString &ownerName, con
     login = loginName;
     rows.clear();
     admins.clear();
+    mappedAdmins.clear();
+    mappingNotes.clear();
     TPrivilegeMatrix matrix;
     matrix.SetObjects({object});
 
@@ -220,6 +222,80 @@ QStringList TObjectAudit::InactiveAdmins() const
     return unable;
 }
 
+void TObjectAudit::AddMappings(const std::vector<TMapping> &mappings, const QStringList &accounts)
+{
+    using namespace MappingRules;
+    // Every login a mapping may apply to: the accounts, and the names mappings come from.
+    QStringList logins = accounts;
+    for (const TMapping &m : mappings)
+        if (Maps(m, m.From) && !FromAnyUser(m) && !logins.contains(m.From))
+            logins << m.From;
+    logins.sort();
+    auto grantee = [this](const QString &name) -> const TAuditRow * {
+        for (const TAuditRow &r : rows)
+            if (r.Kind == TAuditRow::TKind::Grantee && r.Grantee.Kind != TGranteeKind::Role && r.Grantee.Name == name)
+                return &r;
+        return nullptr;
+    };
+    std::vector<TAuditRow> mapped;
+    QStringList everyone;
+    for (const TMapping &m : mappings)
+        if (FromAnyUser(m)) {
+            const QString to = (m.ToType == MappingToRole ? QStringLiteral("rola ") : QString()) + m.To;
+            everyone << Title(m) + QStringLiteral(" → ") + to;
+        }
+    if (!everyone.isEmpty())
+        mappingNotes << QStringLiteral("Każdy login, także SYSDBA, jest tu mapowany: ") +
+                            everyone.join(QStringLiteral(", ")) + '.';
+    QStringList refused;
+    bool everyoneRowAdded = false;
+    for (const QString &login : logins) {
+        const TMappingResult result = Resolve(mappings, login);
+        if (!result.Mapped())
+            continue;
+        QStringList titles;
+        bool fromAny = false;
+        for (const TMapping &m : result.Via) {
+            titles << Title(m);
+            fromAny = fromAny || FromAnyUser(m);
+        }
+        const QString mapping = titles.join(QStringLiteral(", "));
+        if (result.Refused) {
+            refused << login;
+            continue;
+        }
+        if (result.User == QLatin1String("SYSDBA") || result.Role == QLatin1String("RDB$ADMIN"))
+            mappedAdmins << (fromAny ? QStringLiteral("każdy login") : login) + QStringLiteral(" (") + mapping +
+                                QStringLiteral(" → ") +
+                                (result.User == QLatin1String("SYSDBA") ? QStringLiteral("SYSDBA")
+                                                                        : QStringLiteral("rola RDB$ADMIN")) + ')';
+        if (result.User.isEmpty())
+            continue;
+        for (TAuditRow &r : rows)
+            if (r.Kind == TAuditRow::TKind::Grantee && r.Grantee.Kind != TGranteeKind::Role && r.Grantee.Name == login) {
+                r.MappedTo = result.User;
+                r.Mapping = mapping;
+            }
+        const TAuditRow *target = grantee(result.User);
+        if (!target || (fromAny && everyoneRowAdded))
+            continue;
+        TAuditRow row;
+        row.Kind = TAuditRow::TKind::Mapped;
+        row.Grantee = {fromAny ? QStringLiteral("każdy login") : login, TGranteeKind::Account};
+        row.Access = target->Access;
+        row.MappedTo = result.User;
+        row.Mapping = mapping;
+        row.Everyone = fromAny;
+        everyoneRowAdded = everyoneRowAdded || fromAny;
+        mapped.push_back(std::move(row));
+    }
+    mappedAdmins.removeDuplicates();
+    if (!refused.isEmpty())
+        mappingNotes << QStringLiteral("Serwer nie wpuszcza (kilka mapowań daje różne nazwy): ") +
+                            refused.join(QStringLiteral(", ")) + '.';
+    rows.insert(rows.end(), mapped.begin(), mapped.end());
+}
+
 QString TObjectAudit::GranteeText(int row) const
 {
     if (row < 0 || row >= static_cast<int>(rows.size()))
@@ -242,6 +318,10 @@ QString TObjectAudit::GranteeText(int row) const
                                                                                       : QStringLiteral("go uruchomić")) +
                QStringLiteral(", sięga przez niego do danych (wiersze niżej)");
     }
+    if (r.Kind == TAuditRow::TKind::Mapped)
+        return (r.Everyone ? QStringLiteral("każdy login, także SYSDBA,") : QStringLiteral("login ") + r.Grantee.Name) +
+               QStringLiteral(" loguje się tu jako ") + r.MappedTo + QStringLiteral(" (") + r.Mapping +
+               QStringLiteral(") i ma jego uprawnienia");
     if (r.Kind == TAuditRow::TKind::Reach) {
         const QString who = r.Grantee.Kind == TGranteeKind::Role ? QStringLiteral("rola")
                             : r.Grantee.Name == QLatin1String("PUBLIC") ? QStringLiteral("PUBLIC: każde konto")
@@ -265,5 +345,8 @@ QString TObjectAudit::GranteeText(int row) const
         text = QStringLiteral("konto");
     if (r.Owner)
         text += QStringLiteral("; właściciel obiektu: może z nim wszystko");
+    if (!r.MappedTo.isEmpty())
+        text += QStringLiteral("; te uprawnienia nie działają: login ") + r.Grantee.Name +
+                QStringLiteral(" loguje się tu jako ") + r.MappedTo + QStringLiteral(" (") + r.Mapping + ')';
     return text;
 }

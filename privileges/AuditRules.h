@@ -3,6 +3,7 @@
 // a privilege on it or reaches one through PUBLIC or a role it holds, with
 // each privilege's sources, from the records of that object alone.
 #include "privileges/GranteeList.h"
+#include "privileges/MappingRules.h"
 #include "privileges/PrivilegeRules.h"
 #include <QString>
 #include <QStringList>
@@ -58,7 +59,9 @@ struct TAuditRoute {
 // on it (a procedure, view, trigger…), with what it holds; or, under such an
 // object, one who may run or read it, and so reaches the data.
 struct TAuditRow {
-    enum class TKind { Grantee, Route, Reach };
+    // Mapped: a login that a mapping turns into a grantee of a row above,
+    // with that grantee's access.
+    enum class TKind { Grantee, Route, Reach, Mapped };
     TGrantee Grantee;
     bool Owner = false; // the object's owner, who may do everything with it
     TAccountAccess Access;
@@ -69,6 +72,12 @@ struct TAuditRow {
     QString Via;        // of a Route or Reach row: the chain from the route to the object
     QString Event;      // of a database trigger's Route row: its event
     bool ByDefinition = false; // of a view's Route row: it reads the object with no record of its own
+    // Of a Mapped row: the grantee it becomes and the mapping; of a
+    // grantee's row, where a mapping turns its login into someone else
+    // (its own records then give it nothing): the same, in words.
+    QString MappedTo;
+    QString Mapping;
+    bool Everyone = false; // a Mapped row of a mapping FROM ANY USER
 };
 
 class TObjectAudit {
@@ -88,6 +97,16 @@ public:
     void AddRoutes(const std::vector<TAuditRoute> &routes, const std::vector<TPrivilegeRecord> &routeRecords,
                    const std::vector<TRouteReach> &reaches,
                    const std::vector<std::pair<QString, QString>> &memberships);
+    // The logins that mappings turn into another user or a role here (the
+    // database's own first, then the global ones): each grantee they become
+    // gets a row of theirs after it; a grantee whose login is mapped away
+    // is marked; those made SYSDBA or given RDB$ADMIN are administrators.
+    // `accounts`: the server's accounts, for mappings from any user.
+    void AddMappings(const std::vector<TMapping> &mappings, const QStringList &accounts);
+    // "KM_A (mapowanie M_A → rola RDB$ADMIN)": logins mapped to an administrator.
+    const QStringList &MappedAdmins() const { return mappedAdmins; }
+    // Lines on mappings for the view's head: from any user, logins refused.
+    const QStringList &MappingNotes() const { return mappingNotes; }
     // The account that created the database: it reads every table with no record.
     void SetDatabaseOwner(const QString &name) { databaseOwner = name; }
     const QString &DatabaseOwner() const { return databaseOwner; }
@@ -108,5 +127,5 @@ private:
     TMatrixObject object;
     QString owner, databaseOwner, login;
     std::vector<TAuditRow> rows;
-    QStringList admins, inactive;
+    QStringList admins, inactive, mappedAdmins, mappingNotes;
 };

@@ -193,9 +193,19 @@ int TGranteeList::Find(const TGrantee &grantee) const
 QStringList TGranteeList::Names() const
 {
     QStringList names;
+    names.reserve(Count());
     for (int row = 1; row <= Count(); ++row)
-        names << Grantee(row).Name;
+        names << Name(row);
     return names;
+}
+
+const QString &TGranteeList::Name(int row) const
+{
+    static const QString none;
+    if (row > AccountRows() && row <= Count())
+        return extra[static_cast<size_t>(row - AccountRows() - 1)].Name;
+    const TAccount *account = Account(row);
+    return account ? account->UserName : none;
 }
 
 QString TGranteeList::Hint(int row, bool inactiveUnseen) const

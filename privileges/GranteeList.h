@@ -92,6 +92,9 @@ public:
     int Find(const TGrantee &grantee) const;
     // What the row's name shows, in row order.
     QStringList Names() const;
+    // What row `row` shows (from 1); empty outside the list and for the
+    // blank row of no accounts.
+    const QString &Name(int row) const;
     // What the row's hint says beyond its name: its kind and what that means;
     // `inactiveUnseen`: a name without an account may be an inactive one.
     QString Hint(int row, bool inactiveUnseen) const;

@@ -1,8 +1,20 @@
 #include "privileges/NameFilter.h"
+#include <algorithm>
 
 void TNameFilter::SetNames(const QStringList &list)
 {
     names = list;
+    source = nullptr;
+    count = static_cast<int>(list.size());
+    foldedNames.clear();
+    namesFolded = false;
+}
+
+void TNameFilter::SetNames(int total, TNameSource name)
+{
+    names.clear();
+    source = std::move(name);
+    count = source ? std::max(total, 0) : 0;
     foldedNames.clear();
     namesFolded = false;
 }
@@ -11,9 +23,9 @@ void TNameFilter::Fold() const
 {
     if (namesFolded)
         return;
-    foldedNames.reserve(names.size());
-    for (const QString &name : names)
-        foldedNames << name.toCaseFolded();
+    foldedNames.reserve(count);
+    for (int i = 0; i < count; ++i)
+        foldedNames << (source ? source(i) : names[i]).toCaseFolded();
     namesFolded = true;
 }
 
@@ -25,7 +37,7 @@ void TNameFilter::SetText(const QString &typed)
 
 bool TNameFilter::Shows(int index) const
 {
-    if (index < 0 || index >= names.size())
+    if (index < 0 || index >= count)
         return false;
     if (folded.isEmpty())
         return true;

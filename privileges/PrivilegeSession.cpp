@@ -511,6 +511,8 @@ TObjectAudit TPrivilegeSession::ReadAudit(const TMatrixObject &object, const QSt
     audit.Load(object, owner, login, records, memberships, accounts, accountsWhole);
     audit.AddRoutes(routes, routeRecords, reaches, memberships);
     audit.SetDatabaseOwner(databaseOwner);
+    // Who a login becomes decides what it reaches.
+    audit.AddMappings(::ReadMappings(&IBDatabase1, &IBTransaction1).Mappings, accounts);
     return audit;
 }
 
@@ -744,4 +746,24 @@ void TPrivilegeSession::Rollback()
 {
     IBTransaction1.Rollback();
     Forget();
+}
+
+TMappingReading TPrivilegeSession::ReadMappings()
+{
+    TIBTransaction transaction(&IBDatabase1);
+    transaction.ReadOnly = true;
+    transaction.ReadCommitted = true;
+    TMappingReading reading = ::ReadMappings(&IBDatabase1, &transaction);
+    transaction.Rollback();
+    return reading;
+}
+
+void TPrivilegeSession::ChangeMapping(const QString &statement)
+{
+    TIBTransaction transaction(&IBDatabase1);
+    transaction.LockTimeout = LockTimeoutSeconds;
+    TIBQuery query(&IBDatabase1, &transaction);
+    query.SQL = QStringList{statement};
+    query.ExecSQL();
+    transaction.Commit();
 }

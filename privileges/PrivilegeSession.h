@@ -2,6 +2,7 @@
 #include "accounts/AccountReader.h"
 #include "privileges/AuditRules.h"
 #include "privileges/GranteeList.h"
+#include "privileges/MappingReader.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/ReportRules.h"
 #include "server/TIBDatabase.h"
@@ -85,6 +86,15 @@ public:
     // the server holds, never the pending changes. `progress` hears the count
     // now and then; false from it stops the reading, and so does the result.
     bool ReadReport(std::vector<TReportRecord> &records, const std::function<bool(int)> &progress);
+
+    // The database's mappings and the server's global ones, read committed:
+    // what holds for the next login.
+    TMappingReading ReadMappings();
+    // Makes or drops a mapping at once, in a transaction of its own that
+    // commits: the server applies a global mapping's change only at commit,
+    // and a savepoint does not take it back, so it cannot wait with the
+    // window's changes or be undone.
+    void ChangeMapping(const QString &statement);
 
     // --- Changes ---
     // Told of each statement or savepoint the server refused, as it happens.

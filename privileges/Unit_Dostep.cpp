@@ -51,6 +51,11 @@ TForm_Dostep::TForm_Dostep(QWidget *owner, const TImageList &pictures, int privi
         if (row < 1 || row > static_cast<int>(Audit.Rows().size()))
             return;
         const TAuditRow &r = Audit.Rows()[static_cast<size_t>(row - 1)];
+        if (r.Kind == TAuditRow::TKind::Mapped) {
+            colour = QColor(20, 90, 90);
+            font.setItalic(true);
+            return;
+        }
         if (r.Kind != TAuditRow::TKind::Grantee) {
             // Access through an object: set apart from the grantees above.
             colour = QColor(90, 60, 20);
@@ -65,6 +70,9 @@ TForm_Dostep::TForm_Dostep(QWidget *owner, const TImageList &pictures, int privi
         }
         if (r.Owner)
             font.setBold(true);
+        // Its login becomes someone else here: its own records give it nothing.
+        if (!r.MappedTo.isEmpty())
+            font.setStrikeOut(true);
     };
     SGD->OnDblClickCell = [this](int row, int col) { RunHandler([=] { Toggle(row, col); }); };
     SGD->OnKeyPress = [this](QChar &key) {
@@ -114,6 +122,11 @@ void TForm_Dostep::Reload()
     if (!Audit.InactiveAdmins().isEmpty())
         info += QStringLiteral(" Mają ją też konta nieaktywne, które nie mogą się zalogować: ") +
                 Audit.InactiveAdmins().join(QStringLiteral(", ")) + '.';
+    if (!Audit.MappedAdmins().isEmpty())
+        info += QStringLiteral(" Przez mapowanie administratorami są: ") +
+                Audit.MappedAdmins().join(QStringLiteral(", ")) + '.';
+    for (const QString &note : Audit.MappingNotes())
+        info += ' ' + note;
     if (!Audit.Owner().isEmpty())
         info += QStringLiteral(" Właściciel: ") + Audit.Owner() + '.';
     lblInfo->setText(info);
@@ -156,6 +169,7 @@ QString TForm_Dostep::NameText(const TAuditRow &row) const
     switch (row.Kind) {
     case TAuditRow::TKind::Route: return RouteWord(row.RouteType) + ' ' + row.Grantee.Name;
     case TAuditRow::TKind::Reach: return QStringLiteral("   ↳ ") + row.Grantee.Name + InactiveMark(row);
+    case TAuditRow::TKind::Mapped: return row.Grantee.Name + QStringLiteral(" → ") + row.MappedTo;
     default: return row.Grantee.Name + InactiveMark(row);
     }
 }

@@ -7,6 +7,7 @@
 #include "privileges/RolePanel.h"
 #include "privileges/RoleRules.h"
 #include "privileges/Unit_Dostep.h"
+#include "privileges/Unit_Mapowania.h"
 #include "accounts/AccountFootprint.h"
 #include "accounts/Unit_Polaczenie.h"
 #include "app/Unit1.h"
@@ -104,6 +105,11 @@ void TForm_Uprawnienia::BuildActions()
     aDostep->setShortcut(QKeySequence(Qt::Key_F4));
     aDostep->setShortcutContext(Qt::WindowShortcut);
     addAction(aDostep);
+    aMapowania = action(QStringLiteral("Mapowania…"), picGlobe, [this] { TForm_Mapowania::ShowFor(this, session); },
+                        QStringLiteral("Kto loguje się jako kto: mapowania tej bazy i serwera (Ctrl+M)"));
+    aMapowania->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    aMapowania->setShortcutContext(Qt::WindowShortcut);
+    addAction(aMapowania);
     aUsunRole = action(QStringLiteral("Usuń rolę"), picRedCross, [this] { aUsunRoleExecute(); });
     aKolumny = action(QStringLiteral("Kolumny…"), picEdit, [this] { aKolumnyExecute(); },
                       QStringLiteral("UPDATE i REFERENCES na pojedynczych kolumnach tej tabeli albo widoku (F6)"));
@@ -129,6 +135,7 @@ void TForm_Uprawnienia::BuildActions()
     popmenuSG2->addAction(aKolumny);
     popmenuSG2->addAction(aKopiujSQL);
     popmenuSG2->addAction(aDostep);
+    popmenuSG2->addAction(aMapowania);
     popmenuSG2->addAction(aRaport);
     popmenuSG2->addSeparator();
     popmenuSG2->addAction(aOdswiez);
@@ -340,6 +347,7 @@ void TForm_Uprawnienia::BuildRolePanel()
     popmenuSG1->addAction(aNowaRola);
     popmenuSG1->addAction(aUsunRole);
     popmenuSG1->addAction(aOdbierzWszystko);
+    popmenuSG1->addAction(aMapowania);
     popmenuSG1->addSeparator();
     popmenuSG1->addAction(aRaport);
     popmenuSG1->addAction(aOdswiez);
@@ -440,6 +448,7 @@ void TForm_Uprawnienia::UpdatePrivilegeActions()
     lblPublic->setVisible(grantee && selected.Kind == TGranteeKind::Public);
     aRaport->setEnabled(connected);
     aDostep->setEnabled(connected);
+    aMapowania->setEnabled(connected);
     UpdatePendingHints();
     UpdateRoleControls();
 }
@@ -675,10 +684,8 @@ void TForm_Uprawnienia::FillGranteeGrid()
 {
     {
         TAdvStringGrid::TUpdate update(SG1);
-        const QStringList names = grantees.Names();
-        SG1->SetRowCount(static_cast<int>(names.size()) + 1);
-        for (int i = 0; i < names.size(); ++i)
-            SG1->SetCell(0, i + 1, names[i]);
+        // Drawn from the list: thousands of account names are not copied into cells.
+        SG1->ShowSource(grantees.Count(), [this](int, int row) { return grantees.Name(row); });
     }
     GranteeRowsChanged();
 }
@@ -1243,19 +1250,14 @@ void TForm_Uprawnienia::aSzukajExecute()
 
 void TForm_Uprawnienia::GranteeRowsChanged()
 {
-    QStringList names;
-    for (int row = 1; row < SG1->RowCount(); ++row)
-        names << SG1->Cells(0, row);
-    granteeFilter.SetNames(names);
+    // The names the rows show, asked for only once a filter text needs them.
+    granteeFilter.SetNames(SG1->RowCount() - 1, [this](int index) { return grantees.Name(index + 1); });
     ApplyGranteeFilter();
 }
 
 void TForm_Uprawnienia::ObjectRowsChanged()
 {
-    QStringList names;
-    for (int row = 1; row <= matrix.RowCount(); ++row)
-        names << matrix.Object(row).Name;
-    objectFilter.SetNames(names);
+    objectFilter.SetNames(matrix.RowCount(), [this](int index) { return matrix.Object(index + 1).Name; });
     ApplyObjectFilter();
 }
 

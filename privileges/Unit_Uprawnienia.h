@@ -75,6 +75,7 @@ public:
     QAction *aRaport;
     // Who can reach the matrix's current object (F4).
     QAction *aDostep;
+    QAction *aMapowania;
     QAction *aKopiujSQL;
     // F6: the current table's columns against UPDATE and REFERENCES.
     QAction *aKolumny;

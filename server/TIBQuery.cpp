@@ -23,8 +23,29 @@ std::unique_ptr<char[]> NewSqlda(int count)
     return area;
 }
 
+// One ASCII character as text kept for the program's life: catalogue rows
+// are full of them (privilege letters, kinds, flags, small numbers), and a
+// copy of a static text costs no allocation and no reference count.
+const QString &OneCharacter(unsigned char c)
+{
+    static const char16_t characters[128] = {
+#define K(n) n, n + 1, n + 2, n + 3, n + 4, n + 5, n + 6, n + 7
+        K(0), K(8), K(16), K(24), K(32), K(40), K(48), K(56), K(64), K(72), K(80), K(88), K(96), K(104), K(112), K(120)
+#undef K
+    };
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> all;
+        for (int i = 0; i < 128; ++i)
+            all.push_back(QString::fromRawData(reinterpret_cast<const QChar *>(&characters[i]), 1));
+        return all;
+    }();
+    return texts[c];
+}
+
 QString ScaledToString(int64_t value, int scale)
 {
+    if (scale == 0 && value >= 0 && value <= 9)
+        return OneCharacter(static_cast<unsigned char>('0' + value));
     if (scale >= 0) {
         QString text = QString::number(value);
         return scale == 0 ? text : text + QString(scale, '0');
@@ -329,7 +350,8 @@ bool TIBQuery::FetchRow(bool reuse)
             if (TrimPadding)
                 while (length > 0 && d[length - 1] == ' ')
                     --length;
-            row[i] = ServerText(d, length);
+            row[i] = length == 1 && static_cast<unsigned char>(d[0]) < 0x80 ? OneCharacter(static_cast<unsigned char>(d[0]))
+                                                                              : ServerText(d, length);
             break;
         }
         case SQL_VARYING: {

@@ -9,6 +9,7 @@
 #include "app/Unit1.h"
 #include "privileges/ColumnsView.h"
 #include "privileges/Unit_Dostep.h"
+#include "privileges/Unit_Mapowania.h"
 #include "privileges/Unit_Uprawnienia.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
@@ -100,7 +101,10 @@ private slots:
                                   "grant select, insert on ZAMOWIENIA to procedure ZLOZ_ZAMOWIENIE",
                                   "grant insert, update (ILOSC) on POZYCJE to procedure ZLOZ_ZAMOWIENIE",
                                   "grant usage on sequence NUMER_ZAMOWIENIA to procedure ZLOZ_ZAMOWIENIE",
-                                  "grant usage on exception BRAK_TOWARU to procedure ZLOZ_ZAMOWIENIE"})
+                                  "grant usage on exception BRAK_TOWARU to procedure ZLOZ_ZAMOWIENIE",
+                                  // RAPORTY logs in here as JAN_KOWALSKI.
+                                  "create mapping RAPORTY_JAKO_JAN using plugin Srp from user RAPORTY to user "
+                                  "JAN_KOWALSKI"})
             c.Exec(QString::fromLatin1(grant));
         // A second database the administrator knows, where the same account holds more.
         staffPath = CreateDatabase(QStringLiteral("kadry.fdb"),
@@ -169,6 +173,17 @@ private slots:
             });
             f->aDostep->trigger();
             QVERIFY(WaitFor(viewed));
+            // The mappings of the database and the server.
+            auto mapped = WhenModal([](QWidget *w) {
+                auto *view = qobject_cast<TForm_Mapowania *>(w);
+                if (!view)
+                    return false;
+                Save(view, QStringLiteral("mappings.png"));
+                QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
+                return true;
+            });
+            f->aMapowania->trigger();
+            QVERIFY(WaitFor(mapped));
             QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
             // The second database, so that both are known.
             ChooseDatabase(staffPath);

@@ -30,6 +30,19 @@ TFootprintReading Holding(const QString &database, const QString &name)
     return reading;
 }
 
+// A reading in which `database` holds no record of `name`, only `mappings`.
+TFootprintReading Mapped(const QString &database, const QString &name, const std::vector<TMapping> &mappings)
+{
+    TFootprintReading reading = Holding(database, QString());
+    reading.Footprints[0].Account = name;
+    reading.Footprints[0].Mappings = mappings;
+    return reading;
+}
+TMapping Mapping(const QString &mapping, bool global, const QString &from, int toType, const QString &to)
+{
+    return {mapping, global, QStringLiteral("P"), QStringLiteral("SRP"), QString(), QStringLiteral("USER"), from, toType, to};
+}
+
 using TAnswers = QList<int>;
 TAnswers Offered(const TLifeQuestion &q)
 {
@@ -102,6 +115,25 @@ private slots:
             << Holding(QStringLiteral("g1"), QStringLiteral("DUP")) << TAnswers{AccountOnly, Block}
             << "Na pewno usunąć użytkownika: DUP (Srp)"
             << QStringList{QStringLiteral("Zostaje konto DUP (Legacy_UserManager) tej samej nazwy")} << QStringList{};
+        // Mappings of the name outlive the account: the clean-up drops them.
+        QTest::newRow("mappings name it: the clean-up offered")
+            << ada << std::vector<TAccount>{ada} << true
+            << Mapped(QStringLiteral("g1"), QStringLiteral("ADA"),
+                      {Mapping("M_DO_ADY", false, "BOB", MappingToUser, "ADA"),
+                       Mapping("G_ADA", true, "ADA", MappingToUser, "SYSDBA")})
+            << TAnswers{CleanUp, AccountOnly, Block} << "Na pewno usunąć użytkownika: ADA"
+            << QStringList{QStringLiteral("Mapowania tej nazwy (mapowanie M_DO_ADY, mapowanie globalne G_ADA) nie "
+                                          "znikają z kontem: mapują każde konto o tej nazwie, także założone później"),
+                           QStringLiteral("cały serwer: mapowanie globalne G_ADA: loguje się jako użytkownik SYSDBA, "
+                                          "administrator"),
+                           QStringLiteral("g1: mapowania: mapowanie M_DO_ADY: BOB loguje się jako ADA")}
+            << QStringList{};
+        QTest::newRow("a mapping of every login does not name it")
+            << ada << std::vector<TAccount>{ada} << true
+            << Mapped(QStringLiteral("g1"), QStringLiteral("ADA"), {Mapping("M_ANY", false, "*", MappingToUser, "BOB")})
+            << TAnswers{AccountOnly, Block} << "Na pewno usunąć użytkownika: ADA"
+            << QStringList{QStringLiteral("mapowanie M_ANY: loguje się jako użytkownik BOB (jak każdy login)")}
+            << QStringList{QStringLiteral("Mapowania tej nazwy")};
         TFootprintReading unopened = Holding(QStringLiteral("g1"), QStringLiteral("ADA"));
         TAccountFootprint shut;
         shut.Database = QStringLiteral("g2");
@@ -147,6 +179,10 @@ private slots:
                                                 << true << false;
         QTest::newRow("held, service manager: inactive accounts unseen")
             << "ADA" << false << Holding(QStringLiteral("g1"), QStringLiteral("ADA")) << true << true;
+        QTest::newRow("a mapping names it") << "ADA" << true
+                                            << Mapped(QStringLiteral("g1"), QStringLiteral("ADA"),
+                                                      {Mapping("M_ADA", false, "ADA", MappingToRole, "RDB$ADMIN")})
+                                            << true << false;
         QTest::newRow("an empty name reads nothing") << " " << true << Holding(QStringLiteral("g1"), QStringLiteral(" "))
                                                      << false << false;
     }
@@ -165,6 +201,8 @@ private slots:
         QCOMPARE(q.Text.contains(QStringLiteral("Bez bazy kont nie widać kont nieaktywnych")), warnsOfInactive);
         QCOMPARE(Offered(q), (TAnswers{CleanUp, AccountOnly}));
         QVERIFY(!q.YesNo && q.Warning);
+        QCOMPARE(q.Text.contains(QStringLiteral("Mapowania tej nazwy (mapowanie M_ADA)")),
+                 !reading.Footprints[0].Mappings.empty());
     }
 
     // What each answer runs.

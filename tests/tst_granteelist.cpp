@@ -171,6 +171,10 @@ private slots:
         QVERIFY(list.Account(6) == nullptr);
         QCOMPARE(list.Account(2)->UserName, QStringLiteral("NIEAKT"));
         QCOMPARE(list.Grantee(9).Name, QString());
+        // The text each row shows, as the grid draws it: nothing outside the list.
+        for (int row = 1; row <= list.Count(); ++row)
+            QCOMPARE(list.Name(row), list.Names().at(row - 1));
+        QVERIFY(list.Name(0).isEmpty() && list.Name(9).isEmpty() && TGranteeList().Name(1).isEmpty());
         const struct {
             int row;
             TGranteeList::TLook look;

@@ -648,6 +648,23 @@ private slots:
         filter.SetText(QString::fromUtf8("ż"));
         filter.SetNames({QStringLiteral("KOT"), QString::fromUtf8("Żaba")});
         QVERIFY(!filter.Shows(0) && filter.Shows(1) && !filter.Shows(2));
+        // Names from a source: asked for only once a text needs them, each
+        // once, and matched as a list of the same names would be.
+        const QStringList names{QStringLiteral("KOT"), QString::fromUtf8("Żaba"), QString::fromUtf8("żuraw")};
+        int asked = 0;
+        filter.SetText(QString());
+        filter.SetNames(static_cast<int>(names.size()), [&](int i) {
+            ++asked;
+            return names[i];
+        });
+        QVERIFY(filter.Shows(0) && filter.Shows(2) && !filter.Shows(3));
+        QCOMPARE(asked, 0);
+        filter.SetText(QString::fromUtf8("Ż"));
+        QVERIFY(!filter.Shows(0) && filter.Shows(1) && filter.Shows(2) && !filter.Shows(3) && !filter.Shows(-1));
+        filter.SetText(QStringLiteral("kot"));
+        QVERIFY(filter.Shows(0) && !filter.Shows(1));
+        QCOMPARE(asked, 3);
+        QCOMPARE(filter.Count(), 3);
     }
 
     // RFC 4180 quoting, and text a spreadsheet would run kept as text.

@@ -295,6 +295,32 @@ private slots:
         QCOMPARE(forward.last(), QStringLiteral("count %1").arg(forward.size() - 1));
     }
 
+    // One-character texts and one-digit numbers (shared, never made anew)
+    // read as every other value does, and a text taken and changed by its
+    // reader changes nothing the query gives later.
+    void shortTextsAndSmallNumbers()
+    {
+        Connection conn(dbPath);
+        TIBTransaction tr(&conn.db);
+        TIBQuery q(&conn.db, &tr);
+        q.TrimPadding = true;
+        q.SQL = QStringList{QStringLiteral(
+            "select cast(T as char(6)), cast(T as varchar(6)), N, cast(N as numeric(5, 2)), -N, N + 10 from ("
+            "select 'S' as T, 7 as N from RDB$DATABASE union all select 'ż', 0 from RDB$DATABASE "
+            "union all select 'S', 7 from RDB$DATABASE union all select ' ', 9 from RDB$DATABASE)")};
+        q.Open();
+        QStringList rows;
+        while (!q.Eof()) {
+            QString first = q.Fields(0).AsString();
+            rows << first + '|' + q.Fields(1).AsString() + '|' + q.Fields(2).AsString() + '|' +
+                        q.Fields(3).AsString() + '|' + q.Fields(4).AsString() + '|' + q.Fields(5).AsString();
+            first += QStringLiteral("!");
+            q.Next();
+        }
+        QCOMPARE(rows, (QStringList{"S|S|7|7.00|-7|17", QString::fromUtf8("ż|ż|0|0.00|0|10"), "S|S|7|7.00|-7|17",
+                                    "| |9|9.00|-9|19"}));
+    }
+
     void transactionVisibility()
     {
         Connection conn(dbPath);
