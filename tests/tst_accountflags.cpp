@@ -703,9 +703,31 @@ private slots:
         check(QStringLiteral("KF_ADMIN"), true, true);
         check(QStringLiteral("SYSDBA"), true, false);
         check(QStringLiteral("KF_PLAIN"), false, false);
+        // A login typed in double quotes is the exact name: it keeps its own
+        // flags as well (it was taken upper-cased, quotes and all, and
+        // matched no row).
+        Connection sec(FlagsDatabase());
+        try {
+            sec.Exec(QStringLiteral("drop user \"kf_qadm\""));
+        } catch (const Exception &) {
+            // not there
+        }
+        sec.Exec(QStringLiteral("create user \"kf_qadm\" password 'q' grant admin role"));
+        try {
+            sec.Exec(QStringLiteral("grant RDB$ADMIN to \"kf_qadm\""));
+        } catch (const Exception &) {
+            // granted already
+        }
+        ShowDetached();
+        LoginThroughDialog(QStringLiteral("\"kf_qadm\""), QStringLiteral("q"));
+        ActivateMainWindow();
+        QCOMPARE(Form1->LoginUser, QStringLiteral("kf_qadm"));
+        check(QStringLiteral("kf_qadm"), true, true);
+        QVERIFY(!Form1->aUsun->isEnabled());
         LogInAgain();
         QCOMPARE(SecUser(QStringLiteral("SYSDBA")).section('|', 2, 2), QStringLiteral("TRUE"));
         QCOMPARE(SecUser(QStringLiteral("KF_ADMIN")).section('|', 2), QStringLiteral("TRUE|TRUE"));
+        sec.Exec(QStringLiteral("drop user \"kf_qadm\""));
     }
 
     // A password the login dialog would trim is refused in the editor, and
