@@ -122,7 +122,9 @@ TAccountFootprint ReadAccountFootprint(const QString &database, const QStringLis
         });
         const TMappingReading mappings = ReadMappings(&db, &transaction);
         for (const TMapping &m : mappings.Mappings)
-            if (MappingRules::Maps(m, account) || MappingRules::Names(m, account))
+            if ((MappingRules::Maps(m, account) &&
+                 MappingRules::Reach(m, {footprint.ServerName, accounts}) != MappingRules::TReach::No) ||
+                MappingRules::Names(m, account))
                 footprint.Mappings.push_back(m);
         footprint.MappingError = mappings.GlobalError;
         finish();
@@ -174,7 +176,10 @@ QStringList TAccountFootprint::MappingLines(bool global) const
         if (MappingRules::Maps(m, Account) && !(m.ToType == MappingToUser && (m.To.isEmpty() || m.To == Account)))
             lines << MappingRules::Title(m) + QStringLiteral(": loguje się jako ") + to +
                          (MappingRules::FromAnyUser(m) ? QStringLiteral(" (jak każdy login)") : QString()) +
-                         (MappingRules::MakesAdministrator(m) ? QStringLiteral(", administrator") : QString());
+                         (MappingRules::MakesAdministrator(m) ? QStringLiteral(", administrator") : QString()) +
+                         (m.Database.isEmpty() ? QString()
+                                               : QStringLiteral(" (może dotyczyć: tylko gdy hasło sprawdza baza kont ") +
+                                                     m.Database + ')');
         else if (m.ToType == MappingToUser && m.To == Account)
             lines << MappingRules::Title(m) + QStringLiteral(": ") +
                          (MappingRules::FromAnyUser(m) ? QStringLiteral("każdy login") : m.From) +

@@ -222,7 +222,8 @@ QStringList TObjectAudit::InactiveAdmins() const
     return unable;
 }
 
-void TObjectAudit::AddMappings(const std::vector<TMapping> &mappings, const QStringList &accounts)
+void TObjectAudit::AddMappings(const std::vector<TMapping> &mappings, const QStringList &accounts,
+                               const TMappingPlace &place)
 {
     using namespace MappingRules;
     // Every login a mapping may apply to: the accounts, and the names mappings come from.
@@ -250,7 +251,10 @@ void TObjectAudit::AddMappings(const std::vector<TMapping> &mappings, const QStr
     QStringList refused;
     bool everyoneRowAdded = false;
     for (const QString &login : logins) {
-        const TMappingResult result = Resolve(mappings, login);
+        const TMappingResult result = Resolve(mappings, login, place);
+        for (const TMapping &m : result.Maybe)
+            mappingNotes << QStringLiteral("Może dotyczyć: ") + Line(m) +
+                                QStringLiteral("; nie wiadomo, czy to baza kont, która sprawdza hasła logowań tutaj.");
         if (!result.Mapped())
             continue;
         QStringList titles;
@@ -269,6 +273,14 @@ void TObjectAudit::AddMappings(const std::vector<TMapping> &mappings, const QStr
                                 QStringLiteral(" → ") +
                                 (result.User == QLatin1String("SYSDBA") ? QStringLiteral("SYSDBA")
                                                                         : QStringLiteral("rola RDB$ADMIN")) + ')';
+        // Measured: a mapping to an ordinary role takes the role's privileges
+        // away, even from an account that holds it and connects with it.
+        if (!result.Role.isEmpty() && result.Role != QLatin1String("RDB$ADMIN"))
+            for (const TMapping &m : result.Via)
+                if (m.ToType == MappingToRole)
+                    mappingNotes << Title(m) + QStringLiteral(": ") + Effect(m) + QStringLiteral("; do czego login ") +
+                                        login + QStringLiteral(" sięga tu przez rolę ") + m.To +
+                                        QStringLiteral(", to dla niego nie działa.");
         if (result.User.isEmpty())
             continue;
         for (TAuditRow &r : rows)

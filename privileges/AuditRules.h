@@ -101,8 +101,9 @@ public:
     // database's own first, then the global ones): each grantee they become
     // gets a row of theirs after it; a grantee whose login is mapped away
     // is marked; those made SYSDBA or given RDB$ADMIN are administrators.
-    // `accounts`: the server's accounts, for mappings from any user.
-    void AddMappings(const std::vector<TMapping> &mappings, const QStringList &accounts);
+    // `accounts`: the server's accounts, for mappings from any user; `place`:
+    // this database, for mappings restricted to one.
+    void AddMappings(const std::vector<TMapping> &mappings, const QStringList &accounts, const TMappingPlace &place);
     // "KM_A (mapowanie M_A → rola RDB$ADMIN)": logins mapped to an administrator.
     const QStringList &MappedAdmins() const { return mappedAdmins; }
     // Lines on mappings for the view's head: from any user, logins refused.

@@ -1,6 +1,7 @@
 #include "privileges/MappingRules.h"
 #include "privileges/PrivilegeRules.h"
 #include "ui/Exception.h"
+#include <QDir>
 #include <algorithm>
 
 namespace MappingRules {
@@ -21,13 +22,13 @@ bool FromUser(const TMapping &m)
 }
 
 // One kind (user or role) of one scope: the names it gives, and the mappings.
-void Decide(const std::vector<TMapping> &mappings, const QString &login, bool global, int toType, QString &name,
-            bool &refused, std::vector<TMapping> &via)
+void Decide(const std::vector<TMapping> &mappings, const QString &login, const TMappingPlace &place, bool global,
+            int toType, QString &name, bool &refused, std::vector<TMapping> &via)
 {
     QStringList names;
     std::vector<TMapping> used;
     for (const TMapping &m : mappings)
-        if (m.Global == global && m.ToType == toType && Maps(m, login)) {
+        if (m.Global == global && m.ToType == toType && Maps(m, login, place)) {
             const QString to = m.To.isEmpty() ? login : m.To;
             if (!names.contains(to))
                 names << to;
@@ -54,6 +55,27 @@ bool Maps(const TMapping &m, const QString &login)
     return ForPasswordLogin(m) && FromUser(m) && (m.From == QLatin1String("*") || m.From == login);
 }
 
+TReach Reach(const TMapping &m, const TMappingPlace &place)
+{
+    if (m.Database.isEmpty() || m.Database == QLatin1String("*"))
+        return TReach::Yes;
+    const bool here = !place.Database.isEmpty() && QDir::cleanPath(m.Database) == QDir::cleanPath(place.Database);
+    // Logins here are checked by another base than this database.
+    if (here && !place.SecurityDatabase.isEmpty() && place.SecurityDatabase != QLatin1String("Self"))
+        return TReach::No;
+    return TReach::Maybe;
+}
+
+bool Maps(const TMapping &m, const QString &login, const TMappingPlace &place)
+{
+    return Maps(m, login) && Reach(m, place) == TReach::Yes;
+}
+
+bool MayMap(const TMapping &m, const QString &login, const TMappingPlace &place)
+{
+    return Maps(m, login) && Reach(m, place) == TReach::Maybe;
+}
+
 bool Names(const TMapping &m, const QString &name)
 {
     if (name.isEmpty())
@@ -67,16 +89,19 @@ bool MakesAdministrator(const TMapping &m)
            (m.ToType == MappingToRole && m.To == QLatin1String("RDB$ADMIN"));
 }
 
-TMappingResult Resolve(const std::vector<TMapping> &mappings, const QString &login)
+TMappingResult Resolve(const std::vector<TMapping> &mappings, const QString &login, const TMappingPlace &place)
 {
     TMappingResult result;
+    for (const TMapping &m : mappings)
+        if (MayMap(m, login, place))
+            result.Maybe.push_back(m);
     for (const int toType : {MappingToUser, MappingToRole}) {
         QString name;
         bool refused = false;
         std::vector<TMapping> via;
-        Decide(mappings, login, false, toType, name, refused, via);
+        Decide(mappings, login, place, false, toType, name, refused, via);
         if (via.empty())
-            Decide(mappings, login, true, toType, name, refused, via);
+            Decide(mappings, login, place, true, toType, name, refused, via);
         result.Refused = result.Refused || refused;
         (toType == MappingToUser ? result.User : result.Role) = name;
         result.Via.insert(result.Via.end(), via.begin(), via.end());
@@ -108,7 +133,7 @@ QString Route(const TMapping &m)
     if (!m.Plugin.isEmpty())
         text += QStringLiteral(" (wtyczka ") + m.Plugin + ')';
     if (!m.Database.isEmpty())
-        text += QStringLiteral(" (tylko w bazie ") + m.Database + ')';
+        text += QStringLiteral(" (tylko gdy hasło sprawdza baza kont ") + m.Database + ')';
     return text;
 }
 

@@ -12,7 +12,7 @@ struct TMapping {
     bool Global = false;
     QString Using;    // RDB$MAP_USING: "P" a plugin (none named: any), "S" the services, "*" any way
     QString Plugin;   // empty: any plugin
-    QString Database; // RDB$MAP_DB: only logins to that database; empty: any
+    QString Database; // RDB$MAP_DB: only logins whose password that database checked; empty: any
     QString FromType; // "USER", "ROLE", or a plugin's own kind ("Group")
     QString From;     // "*": every name of that kind
     int ToType = 0;   // 0 a user, 1 a role
@@ -21,14 +21,35 @@ struct TMapping {
 
 inline constexpr int MappingToUser = 0, MappingToRole = 1;
 
+// Where a login arrives: the database (MON$DATABASE_NAME) and the account
+// base that checks its password there (MON$SEC_DATABASE: "Default", "Self"
+// or another base's name). Empty: not known.
+struct TMappingPlace {
+    QString Database;
+    QString SecurityDatabase;
+};
+
 namespace MappingRules {
+
+// Whether a mapping restricted to a database ("IN ...") applies at `place`.
+// Measured on 3.0.11: the server matches RDB$MAP_DB / SEC$MAP_DB with the
+// account base that checked the password (its path, written any way that
+// names the file), never with the database logged in to; so a mapping "IN"
+// this database does nothing here while the server's account base checks
+// its logins, and one "IN" another file may be that account base.
+enum class TReach { No, Maybe, Yes };
+TReach Reach(const TMapping &m, const TMappingPlace &place);
 
 // Whether the mapping comes from every user ("FROM ANY USER").
 bool FromAnyUser(const TMapping &m);
-// Whether the mapping applies to `login` logging in as a user: from that
-// user, or from any user. Mappings of groups, of roles or of another
-// plugin than the server's (Srp) are not for a user's password login.
+// Whether the mapping is for `login` logging in as a user: from that
+// user, or from any user, wherever it is restricted to. Mappings of groups,
+// of roles or of another plugin than the server's (Srp) are not for a user's
+// password login.
 bool Maps(const TMapping &m, const QString &login);
+// Whether it surely applies to `login` at `place` / may apply (cannot tell).
+bool Maps(const TMapping &m, const QString &login, const TMappingPlace &place);
+bool MayMap(const TMapping &m, const QString &login, const TMappingPlace &place);
 // Whether the mapping names `name`: maps it (not as one of "any") or turns
 // someone into it.
 bool Names(const TMapping &m, const QString &name);
@@ -46,9 +67,10 @@ struct TMappingResult {
     QString Role;                  // empty: no role is given
     bool Refused = false;          // the server refuses the login
     std::vector<TMapping> Via;     // the mappings that decided
+    std::vector<TMapping> Maybe;   // restricted to a database: may apply, or not
     bool Mapped() const { return !User.isEmpty() || !Role.isEmpty() || Refused; }
 };
-TMappingResult Resolve(const std::vector<TMapping> &mappings, const QString &login);
+TMappingResult Resolve(const std::vector<TMapping> &mappings, const QString &login, const TMappingPlace &place);
 
 // "mapowanie globalne M_JOE" / "mapowanie M_ZY".
 QString Title(const TMapping &m);

@@ -503,16 +503,20 @@ TObjectAudit TPrivilegeSession::ReadAudit(const TMatrixObject &object, const QSt
     sqlCzlonkowie.Close();
     const QString owner = ReadOwner(object.Kind, object.Name);
     sqlWlasciciel.Close();
-    sqlWlasciciel.SQL = QStringList{QStringLiteral("select MON$OWNER from MON$DATABASE")};
+    sqlWlasciciel.SQL =
+        QStringList{QStringLiteral("select MON$OWNER, MON$DATABASE_NAME, MON$SEC_DATABASE from MON$DATABASE")};
     sqlWlasciciel.Open();
     const QString databaseOwner = sqlWlasciciel.Eof() ? QString() : WithoutPadding(sqlWlasciciel.Fields(0).AsString());
+    TMappingPlace place;
+    if (!sqlWlasciciel.Eof())
+        place = {sqlWlasciciel.Fields(1).AsString().trimmed(), sqlWlasciciel.Fields(2).AsString().trimmed()};
     sqlWlasciciel.Close();
     TObjectAudit audit;
     audit.Load(object, owner, login, records, memberships, accounts, accountsWhole);
     audit.AddRoutes(routes, routeRecords, reaches, memberships);
     audit.SetDatabaseOwner(databaseOwner);
     // Who a login becomes decides what it reaches.
-    audit.AddMappings(::ReadMappings(&IBDatabase1, &IBTransaction1).Mappings, accounts);
+    audit.AddMappings(::ReadMappings(&IBDatabase1, &IBTransaction1).Mappings, accounts, place);
     return audit;
 }
 

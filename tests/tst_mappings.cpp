@@ -141,6 +141,19 @@ QStringList Rows(TAdvStringGrid *grid)
     return rows;
 }
 
+// The audit of `tableName` in `path`, as SYSDBA sees it.
+TObjectAudit AuditOf(const QString &path, const QString &tableName)
+{
+    TPrivilegeSession session;
+    session.IBDatabase1.DatabaseName = QStringLiteral("localhost:") + path;
+    session.IBDatabase1.SetParams(SysdbaParams());
+    session.Open();
+    TMatrixObject table;
+    for (const TMatrixObject &o : session.ReadObjects())
+        if (o.Name == tableName)
+            table = o;
+    return session.ReadAudit(table, QStringLiteral("SYSDBA"), {QStringLiteral("SYSDBA"), Z, Y});
+}
 } // namespace
 
 class MappingsTest : public QObject {
@@ -192,40 +205,66 @@ private slots:
     {
         QTest::addColumn<std::vector<TMapping>>("mappings");
         QTest::addColumn<QString>("login");
-        QTest::addColumn<QString>("expected"); // user|role, or "refused"
+        QTest::addColumn<QString>("expected"); // user|role, or "refused"; "?" marks each that may apply
+        QTest::addColumn<QString>("place");    // MON$DATABASE_NAME|MON$SEC_DATABASE; empty: /d/this.fdb|Default
         const std::vector<TMapping> none;
-        QTest::newRow("none") << none << "JOE" << "|";
-        QTest::newRow("local to user") << std::vector<TMapping>{Local("M", "Z", 0, "Y")} << "Z" << "Y|";
-        QTest::newRow("other login") << std::vector<TMapping>{Local("M", "Z", 0, "Y")} << "Y" << "|";
-        QTest::newRow("global to SYSDBA") << std::vector<TMapping>{Global("G", "JOE", 0, "SYSDBA")} << "JOE" << "SYSDBA|";
+        QTest::newRow("none") << none << "JOE" << "|" << QString();
+        QTest::newRow("local to user") << std::vector<TMapping>{Local("M", "Z", 0, "Y")} << "Z" << "Y|" << QString();
+        QTest::newRow("other login") << std::vector<TMapping>{Local("M", "Z", 0, "Y")} << "Y" << "|" << QString();
+        QTest::newRow("global to SYSDBA") << std::vector<TMapping>{Global("G", "JOE", 0, "SYSDBA")} << "JOE" << "SYSDBA|" << QString();
         QTest::newRow("local before global")
-            << std::vector<TMapping>{Global("G", "JOE", 0, "SYSDBA"), Local("M", "*", 0, "Y")} << "JOE" << "Y|";
-        QTest::newRow("any user") << std::vector<TMapping>{Local("M", "*", 0, "Y")} << "SYSDBA" << "Y|";
+            << std::vector<TMapping>{Global("G", "JOE", 0, "SYSDBA"), Local("M", "*", 0, "Y")} << "JOE" << "Y|" << QString();
+        QTest::newRow("any user") << std::vector<TMapping>{Local("M", "*", 0, "Y")} << "SYSDBA" << "Y|" << QString();
         QTest::newRow("specific and any clash")
-            << std::vector<TMapping>{Local("M1", "*", 0, "Y"), Local("M2", "A", 0, "Z")} << "A" << "refused";
+            << std::vector<TMapping>{Local("M1", "*", 0, "Y"), Local("M2", "A", 0, "Z")} << "A" << "refused" << QString();
         QTest::newRow("the same name twice")
-            << std::vector<TMapping>{Local("M1", "Z", 0, "Y"), Local("M2", "Z", 0, "Y")} << "Z" << "Y|";
-        QTest::newRow("to RDB$ADMIN") << std::vector<TMapping>{Local("M", "A", 1, "RDB$ADMIN")} << "A" << "|RDB$ADMIN";
+            << std::vector<TMapping>{Local("M1", "Z", 0, "Y"), Local("M2", "Z", 0, "Y")} << "Z" << "Y|" << QString();
+        QTest::newRow("to RDB$ADMIN") << std::vector<TMapping>{Local("M", "A", 1, "RDB$ADMIN")} << "A" << "|RDB$ADMIN" << QString();
         QTest::newRow("user and role")
-            << std::vector<TMapping>{Local("M", "A", 1, "R"), Global("G", "A", 0, "B")} << "A" << "B|R";
-        QTest::newRow("onto itself") << std::vector<TMapping>{Local("M", "A", 0, "")} << "A" << "|";
+            << std::vector<TMapping>{Local("M", "A", 1, "R"), Global("G", "A", 0, "B")} << "A" << "B|R" << QString();
+        QTest::newRow("onto itself") << std::vector<TMapping>{Local("M", "A", 0, "")} << "A" << "|" << QString();
         TMapping sspi = Local("M", "A", 0, "Y");
         sspi.Plugin = QStringLiteral("Win_Sspi");
-        QTest::newRow("another plugin") << std::vector<TMapping>{sspi} << "A" << "|";
+        QTest::newRow("another plugin") << std::vector<TMapping>{sspi} << "A" << "|" << QString();
         TMapping group = Local("M", "*", 0, "Y");
         group.FromType = QStringLiteral("Group");
-        QTest::newRow("a group") << std::vector<TMapping>{group} << "A" << "|";
+        QTest::newRow("a group") << std::vector<TMapping>{group} << "A" << "|" << QString();
         TMapping anyPlugin = Local("M", "A", 0, "Y");
         anyPlugin.Plugin.clear();
-        QTest::newRow("any plugin") << std::vector<TMapping>{anyPlugin} << "A" << "Y|";
+        QTest::newRow("any plugin") << std::vector<TMapping>{anyPlugin} << "A" << "Y|" << QString();
+        // Restricted to a database: the server matches the account base that
+        // checked the password, never the database logged in to.
+        const auto in = [](TMapping m, const QString &database) {
+            m.Database = database;
+            return m;
+        };
+        QTest::newRow("global in this database")
+            << std::vector<TMapping>{in(Global("G", "A", 0, "SYSDBA"), "/d/this.fdb")} << "A" << "|" << QString();
+        QTest::newRow("local in this database, written otherwise")
+            << std::vector<TMapping>{in(Local("M", "A", 0, "Y"), "/d/x/../this.fdb")} << "A" << "|" << QString();
+        QTest::newRow("in this database, then a global one")
+            << std::vector<TMapping>{in(Local("M", "A", 0, "Y"), "/d/this.fdb"), Global("G", "A", 0, "Z")} << "A"
+            << "Z|" << QString();
+        QTest::newRow("in another file: may be the account base")
+            << std::vector<TMapping>{in(Global("G", "A", 0, "SYSDBA"), "/d/other.fdb")} << "A" << "|?" << QString();
+        QTest::newRow("in this database, its own account base")
+            << std::vector<TMapping>{in(Global("G", "A", 0, "SYSDBA"), "/d/this.fdb")} << "A" << "|?"
+            << "/d/this.fdb|Self";
+        QTest::newRow("in this database, place not known")
+            << std::vector<TMapping>{in(Local("M", "A", 0, "Y"), "/d/this.fdb")} << "A" << "|?" << "|";
+        QTest::newRow("in any database") << std::vector<TMapping>{in(Local("M", "A", 0, "Y"), "*")} << "A" << "Y|" << QString();
     }
     void whoALoginBecomes()
     {
         QFETCH(std::vector<TMapping>, mappings);
         QFETCH(QString, login);
         QFETCH(QString, expected);
-        const MappingRules::TMappingResult r = MappingRules::Resolve(mappings, login);
-        QCOMPARE(r.Refused ? QStringLiteral("refused") : r.User + '|' + r.Role, expected);
+        QFETCH(QString, place);
+        const QStringList where = (place.isEmpty() ? QStringLiteral("/d/this.fdb|Default") : place).split('|');
+        const MappingRules::TMappingResult r = MappingRules::Resolve(mappings, login, {where[0], where[1]});
+        QCOMPARE((r.Refused ? QStringLiteral("refused") : r.User + '|' + r.Role) +
+                     QString(static_cast<int>(r.Maybe.size()), '?'),
+                 expected);
     }
 
     // The words and statements: quoted names, the administrator's marks,
@@ -410,6 +449,52 @@ private slots:
         });
         QVERIFY(sysdba != audit.Rows().end());
         QCOMPARE(sysdba->MappedTo, Y);
+    }
+
+    // Measured: "IN <database>" is matched with the account base that checked
+    // the password, so a mapping restricted to a database applies neither
+    // there nor elsewhere; and a mapping to an ordinary role takes that
+    // role's privileges away from an account that holds it.
+    void aMappingInADatabaseAndOneToARole()
+    {
+        MakeFixture();
+        const QString restricted = CreateDatabase(QStringLiteral("mappings-in.fdb"),
+                                                  {QStringLiteral("create table TA (id int)"),
+                                                   QStringLiteral("insert into TA values (1)"),
+                                                   QStringLiteral("create role KM6_R"),
+                                                   QStringLiteral("grant select on TA to role KM6_R"),
+                                                   QStringLiteral("grant KM6_R to user KM6_Y"),
+                                                   QStringLiteral("create mapping KM6_M_R using plugin Srp from user "
+                                                                  "KM6_Y to role KM6_R")});
+        Sql(restricted, QStringLiteral("create global mapping KM6_G_IN using plugin Srp in \"") + restricted +
+                            QStringLiteral("\" from user KM6_Z to user SYSDBA"));
+        // The server: KM6_Z stays itself in both databases; KM6_Y has the role
+        // but not what the role may.
+        QCOMPARE(WhoIs(db, Z), QStringLiteral("KM6_Y|NONE"));
+        QCOMPARE(AsLogin(restricted, Z, {"select count(*) from TA"}),
+                 (QStringList{"KM6_Z|NONE", "no permission for SELECT access to TABLE TA"}));
+        QCOMPARE(AsLogin(restricted, Y, {"select count(*) from TA"}),
+                 (QStringList{"KM6_Y|KM6_R", "no permission for SELECT access to TABLE TA"}));
+        for (const QString &path : {db, restricted}) {
+            const TObjectAudit audit = AuditOf(path, path == db ? QStringLiteral("TAJNE") : QStringLiteral("TA"));
+            const QString notes = audit.MappingNotes().join(' ');
+            QVERIFY2(!audit.MappedAdmins().join(' ').contains(QStringLiteral("KM6_G_IN")),
+                     qPrintable(audit.MappedAdmins().join(' ')));
+            for (const TAuditRow &r : audit.Rows())
+                QVERIFY2(r.Mapping != QLatin1String("mapowanie globalne KM6_G_IN"), qPrintable(r.Grantee.Name));
+            // Here the server's account base checks the passwords, so it does
+            // nothing; elsewhere that file might be the account base.
+            QVERIFY2(path == restricted ? !notes.contains(QStringLiteral("KM6_G_IN"))
+                                        : notes.contains(QStringLiteral("Może dotyczyć: mapowanie globalne KM6_G_IN: "
+                                                                        "KM6_Z → użytkownik SYSDBA")),
+                     qPrintable(notes));
+            if (path == restricted)
+                QVERIFY2(notes.contains(QStringLiteral("mapowanie KM6_M_R: login KM6_Y w tej bazie ma CURRENT_ROLE "
+                                                       "KM6_R, ale Firebird 3 nie daje mu uprawnień tej roli (ani "
+                                                       "wtedy, gdy ją posiada); do czego login KM6_Y sięga tu przez "
+                                                       "rolę KM6_R, to dla niego nie działa.")),
+                         qPrintable(notes));
+        }
     }
 
     // "Dostęp konta…": per database, whom the login becomes and who becomes
