@@ -104,7 +104,10 @@ TAccountFootprint ReadAccountFootprint(const QString &database, const QStringLis
         // The server says "Default" for its own security database, "Self" for
         // that database itself and "Other" for a SecurityDatabase of the
         // database's own (measured on 3.0.11).
-        if (!accounts.isEmpty() && accounts != QLatin1String("Default") && accounts != QLatin1String("Self")) {
+        // A database that is its own security database ("Self") holds the
+        // accounts of whoever uses it, not necessarily the server's: its
+        // names are not the server's account's, and it is left alone too.
+        if (!accounts.isEmpty() && accounts != QLatin1String("Default")) {
             footprint.OtherAccounts = accounts;
             finish();
             return footprint;
@@ -150,6 +153,11 @@ QString TAccountFootprint::OtherAccountsNote() const
 {
     if (OtherAccounts.isEmpty())
         return QString();
+    if (OtherAccounts == QLatin1String("Self"))
+        return QStringLiteral("własna baza kont (baza jest sama swoją bazą kont; serwer podaje MON$SEC_DATABASE = "
+                              "Self): jej konto %1 może być kimś innym niż konto serwera, więc tej bazy nie czytano i "
+                              "nic w niej nie zmieniono")
+            .arg(Account);
     return QStringLiteral("własna baza kont (SecurityDatabase w databases.conf; serwer podaje MON$SEC_DATABASE = %1): "
                           "jej konto %2 to ktoś inny niż konto serwera, więc tej bazy nie czytano i nic w niej nie "
                           "zmieniono")

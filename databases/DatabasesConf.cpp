@@ -349,6 +349,15 @@ void TDatabasesConf::ParseInto(const QString &text, const QString &path, const Q
         const QString line = WithoutComment(lines[i]).trimmed();
         const TBraces braces = CountBraces(line);
         const auto refuse = [&](const QString &why) { reading.refused = Note(path, i + 1, Refusal(why)); };
+        // The server takes "{" only at the end of its line: settings after it
+        // on the same line ("a = /x { DefaultDbCachePages = 100 }", or the
+        // block on one line of its own) refuse the whole file.
+        if (braces.First >= 0 && line.at(braces.First) == QLatin1Char('{') &&
+            !line.mid(braces.First + 1).trimmed().isEmpty()) {
+            refuse(QStringLiteral("po „{” nic nie może stać w tym samym wierszu (serwer: „illegal line”): %1")
+                       .arg(lines[i].trimmed()));
+            continue;
+        }
         // A block of settings belongs to the alias before it.
         if (block > 0 || line.startsWith('{') || line.startsWith('}')) {
             if (block == 0 && braces.Opens > 0)

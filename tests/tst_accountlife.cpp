@@ -759,7 +759,8 @@ private slots:
         isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA")});
         QVERIFY(isql.waitForStarted());
         isql.write(QStringLiteral("create database 'kl_sec2';\ncreate user SYSDBA password '%1';\ncreate user KL_SHARED "
-                                  "password 'inny';\ncommit;\nexit;\n")
+                                  "password 'inny';\ncommit;\ncreate table T2 (id int);\ncommit;\ngrant select on T2 to "
+                                  "user KL_SHARED;\ncommit;\nexit;\n")
                        .arg(SysdbaPassword())
                        .toUtf8());
         isql.closeWriteChannel();
@@ -773,6 +774,9 @@ private slots:
         QVERIFY(isql.waitForFinished(60000));
         const QStringList otherBefore = PrivilegeRecords(QStringLiteral("kl_other"), shared);
         QVERIFY2(otherBefore.size() == 1, qPrintable(otherBefore.join(' ') + isql.readAll()));
+        // The security database itself (MON$SEC_DATABASE = Self) holds its own KL_SHARED's grant.
+        const QStringList secBefore = PrivilegeRecords(QStringLiteral("kl_sec2"), shared);
+        QVERIFY2(secBefore.size() == 1, qPrintable(secBefore.join(' ')));
         CreateUser(shared, QStringLiteral("s"));
         const QString own = CreateDatabase(QStringLiteral("kl_own.fdb"), {QStringLiteral("create table T (id int)"),
                                                                           QStringLiteral("grant select on T to user KL_SHARED")});
@@ -787,6 +791,7 @@ private slots:
         QVERIFY(WaitFor(first, 30000));
         const bool done = WaitFor(reported, 30000);
         const QStringList otherAfter = PrivilegeRecords(QStringLiteral("kl_other"), shared);
+        const QStringList secAfter = PrivilegeRecords(QStringLiteral("kl_sec2"), shared);
         QFile::remove(conf);
         TKnownDatabases::Forget(own);
         QVERIFY(done);
@@ -796,6 +801,9 @@ private slots:
         QVERIFY2(!report.contains(QStringLiteral("kl_other")) && report.contains(own + QStringLiteral(": odebrano wszystko")),
                  qPrintable(report));
         QCOMPARE(otherAfter, otherBefore);
+        QVERIFY2(question.contains(QStringLiteral("kl_sec2: własna baza kont")) && !report.contains(QStringLiteral("kl_sec2")),
+                 qPrintable(question + report));
+        QCOMPARE(secAfter, secBefore);
         QCOMPARE(PrivilegeRecords(own, shared), QStringList());
     }
 

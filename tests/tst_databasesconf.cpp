@@ -118,7 +118,12 @@ private slots:
             << Files{{"databases.conf", "zz = $DB {\n  DefaultDbCachePages = 50\n"}} << "missed closing bracket"
             << QStringList();
         QTest::newRow("a line without =") << Files{{"databases.conf", "zz = $DB\nnot an alias\n"}} << QString()
-                                          << QStringList{"zz"};
+                                          << QStringList{"zz"};        QTest::newRow("a block on the alias's line")
+            << Files{{"databases.conf", "zz = $DB { DefaultDbCachePages = 100 }\n"}} << "illegal line" << QStringList();
+        QTest::newRow("a block on a line of its own")
+            << Files{{"databases.conf", "zz = $DB\n{ DefaultDbCachePages = 100 }\n"}} << "illegal line" << QStringList();
+        QTest::newRow("a block opened on the alias's line") << Files{{"databases.conf", "zz = $DB {\n  DefaultDbCachePages = 100\n}\n"}}
+                                                            << QString() << QStringList{"zz"};
     }
     void readAsTheServerReadsIt()
     {
