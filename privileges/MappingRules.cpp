@@ -2,6 +2,7 @@
 #include "privileges/PrivilegeRules.h"
 #include "ui/Exception.h"
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace MappingRules {
@@ -59,7 +60,12 @@ TReach Reach(const TMapping &m, const TMappingPlace &place)
 {
     if (m.Database.isEmpty() || m.Database == QLatin1String("*"))
         return TReach::Yes;
-    const bool here = !place.Database.isEmpty() && QDir::cleanPath(m.Database) == QDir::cleanPath(place.Database);
+    // The server is on this machine: a name that leads to the same file is it.
+    const auto file = [](const QString &path) {
+        const QString real = QFileInfo(path).canonicalFilePath();
+        return real.isEmpty() ? QDir::cleanPath(path) : real;
+    };
+    const bool here = !place.Database.isEmpty() && file(m.Database) == file(place.Database);
     // Logins here are checked by another base than this database.
     if (here && !place.SecurityDatabase.isEmpty() && place.SecurityDatabase != QLatin1String("Self"))
         return TReach::No;

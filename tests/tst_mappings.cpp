@@ -23,6 +23,7 @@
 #include "ui/StringGrid.h"
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 
@@ -466,7 +467,12 @@ private slots:
                                                    QStringLiteral("grant KM6_R to user KM6_Y"),
                                                    QStringLiteral("create mapping KM6_M_R using plugin Srp from user "
                                                                   "KM6_Y to role KM6_R")});
-        Sql(restricted, QStringLiteral("create global mapping KM6_G_IN using plugin Srp in \"") + restricted +
+        // The database's name in a mapping is an identifier (31 characters at
+        // most): a short link names the same file.
+        const QString link = QStringLiteral("/tmp/km6in%1.fdb").arg(QCoreApplication::applicationPid());
+        QFile::remove(link);
+        QVERIFY(QFile::link(restricted, link));
+        Sql(restricted, QStringLiteral("create global mapping KM6_G_IN using plugin Srp in \"") + link +
                             QStringLiteral("\" from user KM6_Z to user SYSDBA"));
         // The server: KM6_Z stays itself in both databases; KM6_Y has the role
         // but not what the role may.
@@ -495,6 +501,7 @@ private slots:
                                                        "rolę KM6_R, to dla niego nie działa.")),
                          qPrintable(notes));
         }
+        QFile::remove(link);
     }
 
     // "Dostęp konta…": per database, whom the login becomes and who becomes
