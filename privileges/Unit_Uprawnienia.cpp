@@ -185,7 +185,7 @@ void TForm_Uprawnienia::Handle(const std::function<void()> &handler)
 QString TForm_Uprawnienia::ReportedText(const Exception &e)
 {
     const auto *ib = dynamic_cast<const EIBError *>(&e);
-    return ib && ib->Conflict ? ConflictText(e.Message, false) : e.Message;
+    return ib && ib->Conflict ? session.ConflictReport(e, false) : e.Message;
 }
 
 bool TForm_Uprawnienia::DropIfConnectionLost(const Exception &e)

@@ -223,7 +223,7 @@ private:
     bool DropIfConnectionLost(const Exception &e);
     // The failure's text for the error report; a conflict with another
     // attachment says what happened and what to do.
-    static QString ReportedText(const Exception &e);
+    QString ReportedText(const Exception &e);
 
     TPrivilegeSession session;
     // New role, drop role, "Odbierz wszystko": their questions and statements.
