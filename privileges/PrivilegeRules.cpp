@@ -874,6 +874,16 @@ QString ConflictText(const QString &serverMessage, bool atCommit, const TOtherTr
     return what + server;
 }
 
+QString LimboReadText(int64_t id, const QString &serverMessage)
+{
+    return QStringLiteral("Uprawnień tej bazy nie da się odczytać: baza ma transakcję %1 w zawieszeniu (przygotowaną "
+                          "i niezakończoną), a dopóki trwa, rekordy, które zmieniła, są zablokowane. Nie jest to "
+                          "transakcja Kandrella. Zakończy ją program, który ją przygotował, albo gfix -commit %1 lub "
+                          "gfix -rollback %1 na tej bazie.\n\nSerwer: ")
+               .arg(id) +
+           serverMessage;
+}
+
 QString CommitLostText(const QString &serverMessage)
 {
     return QStringLiteral("Zmian nie zatwierdzono: połączenie z bazą zerwało się, zanim serwer potwierdził "

@@ -307,6 +307,9 @@ struct TOtherTransaction {
 // own words follow. `other` names the transaction in the way where it is
 // still open or in limbo.
 QString ConflictText(const QString &serverMessage, bool atCommit, const TOtherTransaction &other = {});
+// A reading stopped by transaction `id` in limbo (prepared, never ended),
+// which is not Kandrell's to end: what it is and how to end it.
+QString LimboReadText(int64_t id, const QString &serverMessage);
 // A commit whose answer never came: the attachment went first.
 QString CommitLostText(const QString &serverMessage);
 // A commit that landed, followed by a reload that failed: both said.

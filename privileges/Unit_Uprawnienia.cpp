@@ -1,5 +1,6 @@
 #include "privileges/Unit_Uprawnienia.h"
 #include "databases/KnownDatabases.h"
+#include "databases/LimboTransactions.h"
 #include "privileges/ColumnsView.h"
 #include "privileges/GranteeActs.h"
 #include "privileges/GridPictures.h"
@@ -517,13 +518,39 @@ void TForm_Uprawnienia::ConnectDatabase()
         session.Open();
         // Known from now on: the next time it is one choice away.
         TKnownDatabases::Remember(databaseFile);
+        ReadDatabase(true);
+    } catch (const Exception &e) {
+        DropIfConnectionLost(e);
+        ShowErrorReport(QStringLiteral("UU.PDB.169"), e.Message);
+    }
+}
+
+void TForm_Uprawnienia::ReadDatabase(bool endLimbo)
+{
+    try {
         LoadAccounts();
         LoadTables();
         LoadGrantees();
         LoadPrivileges();
-    } catch (const Exception &e) {
-        DropIfConnectionLost(e);
-        ShowErrorReport(QStringLiteral("UU.PDB.169"), e.Message);
+    } catch (const EIBError &e) {
+        if (!e.Holds(isc_rec_in_limbo) || !session.Connected())
+            throw;
+        const int64_t id = e.NumberOf(isc_rec_in_limbo);
+        if (endLimbo) {
+            // Kandrell's own clean-up ends by its rule, as at login; another's is named and left.
+            const std::vector<TLimboFinding> found = TLimboTransactions::Resolve(databaseFile, Form1->LoginParams());
+            Form1->ShowLimboReport(TLimboTransactions::Report(found));
+            if (std::any_of(found.begin(), found.end(), [](const TLimboFinding &f) { return f.Committed || f.RolledBack; })) {
+                // Read again once, in a new transaction: the old one still sees the limbo.
+                if (session.IBTransaction1.InTransaction() && !session.ChangesPending())
+                    session.Rollback();
+                ReadDatabase(false);
+                return;
+            }
+        }
+        EIBError plain(LimboReadText(id, e.Message), e.SQLCode);
+        plain.Codes = e.Codes;
+        throw plain;
     }
 }
 

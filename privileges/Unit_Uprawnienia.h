@@ -130,6 +130,10 @@ private:
     void FormClose();
     void ConnectDatabase();
     void DisconnectDatabase();
+    // The accounts, objects, grantees and the selected grantee's records.
+    // Stopped by a transaction in limbo: with `endLimbo`, Kandrell's own is
+    // ended by its rule and the reading runs once more; another's is named.
+    void ReadDatabase(bool endLimbo);
     QMessageBox::StandardButton AskCommit();
     void CommitChanges();
     void RollbackChanges();
