@@ -11,28 +11,6 @@ QString PasswordProblem(const QString &password)
     return QString();
 }
 
-namespace {
-
-// The inside of `"…"` with doubled quotes made single; false when `typed`
-// is not one delimited name.
-bool Unquote(const QString &typed, QString *name)
-{
-    if (typed.size() < 2 || typed.front() != QLatin1Char('"') || typed.back() != QLatin1Char('"'))
-        return false;
-    name->clear();
-    const QString inner = typed.mid(1, typed.size() - 2);
-    for (qsizetype i = 0; i < inner.size(); ++i) {
-        if (inner[i] == QLatin1Char('"')) {
-            if (i + 1 >= inner.size() || inner[i + 1] != QLatin1Char('"'))
-                return false;
-            ++i;
-        }
-        *name += inner[i];
-    }
-    return true;
-}
-
-} // namespace
 
 QString NewAccountName(const QString &typed, bool exactNames, QString *problem)
 {
@@ -49,7 +27,7 @@ QString NewAccountName(const QString &typed, bool exactNames, QString *problem)
         return QString();
     }
     QString name;
-    if (!Unquote(typed, &name)) {
+    if (!UnquotedName(typed, &name)) {
         *problem = QStringLiteral("Cudzysłów w nazwie użytkownika: ujmij w cudzysłów całą nazwę, by zachować ją "
                                   "dokładnie (\"jan\" to konto jan, małymi literami), a cudzysłów w niej podwój");
         return QString();

@@ -10,7 +10,7 @@ void TServiceAccountSource::ReadAccounts(std::vector<TAccount> &accounts)
     QStringList names;
     for (const TAccount &a : accounts)
         names << a.UserName;
-    const QString login = ServiceFoldedName(service.LoginName());
+    const QString login = LoginServerName(service.LoginName());
     partial = SeesEveryAccount(login, names) ? QString() : PartialListReason(login);
 }
 

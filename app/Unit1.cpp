@@ -345,14 +345,15 @@ void TForm1::ConnectServer()
         IBSecurityService1.Params.clear();
         IBSecurityService1.Params << QStringLiteral("user_name=") + Form_Polaczenie->LoginName;
         IBSecurityService1.Params << QStringLiteral("password=") + Form_Polaczenie->LoginPassword;
-        IBSecurityService1.RoleName = TSqlAccountSource::AdminRole(ServiceFoldedName(Form_Polaczenie->LoginName));
+        IBSecurityService1.RoleName = TSqlAccountSource::AdminRole(LoginServerName(Form_Polaczenie->LoginName));
         {
             TBusyCursor busy;
             IBSecurityService1.Attach();
         }
         // The name the server knows this login by: it upper-cases ASCII
-        // letters only, so "łukasz" logs in as łUKASZ, not ŁUKASZ.
-        LoginUser = ServiceFoldedName(Form_Polaczenie->LoginName);
+        // letters only, so łukasz logs in as łUKASZ, not ŁUKASZ, and takes a
+        // name in double quotes exactly ("jq" is jq).
+        LoginUser = LoginServerName(Form_Polaczenie->LoginName);
         if (IBSecurityService1.Active()) {
             LoadUserList();
             ChooseAccountDatabase();

@@ -168,4 +168,16 @@ std::vector<TMapping> Naming(const std::vector<TMapping> &mappings, const QStrin
     return naming;
 }
 
+QString AnyUserWarning(bool global, int toType, const QString &to)
+{
+    // Measured: with FROM ANY USER TO USER X in a database, SYSDBA logs in
+    // there as X, and DROP MAPPING is refused ("You must be either SYSDBA or
+    // owner of the database").
+    return QStringLiteral("Mapowanie z każdego loginu (FROM ANY USER) sprawi, że %1 każdy login, także SYSDBA i Ty, "
+                          "zaloguje się jako %2 %3. Nikt nie zaloguje się tam już jako on sam, a serwer nie pozwoli "
+                          "potem usunąć tego mapowania nawet SYSDBA.\n\nUtworzyć je mimo to?")
+        .arg(global ? QStringLiteral("w każdej bazie serwera") : QStringLiteral("w tej bazie"),
+             toType == MappingToRole ? QStringLiteral("rola") : QStringLiteral("użytkownik"), to);
+}
+
 } // namespace MappingRules

@@ -65,6 +65,9 @@ QString DropStatement(const TMapping &m);
 // TO {USER | ROLE} "B": empty `from` maps every user. Refuses (throws) an
 // empty name or target.
 QString CreateStatement(const QString &name, bool global, const QString &from, int toType, const QString &to);
+// What a new mapping FROM ANY USER does before it is made: every login, SYSDBA
+// too, becomes its target there, and the server then lets no one drop it.
+QString AnyUserWarning(bool global, int toType, const QString &to);
 
 // The mappings of `mappings` that name `name`, global ones last.
 std::vector<TMapping> Naming(const std::vector<TMapping> &mappings, const QString &name);

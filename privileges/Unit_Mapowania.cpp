@@ -6,8 +6,11 @@
 #include "ui/Dialogs.h"
 #include "ui/Exception.h"
 #include "ui/StringGrid.h"
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -161,6 +164,14 @@ void TForm_Mapowania::CreateNew()
         return;
     TForm_NoweMapowanie form(this);
     while (form.ShowModal() == 1) {
+        if (form.cbxKazdy->isChecked() &&
+            AskQuestion(this,
+                        MappingRules::AnyUserWarning(form.cbxGlobalne->isChecked(),
+                                                     form.cbxNaCo->currentIndex() == 1 ? MappingToRole : MappingToUser,
+                                                     form.edtNa->text().trimmed()),
+                        QStringLiteral("Nowe mapowanie"), QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::No) != QMessageBox::Yes)
+            break;
         try {
             OnChange(form.Statement());
             break;

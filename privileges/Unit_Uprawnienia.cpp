@@ -616,6 +616,10 @@ void TForm_Uprawnienia::aOdswiezExecute()
 {
     if (!session.Connected())
         return;
+    // Another tool may have made or dropped accounts since the main window
+    // read its list: asked to read again, it reads that list again too.
+    if (takenAccounts)
+        Form1->LoadUserList();
     ReloadAll();
 }
 
@@ -738,10 +742,11 @@ bool TForm_Uprawnienia::MainListServes()
 {
     // The main window reads every account of the server's security database
     // through its account database and reads them again after every change
-    // it makes; nothing changes them while this modal window is open.
-    // A reading that showed the login only its own rows is not every account,
-    // whatever the source.
-    if (!Form1->Accounts->SeesWholeAccounts() || !Form1->Accounts->PartialReading().isEmpty())
+    // it makes, and at F5 here. A reading that showed the login only its own
+    // rows is not every account, whatever the source, and an empty list is a
+    // failed reading: a server always has SYSDBA.
+    if (Form1->AccountList.empty() || !Form1->Accounts->SeesWholeAccounts() ||
+        !Form1->Accounts->PartialReading().isEmpty())
         return false;
     try {
         return session.UsesServerSecurity();

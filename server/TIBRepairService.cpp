@@ -27,6 +27,10 @@ void TIBRepairService::Attach()
     spb.AddShortString(isc_spb_utf8_filename, QByteArray());
     spb.AddShortString(isc_spb_user_name, ParamValue(Params, QStringLiteral("user_name")).toUtf8());
     spb.AddShortString(isc_spb_password, ParamValue(Params, QStringLiteral("password")).toUtf8());
+    // An administrator other than SYSDBA may list limbo only with its role.
+    const QString role = ParamValue(Params, QStringLiteral("sql_role_name"));
+    if (!role.isEmpty())
+        spb.AddShortString(isc_spb_sql_role_name, role.toUtf8());
     ISC_STATUS_ARRAY status;
     TServiceHandle attached;
     isc_service_attach(status, 0, "localhost:service_mgr", attached.Ptr(),

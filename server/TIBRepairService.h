@@ -16,7 +16,8 @@ public:
     TIBRepairService(const TIBRepairService &) = delete;
     TIBRepairService &operator=(const TIBRepairService &) = delete;
 
-    // Lines "user_name=..." and "password=..."; read at Attach.
+    // Lines "user_name=...", "password=..." and "sql_role_name=..." (when a
+    // role is asked for); read at Attach.
     QStringList Params;
     void Attach();
     bool Active() const { return bool(handle); }

@@ -33,6 +33,29 @@ QString ServiceFoldedName(const QString &name)
     return folded;
 }
 
+bool UnquotedName(const QString &typed, QString *name)
+{
+    if (typed.size() < 2 || typed.front() != QLatin1Char('"') || typed.back() != QLatin1Char('"'))
+        return false;
+    name->clear();
+    const QString inner = typed.mid(1, typed.size() - 2);
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner[i] == QLatin1Char('"')) {
+            if (i + 1 >= inner.size() || inner[i + 1] != QLatin1Char('"'))
+                return false;
+            ++i;
+        }
+        *name += inner[i];
+    }
+    return true;
+}
+
+QString LoginServerName(const QString &typed)
+{
+    QString exact;
+    return UnquotedName(typed, &exact) && !exact.isEmpty() ? exact : ServiceFoldedName(typed);
+}
+
 QString TIBSecurityService::LoginName() const
 {
     bool found = false;

@@ -7,6 +7,13 @@
 // The name the service manager acts on when given `name`: it upper-cases
 // the ASCII letters and leaves every other character as it is.
 QString ServiceFoldedName(const QString &name);
+// The inside of a delimited name `"…"`, doubled quotes made single; false
+// when `typed` is not one delimited name.
+bool UnquotedName(const QString &typed, QString *name);
+// The name the server knows a login typed as `typed` by: a name typed whole
+// in double quotes exactly as it stands inside them ("jan" logs in as jan),
+// any other upper-cased as the service manager does.
+QString LoginServerName(const QString &typed);
 // Why a new account may not take `name` (empty when it may).
 QString NewUserNameProblem(const QString &name);
 

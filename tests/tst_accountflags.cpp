@@ -481,20 +481,21 @@ private slots:
         const auto rowOf = [](const QString &name) {
             return static_cast<int>(GridColumn(Form_Uprawnienia->SG1, 0).indexOf(name)) + 1;
         };
+        // Made behind the main window's back, after its list was read.
+        Connection(FlagsDatabase()).Exec(QStringLiteral("create user KF_BEHIND password 'x'"));
+        Connection(FlagsDatabase()).Exec(QStringLiteral("grant select on KF_T to user KF_BEHIND"));
+        QCOMPARE(IsqlColumn(FlagsDatabase(), QStringLiteral("SEC$USER_NAME"),
+                            QStringLiteral("from SEC$USERS where SEC$USER_NAME = 'KF_BEHIND'")),
+                 QStringList{QStringLiteral("KF_BEHIND")});
         InPrivilegesWindow(QStringLiteral("SYSDBA"), [&] {
             auto *f = Form_Uprawnienia;
             f->ChooseKnownDatabase(FlagsDatabase());
             QVERIFY(f->Session().IBDatabase1.Connected());
             QVERIFY(!f->lblBezKontNieaktywnych->isVisible());
+            // Connecting reads nothing about accounts: the main window's list is taken.
             QCOMPARE(f->Accounts().size(), Form1->AccountList.size());
-            Connection(FlagsDatabase()).Exec(QStringLiteral("create user KF_BEHIND password 'x'"));
-            Connection(FlagsDatabase()).Exec(QStringLiteral("grant select on KF_T to user KF_BEHIND"));
-            QCOMPARE(IsqlColumn(FlagsDatabase(), QStringLiteral("SEC$USER_NAME"),
-                                QStringLiteral("from SEC$USERS where SEC$USER_NAME = 'KF_BEHIND'")),
-                     QStringList{QStringLiteral("KF_BEHIND")});
             BackInPrivilegesWindow();
-            QTest::keyClick(f->SG2, Qt::Key_F5);
-            const int row = rowOf(QStringLiteral("KF_BEHIND"));
+            int row = rowOf(QStringLiteral("KF_BEHIND"));
             QVERIFY(row > 0);
             f->SG1->SetRow(row);
             QCOMPARE(f->Selected().Kind, TGranteeKind::Leftover);
@@ -504,6 +505,14 @@ private slots:
             QVERIFY2(errors.Texts.join(' ').contains(QStringLiteral("Konto KF_BEHIND istnieje na serwerze")),
                      qPrintable(errors.Texts.join(' ')));
             QVERIFY(!f->Session().ChangesPending());
+            // F5 reads the accounts again, through the main window's list.
+            BackInPrivilegesWindow();
+            QTest::keyClick(f->SG2, Qt::Key_F5);
+            row = rowOf(QStringLiteral("KF_BEHIND"));
+            QVERIFY(row > 0);
+            f->SG1->SetRow(row);
+            QCOMPARE(f->Selected().Kind, TGranteeKind::Account);
+            QVERIFY(!f->aOdbierzWszystko->isEnabled());
         });
         QCOMPARE(PrivilegeRecords(FlagsDatabase(), QStringLiteral("KF_BEHIND")),
                  QStringList{QStringLiteral("KF_T|S|0|<null>|SYSDBA|8|0")});
@@ -703,9 +712,31 @@ private slots:
         check(QStringLiteral("KF_ADMIN"), true, true);
         check(QStringLiteral("SYSDBA"), true, false);
         check(QStringLiteral("KF_PLAIN"), false, false);
+        // A login typed in double quotes is the exact name: it keeps its own
+        // flags as well (it was taken upper-cased, quotes and all, and
+        // matched no row).
+        Connection sec(FlagsDatabase());
+        try {
+            sec.Exec(QStringLiteral("drop user \"kf_qadm\""));
+        } catch (const Exception &) {
+            // not there
+        }
+        sec.Exec(QStringLiteral("create user \"kf_qadm\" password 'q' grant admin role"));
+        try {
+            sec.Exec(QStringLiteral("grant RDB$ADMIN to \"kf_qadm\""));
+        } catch (const Exception &) {
+            // granted already
+        }
+        ShowDetached();
+        LoginThroughDialog(QStringLiteral("\"kf_qadm\""), QStringLiteral("q"));
+        ActivateMainWindow();
+        QCOMPARE(Form1->LoginUser, QStringLiteral("kf_qadm"));
+        check(QStringLiteral("kf_qadm"), true, true);
+        QVERIFY(!Form1->aUsun->isEnabled());
         LogInAgain();
         QCOMPARE(SecUser(QStringLiteral("SYSDBA")).section('|', 2, 2), QStringLiteral("TRUE"));
         QCOMPARE(SecUser(QStringLiteral("KF_ADMIN")).section('|', 2), QStringLiteral("TRUE|TRUE"));
+        sec.Exec(QStringLiteral("drop user \"kf_qadm\""));
     }
 
     // A password the login dialog would trim is refused in the editor, and

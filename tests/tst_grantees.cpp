@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <unistd.h>
 
 using namespace fbtest;
 
@@ -47,6 +48,12 @@ void SelectGrantee(const TGrantee &grantee)
     QCOMPARE(int(f->Selected().Kind), int(grantee.Kind));
 }
 
+// True in the child that asADesktopUserWhoIsNotRoot starts: the parent made the database.
+bool InChild()
+{
+    return qEnvironmentVariableIsSet("KANDRELL_CHILD_DATABASE");
+}
+
 void Commit()
 {
     QVERIFY(Form_Uprawnienia->aZatwierdz->isEnabled());
@@ -75,6 +82,11 @@ class GranteesTest : public QObject {
 private slots:
     void initTestCase()
     {
+        if (InChild()) {
+            dbPath = qEnvironmentVariable("KANDRELL_CHILD_DATABASE");
+            StartAndLogIn();
+            return;
+        }
         CreateUser(Exec, QStringLiteral("e"));
         CreateUser(Bob, QStringLiteral("b"));
         dbPath = CreateDatabase(
@@ -102,8 +114,46 @@ private slots:
     }
     void cleanupTestCase()
     {
+        if (InChild())
+            return;
         DropUserIfExists(Exec);
         DropUserIfExists(Bob);
+    }
+
+    // A desktop user who is not root, on a database file it cannot even see:
+    // a procedure is listed, granted in its own words and committed, and
+    // isql finds the procedure's record.
+    void asADesktopUserWhoIsNotRoot()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("KANDRELL_CHILD_DATABASE"), dbPath);
+        // The tracer of the leak checker cannot stop a process that changed its user.
+        extra.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        QByteArray output;
+        QVERIFY2(RunThisTestWithoutRoot({QStringLiteral("childWithoutRoot")}, extra,
+                                        "PASS   : GranteesTest::childWithoutRoot", &output),
+                 output.constData());
+        QVERIFY(PrivilegeRecords(dbPath, QStringLiteral("P_NOWA")).contains(QStringLiteral("LOG|S|0|<null>|SYSDBA|5|0")));
+        Connection(dbPath).Exec(QStringLiteral("revoke select on LOG from procedure P_NOWA"));
+    }
+    void childWithoutRoot()
+    {
+        if (!InChild())
+            QSKIP("run by asADesktopUserWhoIsNotRoot");
+        QVERIFY(geteuid() != 0 || getuid() != 0);
+        InPrivilegesWindow(Exec, [this] {
+            auto *f = Form_Uprawnienia;
+            OpenDatabase();
+            SelectGrantee({QStringLiteral("P_NOWA"), TGranteeKind::Procedure});
+            ErrorBoxes boxes;
+            PressSpaceOn(1, MatrixRow(QStringLiteral("LOG")));
+            QCOMPARE(f->Session().PendingStatements(), QStringList{"GRANT SELECT ON \"LOG\" TO PROCEDURE \"P_NOWA\""});
+            Commit();
+            QCOMPARE(boxes.Texts, QStringList());
+            QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+        });
     }
 
     // After the accounts and roles: PUBLIC, then procedures, functions,

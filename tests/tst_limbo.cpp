@@ -162,10 +162,13 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("accountStays");
         QTest::addColumn<bool>("atLogin");
-        QTest::newRow("account stays, at login") << "ours" << true << true;
-        QTest::newRow("account gone, at login") << "ours" << false << true;
-        QTest::newRow("account gone, reading the databases") << "ours" << false << false;
-        QTest::newRow("another program's, at login") << "other" << true << true;
+        QTest::addColumn<QString>("login");
+        QTest::newRow("account stays, at login") << "ours" << true << true << "SYSDBA";
+        QTest::newRow("account gone, at login") << "ours" << false << true << "SYSDBA";
+        QTest::newRow("account gone, reading the databases") << "ours" << false << false << "SYSDBA";
+        QTest::newRow("another program's, at login") << "other" << true << true << "SYSDBA";
+        // The service lists limbo for an administrator other than SYSDBA only with its role.
+        QTest::newRow("account stays, at another administrator's login") << "ours" << true << true << "LB_ADMIN";
     }
     void aKilledCleanupIsEndedByItsRule()
     {
@@ -174,6 +177,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, accountStays);
         QFETCH(bool, atLogin);
+        QFETCH(QString, login);
         CreateUser(Victim, QStringLiteral("v"));
         // A file of its own each time: the killed child's attachment may linger on the server.
         const QString path = MakeDatabase(QStringLiteral("limbo1-%1.fdb").arg(QTest::currentDataTag()).replace(' ', '-').remove(',').remove('\''));
@@ -191,7 +195,14 @@ private slots:
         Form1->LoadUserList();
         QString said;
         auto reported = AnswerBox(QStringLiteral("LimboReport"), QMessageBox::Ok, &said);
-        if (atLogin) {
+        if (atLogin && login != QLatin1String("SYSDBA")) {
+            CreateUser(login, QStringLiteral("a"));
+            Connection admin(path);
+            admin.Exec(QStringLiteral("alter user %1 grant admin role").arg(login));
+            admin.Exec(QStringLiteral("grant RDB$ADMIN to %1").arg(login));
+            ShowDetached();
+            LoginThroughDialog(login, QStringLiteral("a"));
+        } else if (atLogin) {
             ShowDetached();
             LoginThroughDialog(QStringLiteral("SYSDBA"), SysdbaPassword());
         } else {
@@ -226,6 +237,11 @@ private slots:
         QVERIFY2(said.contains(expected), qPrintable(said));
         QVERIFY2(!listed.contains(QStringLiteral("in limbo")), qPrintable(listed));
         QCOMPARE(PrivilegeRecords(path, Victim), accountStays ? before : QStringList());
+        if (login != QLatin1String("SYSDBA")) {
+            ShowDetached();
+            LoginThroughDialog(QStringLiteral("SYSDBA"), SysdbaPassword());
+            DropUserIfExists(login);
+        }
     }
 
     // The privileges window opens a database whose grants are stuck behind

@@ -598,8 +598,8 @@ private slots:
             auto *f = Form_Uprawnienia;
             ChooseDatabase(db);
             BackInPrivilegesWindow();
-            QStringList before, afterDrop, afterGlobalDrop, afterCreate;
-            QString dropQuestion;
+            QStringList before, afterDrop, afterGlobalDrop, afterCreate, afterAny;
+            QString dropQuestion, anyQuestion;
             std::shared_ptr<bool> body;
             auto viewed = WhenModal([&](QWidget *w) {
                 auto *view = qobject_cast<TForm_Mapowania *>(w);
@@ -644,6 +644,24 @@ private slots:
                 QTest::mouseClick(view->btnNowe, Qt::LeftButton);
                 QVERIFY(WaitFor(made));
                 afterCreate = Rows(view->SGM).filter(QStringLiteral("KM6_"));
+                // From any user: the warning says every login, SYSDBA too,
+                // would become the target, and No makes nothing.
+                auto anyForm = WhenModal([](QWidget *d) {
+                    auto *form = qobject_cast<TForm_NoweMapowanie *>(d);
+                    if (!form)
+                        return false;
+                    TypeInto(form->edtNazwa, QStringLiteral("KM6_M_ANY"));
+                    QTest::mouseClick(form->cbxKazdy, Qt::LeftButton);
+                    form->cbxNaCo->setCurrentIndex(0);
+                    TypeInto(form->edtNa, A);
+                    form->accept();
+                    return true;
+                });
+                auto refused = AnswerBox(QStringLiteral("Question"), QMessageBox::No, &anyQuestion);
+                QTest::mouseClick(view->btnNowe, Qt::LeftButton);
+                QVERIFY(WaitFor(anyForm));
+                QVERIFY(WaitFor(refused));
+                afterAny = Rows(view->SGM).filter(QStringLiteral("KM6_"));
                 QTest::mouseClick(view->btnZamknij, Qt::LeftButton);
                 });
                 return true;
@@ -663,6 +681,8 @@ private slots:
             QCOMPARE(afterDrop.size(), 2);
             QCOMPARE(afterGlobalDrop.size(), 1);
             QCOMPARE(afterCreate.size(), 2);
+            QCOMPARE(afterAny, afterCreate);
+            QVERIFY2(anyQuestion.contains(QStringLiteral("także SYSDBA")), qPrintable(anyQuestion));
             // Nothing waits for "Zatwierdź": the server holds it all now.
             QCOMPARE(f->Session().PendingStatements(), QStringList());
         });
