@@ -52,6 +52,8 @@ public:
     // The login's connection lines for a database attachment, with the role
     // that gives a server administrator its rights there.
     QStringList LoginParams() const;
+    // "Transakcje w zawieszeniu": what was found in limbo and what was done; nothing when empty.
+    void ShowLimboReport(const QStringList &lines);
 
     // Opens the maker's page; replaceable where no browser may start.
     std::function<void(const QUrl &)> OpenUrl;
@@ -140,7 +142,6 @@ private:
     TFootprintReading ReadKnownDatabases(const QString &account);
     // Ends Kandrell's transactions left in limbo in every known database, and says so.
     void ResolveLimbo();
-    void ShowLimboReport(const QStringList &lines);
     bool shownOnce = false;
 };
 

@@ -845,8 +845,24 @@ QStringList GrantScript(const QString &account, const QString &login, const QStr
     return lines + others;
 }
 
-QString ConflictText(const QString &serverMessage, bool atCommit)
+QString ConflictText(const QString &serverMessage, bool atCommit, const TOtherTransaction &other)
 {
+    const QString server = QStringLiteral("\n\nSerwer: ") + serverMessage;
+    const QString start = atCommit ? QStringLiteral("Zmian nie zatwierdzono: ") : QStringLiteral("Polecenia nie wykonano: ");
+    if (other.State == TOtherTransaction::TState::Open)
+        return start +
+               QStringLiteral("inne połączenie ma otwartą, niezatwierdzoną transakcję %1, która zmienia te same "
+                              "uprawnienia. Spróbuj ponownie, gdy tamto połączenie ją zatwierdzi albo wycofa; "
+                              "jeśli to nie pomoże, odrzuć zmiany („Odrzuć”), aby zobaczyć to, co serwer ma teraz.")
+                   .arg(other.Id) +
+               server;
+    if (other.State == TOtherTransaction::TState::Limbo)
+        return start +
+               QStringLiteral("transakcja %1, która zmieniła te same uprawnienia, jest w zawieszeniu (przygotowana "
+                              "i niezakończona); dopóki trwa, te rekordy są zablokowane. Zakończy ją program, który "
+                              "ją przygotował, albo gfix -commit %1 lub gfix -rollback %1 na tej bazie.")
+                   .arg(other.Id) +
+               server;
     const QString what =
         atCommit ? QStringLiteral("Zmian nie zatwierdzono: inne połączenie zmieniło w tym czasie te same uprawnienia "
                                   "i zatwierdziło to pierwsze. Odrzuć zmiany („Odrzuć”), aby zobaczyć to, co serwer "
@@ -855,7 +871,17 @@ QString ConflictText(const QString &serverMessage, bool atCommit)
                                   "zatwierdziło to po rozpoczęciu tej transakcji. Spróbuj ponownie, gdy tamto "
                                   "połączenie skończy; jeśli to nie pomoże, odrzuć zmiany („Odrzuć”), aby zobaczyć "
                                   "to, co serwer ma teraz.");
-    return what + QStringLiteral("\n\nSerwer: ") + serverMessage;
+    return what + server;
+}
+
+QString LimboReadText(int64_t id, const QString &serverMessage)
+{
+    return QStringLiteral("Uprawnień tej bazy nie da się odczytać: baza ma transakcję %1 w zawieszeniu (przygotowaną "
+                          "i niezakończoną), a dopóki trwa, rekordy, które zmieniła, są zablokowane. Nie jest to "
+                          "transakcja Kandrella. Zakończy ją program, który ją przygotował, albo gfix -commit %1 lub "
+                          "gfix -rollback %1 na tej bazie.\n\nSerwer: ")
+               .arg(id) +
+           serverMessage;
 }
 
 QString CommitLostText(const QString &serverMessage)

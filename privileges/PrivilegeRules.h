@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The rules of the privilege matrix that need neither a widget nor a server:
 // cell states, the statement a toggle runs, filling a statement template, and
 // turning the catalogue's privilege records into cell states.
@@ -290,10 +291,25 @@ QString PrivilegeWord(const QString &code);
 // The clause that makes a statement act on another grantor's record.
 QString GrantedByClause(const QString &grantor);
 
+// The other transaction a conflict names, as the server knows it now.
+struct TOtherTransaction {
+    enum class TState {
+        Unknown, // committed, rolled back, or not to be found
+        Open,    // still running in another attachment, not committed
+        Limbo,   // prepared and never ended (RDB$TRANSACTIONS state 1)
+    };
+    int64_t Id = 0;
+    TState State = TState::Unknown;
+};
+
 // What to tell the administrator when another attachment changed, or still
 // holds, the same privileges: at a commit, or at a statement; the server's
-// own words follow.
-QString ConflictText(const QString &serverMessage, bool atCommit);
+// own words follow. `other` names the transaction in the way where it is
+// still open or in limbo.
+QString ConflictText(const QString &serverMessage, bool atCommit, const TOtherTransaction &other = {});
+// A reading stopped by transaction `id` in limbo (prepared, never ended),
+// which is not Kandrell's to end: what it is and how to end it.
+QString LimboReadText(int64_t id, const QString &serverMessage);
 // A commit whose answer never came: the attachment went first.
 QString CommitLostText(const QString &serverMessage);
 // A commit that landed, followed by a reload that failed: both said.

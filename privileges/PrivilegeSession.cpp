@@ -736,7 +736,7 @@ void TPrivilegeSession::Commit()
     } catch (const EIBError &e) {
         if (!e.Conflict && !e.ConnectionLost)
             throw;
-        EIBError explained(e.Conflict ? ConflictText(e.Message, true) : CommitLostText(e.Message), e.SQLCode);
+        EIBError explained(e.Conflict ? ConflictReport(e, true) : CommitLostText(e.Message), e.SQLCode);
         explained.Conflict = e.Conflict;
         explained.ConnectionLost = e.ConnectionLost;
         throw explained;
@@ -744,6 +744,47 @@ void TPrivilegeSession::Commit()
     Forget();
     if (OnCommitted)
         OnCommitted();
+}
+
+TOtherTransaction TPrivilegeSession::ReadOtherTransaction(const Exception &conflict)
+{
+    TOtherTransaction other;
+    const auto *ib = dynamic_cast<const EIBError *>(&conflict);
+    if (!ib || !IBDatabase1.Connected())
+        return other;
+    other.Id = ib->NumberOf(isc_concurrent_transaction);
+    if (other.Id <= 0)
+        return other;
+    try {
+        // A fresh read-committed look: the monitoring tables are a snapshot
+        // taken per transaction.
+        TIBTransaction transaction(&IBDatabase1);
+        transaction.ReadOnly = true;
+        transaction.ReadCommitted = true;
+        TIBQuery query(&IBDatabase1, &transaction);
+        query.SQL = QStringList{QStringLiteral(
+            "select iif(exists(select * from RDB$TRANSACTIONS where RDB$TRANSACTION_ID = :ID and "
+            "RDB$TRANSACTION_STATE = 1), 2, iif(exists(select * from MON$TRANSACTIONS where MON$TRANSACTION_ID = :ID), "
+            "1, 0)) from RDB$DATABASE")};
+        query.ParamByName(QStringLiteral("ID")).SetAsString(QString::number(other.Id));
+        query.Open();
+        const int state = query.Fields(0).AsString().toInt();
+        query.Close();
+        transaction.Rollback();
+        other.State = state == 2   ? TOtherTransaction::TState::Limbo
+                      : state == 1 ? TOtherTransaction::TState::Open
+                                   : TOtherTransaction::TState::Unknown;
+    } catch (const Exception &) {
+        // Not to be looked up (a login that may not read the monitoring
+        // tables, a gone attachment): the general words stay.
+        other.State = TOtherTransaction::TState::Unknown;
+    }
+    return other;
+}
+
+QString TPrivilegeSession::ConflictReport(const Exception &conflict, bool atCommit)
+{
+    return ConflictText(conflict.Message, atCommit, ReadOtherTransaction(conflict));
 }
 
 void TPrivilegeSession::Rollback()

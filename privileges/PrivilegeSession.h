@@ -111,6 +111,11 @@ public:
     // A clash with another attachment, and a commit the server did not
     // confirm, are explained.
     void Commit();
+    // The transaction a conflict names (isc_concurrent_transaction), looked
+    // up: still open in another attachment, or in limbo; Unknown otherwise.
+    TOtherTransaction ReadOtherTransaction(const Exception &conflict);
+    // A conflict's text for the administrator, with its other transaction.
+    QString ConflictReport(const Exception &conflict, bool atCommit);
     // Told once a commit has landed, before anything is read again.
     std::function<void()> OnCommitted;
     void Rollback();

@@ -1,7 +1,10 @@
 #include "privileges/Unit_Uprawnienia.h"
 #include "databases/KnownDatabases.h"
+#include "databases/LimboTransactions.h"
 #include "privileges/ColumnsView.h"
+#include "privileges/GranteeActs.h"
 #include "privileges/GridPictures.h"
+#include "privileges/KnownDatabasesMenu.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/ReportExport.h"
 #include "privileges/RolePanel.h"
@@ -29,7 +32,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -55,6 +57,10 @@ TForm_Uprawnienia::TForm_Uprawnienia(QWidget *owner)
     BuildGrids();
     BuildRolePanel();
     Report = new TReportExport(this, session);
+    Acts = std::make_unique<TGranteeActs>(
+        this, session, [this](const QString &tag, const std::vector<QStringList> &groups, QStringList *refusals) {
+            RunChange(tag, groups, refusals);
+        });
     layout->addWidget(AdvPanel1);
     layout->addWidget(AdvSplitter1, 1);
     UpdatePrivilegeActions();
@@ -180,7 +186,7 @@ void TForm_Uprawnienia::Handle(const std::function<void()> &handler)
 QString TForm_Uprawnienia::ReportedText(const Exception &e)
 {
     const auto *ib = dynamic_cast<const EIBError *>(&e);
-    return ib && ib->Conflict ? ConflictText(e.Message, false) : e.Message;
+    return ib && ib->Conflict ? session.ConflictReport(e, false) : e.Message;
 }
 
 bool TForm_Uprawnienia::DropIfConnectionLost(const Exception &e)
@@ -196,9 +202,9 @@ void TForm_Uprawnienia::BuildToolbar()
 {
     AdvGlowButton1 = new TToolGlowButton(aWyborDB, this);
     // The arrow beside "Wybór DB": a known database in one choice.
-    popmenuBazy = new QMenu(this);
-    popmenuBazy->setObjectName(QStringLiteral("popmenuBazy"));
-    connect(popmenuBazy, &QMenu::aboutToShow, this, [this] { Handle([this] { FillKnownDatabases(); }); });
+    popmenuBazy = new TKnownDatabasesMenu(this, aWyborDB);
+    popmenuBazy->OnChoose = [this](const QString &target) { Handle([this, target] { ChooseKnownDatabase(target); }); };
+    connect(popmenuBazy, &QMenu::aboutToShow, this, [this] { Handle([this] { popmenuBazy->Fill(); }); });
     AdvGlowButton1->setMenu(popmenuBazy);
     AdvGlowButton1->setPopupMode(QToolButton::MenuButtonPopup);
     AdvGlowButton2 = new TToolGlowButton(aPolacz, this);
@@ -466,33 +472,6 @@ void TForm_Uprawnienia::UpdateRoleControls()
     RolePanel->ShowGrantee(session.Connected() && GranteeShown(), selected.Kind);
 }
 
-void TForm_Uprawnienia::FillKnownDatabases()
-{
-    popmenuBazy->clear();
-    TKnownDatabases known;
-    known.Load();
-    for (const TKnownDatabase &entry : known.Entries()) {
-        QAction *open = popmenuBazy->addAction(entry.Label());
-        const QString target = entry.Target;
-        connect(open, &QAction::triggered, this, [this, target] { Handle([this, target] { ChooseKnownDatabase(target); }); });
-    }
-    if (known.Entries().empty())
-        popmenuBazy->addAction(QStringLiteral("(nie ma jeszcze znanych baz)"))->setEnabled(false);
-    // A configuration that could not be read is said here, never in an error box.
-    for (const QString &note : known.Notes())
-        popmenuBazy->addAction(note)->setEnabled(false);
-    const QStringList recent = TKnownDatabases::Recent();
-    if (!recent.isEmpty()) {
-        QMenu *forget = popmenuBazy->addMenu(QStringLiteral("Zapomnij"));
-        for (const QString &target : recent) {
-            QAction *entry = forget->addAction(target);
-            connect(entry, &QAction::triggered, this, [target] { TKnownDatabases::Forget(target); });
-        }
-    }
-    popmenuBazy->addSeparator();
-    popmenuBazy->addAction(QStringLiteral("Inny plik…"), aWyborDB, &QAction::trigger);
-}
-
 // --- Connection and transaction ---
 
 void TForm_Uprawnienia::ChooseKnownDatabase(const QString &target)
@@ -539,13 +518,39 @@ void TForm_Uprawnienia::ConnectDatabase()
         session.Open();
         // Known from now on: the next time it is one choice away.
         TKnownDatabases::Remember(databaseFile);
+        ReadDatabase(true);
+    } catch (const Exception &e) {
+        DropIfConnectionLost(e);
+        ShowErrorReport(QStringLiteral("UU.PDB.169"), e.Message);
+    }
+}
+
+void TForm_Uprawnienia::ReadDatabase(bool endLimbo)
+{
+    try {
         LoadAccounts();
         LoadTables();
         LoadGrantees();
         LoadPrivileges();
-    } catch (const Exception &e) {
-        DropIfConnectionLost(e);
-        ShowErrorReport(QStringLiteral("UU.PDB.169"), e.Message);
+    } catch (const EIBError &e) {
+        if (!e.Holds(isc_rec_in_limbo) || !session.Connected())
+            throw;
+        const int64_t id = e.NumberOf(isc_rec_in_limbo);
+        if (endLimbo) {
+            // Kandrell's own clean-up ends by its rule, as at login; another's is named and left.
+            const std::vector<TLimboFinding> found = TLimboTransactions::Resolve(databaseFile, Form1->LoginParams());
+            Form1->ShowLimboReport(TLimboTransactions::Report(found));
+            if (std::any_of(found.begin(), found.end(), [](const TLimboFinding &f) { return f.Committed || f.RolledBack; })) {
+                // Read again once, in a new transaction: the old one still sees the limbo.
+                if (session.IBTransaction1.InTransaction() && !session.ChangesPending())
+                    session.Rollback();
+                ReadDatabase(false);
+                return;
+            }
+        }
+        EIBError plain(LimboReadText(id, e.Message), e.SQLCode);
+        plain.Codes = e.Codes;
+        throw plain;
     }
 }
 
@@ -1046,85 +1051,18 @@ void TForm_Uprawnienia::aOdbierzWszystkoExecute()
 {
     if (!session.Connected() || !GranteeShown() || !RevokesEverything(selected))
         return;
-    const QString name = selected.Name;
-    // A list taken from the main window may predate an account made since
-    // elsewhere: its grants are no leftovers.
-    if (takenAccounts && session.AccountExists(name)) {
-        ShowErrorReport(QStringLiteral("UU.W.419"),
-                        QStringLiteral("Konto %1 istnieje na serwerze (założone po wczytaniu listy kont w oknie "
-                                       "głównym): jego uprawnienia nie są pozostałością. Nic nie odebrano.")
-                            .arg(name));
-        return;
-    }
-    if (Form1->LoginUser == QLatin1String("SYSDBA")) {
-        // SYSDBA takes everything at once, whoever granted it.
-        RunChange(QStringLiteral("UU.W.419"), {{RevokeEverythingStatement(name, selected.Type())}});
-    } else {
-        // Any other login takes only its own grants with that statement, and
-        // says nothing of the rest: each record in its grantor's name, as
-        // the account clean-up does; one the server refuses stays.
-        std::vector<QStringList> groups;
-        for (const QString &statement : RevokeRecordStatements(ReadNameRecords(name), name, Form1->LoginUser))
-            groups.push_back({statement});
-        QStringList refusals;
-        RunChange(QStringLiteral("UU.W.419"), groups, &refusals);
-        if (session.Connected() && !refusals.isEmpty())
-            ShowWhatStays(name, refusals);
-    }
+    Acts->RevokeEverything(selected, Form1->LoginUser, takenAccounts);
     if (session.Connected())
         ReloadGrantees(selected);
-}
-
-std::vector<TPrivilegeRecord> TForm_Uprawnienia::ReadNameRecords(const QString &name)
-{
-    // What the server holds now, not what was drawn: as the selected kind,
-    // not a role or procedure of the same name.
-    std::vector<TPrivilegeRecord> own;
-    for (TPrivilegeRecord &record : session.ReadRecords(name))
-        if (record.Source == TRecordSource::Own && record.GranteeType == selected.Type())
-            own.push_back(std::move(record));
-    return own;
-}
-
-void TForm_Uprawnienia::ShowWhatStays(const QString &name, const QStringList &refusals)
-{
-    QStringList stays;
-    for (const TPrivilegeRecord &record : ReadNameRecords(name))
-        stays << RecordText(record);
-    if (stays.isEmpty())
-        return;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Odbierz wszystko"),
-                    QStringLiteral("Nie wszystko odebrano: zostało %1.\n\n%2\n\nNadanie odbiera ten, kto je nadał; "
-                                   "nadania innych (GRANTED BY) odbiera tylko SYSDBA, właściciel bazy albo konto "
-                                   "połączone z rolą RDB$ADMIN, którą ma w tej bazie. Zaloguj się jako SYSDBA, aby "
-                                   "odebrać resztę.\n\nSerwer: %3")
-                        .arg(stays.size())
-                        .arg(FirstLines(stays, 15).join('\n'), refusals.join('\n')),
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("WhatStays"));
-    box.exec();
 }
 
 void TForm_Uprawnienia::aNowaRolaExecute()
 {
     if (!session.Connected())
         return;
-    bool ok = false;
-    const QString name = RoleName(QInputDialog::getText(this, QStringLiteral("Nowa rola"),
-                                                        QStringLiteral("Nazwa nowej roli:"), QLineEdit::Normal,
-                                                        QString(), &ok));
-    if (!ok)
-        return;
-    const QString problem = RoleNameProblem(name, databaseRoles, AccountNames());
-    if (!problem.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Nowa rola"), problem, QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("RoleNameRefused"));
-        box.exec();
-        return;
-    }
-    RunChange(QStringLiteral("UU.R.149"), {{CreateRoleStatement(name)}});
+    const QString name = Acts->NewRole(databaseRoles, AccountNames());
     // The new role is selected, ready for its privileges.
-    if (session.Connected())
+    if (!name.isEmpty() && session.Connected())
         ReloadGrantees({name, TGranteeKind::Role});
 }
 
@@ -1132,18 +1070,7 @@ void TForm_Uprawnienia::aUsunRoleExecute()
 {
     if (!session.Connected() || !GranteeShown() || selected.Kind != TGranteeKind::Role)
         return;
-    const QString role = selected.Name;
-    const TRoleCounts counts = session.ReadRoleCounts(role);
-    const QString question =
-        QStringLiteral("Usunąć rolę „%1”?\n\nKonta, które ją posiadają: %2.%4\nUprawnienia roli: %3.\n\n"
-                       "Po zatwierdzeniu rola, jej nadania kontom i jej uprawnienia znikną z bazy.")
-            .arg(role, counts.Accounts, counts.Privileges,
-                 counts.Public ? QStringLiteral("\nMa ją też PUBLIC, czyli każde konto serwera.") : QString());
-    if (AskQuestion(this, question, QStringLiteral("Usuń rolę"), QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::No) != QMessageBox::Yes)
-        return;
-    RunChange(QStringLiteral("UU.R.183"), {{DropRoleStatement(role)}});
-    if (session.Connected())
+    if (Acts->DropRole(selected.Name) && session.Connected())
         ReloadGrantees(selected);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "privileges/GranteeList.h"
+#include "privileges/KnownDatabasesMenu.h"
 #include "privileges/NameFilter.h"
 #include "privileges/PrivilegeRules.h"
 #include "privileges/PrivilegeSession.h"
@@ -7,6 +8,7 @@
 #include "ui/Images.h"
 #include <QMessageBox>
 #include <functional>
+#include <memory>
 
 class Exception;
 
@@ -18,6 +20,8 @@ class QSplitter;
 class TAdvPanel;
 class TAdvStringGrid;
 class TFilterEdit;
+class TGranteeActs;
+
 class TOpenDialog;
 class TReportExport;
 class TRolePanel;
@@ -108,7 +112,7 @@ public:
     QMenu *popmenuSG1, *popmenuSG2, *popmenuWykonaj;
     // The drop-down of "Wybór DB": the databases opened before and the
     // server's aliases, each one choice away.
-    QMenu *popmenuBazy;
+    TKnownDatabasesMenu *popmenuBazy;
 
 protected:
     void FormShow() override;
@@ -121,12 +125,15 @@ private:
     void BuildToolbar();
     void BuildGrids();
     void BuildRolePanel();
-    void FillKnownDatabases();
 
     // --- Connection and transaction ---
     void FormClose();
     void ConnectDatabase();
     void DisconnectDatabase();
+    // The accounts, objects, grantees and the selected grantee's records.
+    // Stopped by a transaction in limbo: with `endLimbo`, Kandrell's own is
+    // ended by its rule and the reading runs once more; another's is named.
+    void ReadDatabase(bool endLimbo);
     QMessageBox::StandardButton AskCommit();
     void CommitChanges();
     void RollbackChanges();
@@ -187,10 +194,6 @@ private:
     // Runs `groups` as one change through the session; a refusal is reported
     // under `tag`, or, with `refusals`, kept there (each text once) for the caller to say.
     void RunChange(const QString &tag, const std::vector<QStringList> &groups, QStringList *refusals = nullptr);
-    // After "Odbierz wszystko" the server partly refused: which of `name`'s records stay, and why.
-    void ShowWhatStays(const QString &name, const QStringList &refusals);
-    // The records `name` holds as a user, as the server has them now.
-    std::vector<TPrivilegeRecord> ReadNameRecords(const QString &name);
     void TogglePrivilege(int col, int row);
     // GRANT ALL, GRANT ALL WITH GRANT OPTION or REVOKE ALL on the current row,
     // or on every shown table and view: one undo step.
@@ -224,9 +227,11 @@ private:
     bool DropIfConnectionLost(const Exception &e);
     // The failure's text for the error report; a conflict with another
     // attachment says what happened and what to do.
-    static QString ReportedText(const Exception &e);
+    QString ReportedText(const Exception &e);
 
     TPrivilegeSession session;
+    // New role, drop role, "Odbierz wszystko": their questions and statements.
+    std::unique_ptr<TGranteeActs> Acts;
     QString databaseFile;
     QString startDatabase;
     TGrantee selected;

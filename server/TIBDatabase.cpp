@@ -103,6 +103,7 @@ void TIBDatabase::Check(const ISC_STATUS *status)
         return;
     EIBError error(StatusMessage(status), isc_sqlcode(status));
     error.Conflict = IsConflict(status);
+    error.Codes = StatusCodes(status);
     error.ConnectionLost = !error.Conflict && !Ping();
     throw error;
 }

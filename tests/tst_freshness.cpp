@@ -211,31 +211,58 @@ private slots:
         QCOMPARE(Privileges(dbPath, Ala), (QStringList{"KT_NOWA:M0", "T:D0", "U:S0"}));
     }
 
-    // Another attachment revokes what the window is about to revoke and has
-    // not committed yet: the window's statement waits its bounded time, and
-    // the report says another attachment holds the same privilege and what
-    // to do, with the server's words after it.
+    // Another attachment revokes the privilege the window is about to
+    // revoke and has not committed: the window's statement waits its bounded
+    // time, and the report names the other attachment's transaction (its
+    // number, as the server has it): still open, or prepared and in limbo
+    // with how to end it; never a commit that did not happen. The server's
+    // words follow.
+    void aClashWithAnotherAttachmentIsExplained_data()
+    {
+        QTest::addColumn<bool>("prepared");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("open") << false
+                              << QStringLiteral("Polecenia nie wykonano: inne połączenie ma otwartą, niezatwierdzoną "
+                                                "transakcję %1,");
+        QTest::newRow("prepared") << true
+                                  << QStringLiteral("Polecenia nie wykonano: transakcja %1, która zmieniła te same "
+                                                    "uprawnienia, jest w zawieszeniu");
+    }
     void aClashWithAnotherAttachmentIsExplained()
     {
+        QFETCH(bool, prepared);
+        QFETCH(QString, said);
         Connection(dbPath).Exec(QStringLiteral("grant select on U to user KT_ALA"));
-        InPrivilegesWindow(Ala, [this] {
+        InPrivilegesWindow(Ala, [&] {
             auto *f = Form_Uprawnienia;
             ChooseDatabase(dbPath);
             QCOMPARE(RowOf(QStringLiteral("U")), QStringLiteral("U:0----"));
-            // Held open, uncommitted, until the end of this block.
+            // Held, uncommitted, until the end of this block.
             Connection other(dbPath);
             TIBTransaction held(&other.db);
+            TIBQuery number(&other.db, &held);
+            number.SQL = QStringList{QStringLiteral("select current_transaction from RDB$DATABASE")};
+            number.Open();
+            const QString transaction = number.Fields(0).AsString();
+            number.Close();
             TIBQuery revoke(&other.db, &held);
             revoke.SQL = QStringList{QStringLiteral("revoke select on U from user KT_ALA")};
             revoke.ExecSQL();
+            if (prepared)
+                held.Prepare(QByteArray("another program"));
             ErrorBoxes boxes;
             PressSpaceOn(1, MatrixRow(QStringLiteral("U")));
             QVERIFY(QTest::qWaitFor([&] { return !boxes.Texts.isEmpty(); }, 20000));
-            QVERIFY2(boxes.Texts[0].contains(QStringLiteral("Inne połączenie zmienia te same uprawnienia")),
-                     qPrintable(boxes.Texts[0]));
+            QVERIFY2(boxes.Texts[0].contains(said.arg(transaction)), qPrintable(boxes.Texts[0]));
+            if (prepared)
+                QVERIFY2(boxes.Texts[0].contains(QStringLiteral("gfix -commit %1 lub gfix -rollback %1").arg(transaction)),
+                         qPrintable(boxes.Texts[0]));
+            QVERIFY2(!boxes.Texts[0].contains(QStringLiteral("zatwierdziło")), qPrintable(boxes.Texts[0]));
             QVERIFY2(boxes.Texts[0].contains(QStringLiteral("Serwer: ")), qPrintable(boxes.Texts[0]));
             QVERIFY(f->Session().IBDatabase1.Connected());
             QTest::mouseClick(f->AdvGlowButton3, Qt::LeftButton);
+            if (prepared)
+                held.Rollback();
         });
     }
 };

@@ -13,6 +13,7 @@
 #include "databases/LimboTransactions.h"
 #include "databases/KnownDatabases.h"
 #include "ui/Application.h"
+#include "privileges/Unit_Uprawnienia.h"
 #include <QProcess>
 #include <QTimer>
 #include <QPushButton>
@@ -241,6 +242,72 @@ private slots:
             LoginThroughDialog(QStringLiteral("SYSDBA"), SysdbaPassword());
             DropUserIfExists(login);
         }
+    }
+
+    // The privileges window opens a database whose grants are stuck behind
+    // a killed clean-up's prepared transaction: it ends Kandrell's own by its
+    // rule (the account stays, so the revokes roll back), says so, and
+    // shows the grants read again. Another program's is left alone, and the
+    // window says the database holds that transaction in limbo and how to
+    // end it, instead of an empty matrix under a bare server message.
+    void thePrivilegesWindowEndsTheLimboItMeets_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Kandrell's") << "ours";
+        QTest::newRow("another program's") << "other";
+    }
+    void thePrivilegesWindowEndsTheLimboItMeets()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        QFETCH(QString, kind);
+        CreateUser(Victim, QStringLiteral("v"));
+        const QString path = MakeDatabase(QStringLiteral("limbo-window-%1.fdb").arg(kind));
+        const QStringList before = PrivilegeRecords(path, Victim);
+        QCOMPARE(before.size(), 2);
+        const qint64 id = KilledAfterPrepare(path, kind);
+        QVERIFY(id > 0);
+        QVERIFY2(GfixList(path).contains(QStringLiteral("Transaction %1 is in limbo").arg(id)), qPrintable(GfixList(path)));
+        Form1->LoadUserList();
+        QString said;
+        auto reported = AnswerBox(QStringLiteral("LimboReport"), QMessageBox::Ok, &said);
+        QStringList errors;
+        InPrivilegesWindow(Victim, [&] {
+            ErrorBoxes boxes;
+            ChooseDatabase(path);
+            errors = boxes.Texts;
+            if (kind == QLatin1String("ours")) {
+                QCOMPARE(errors, QStringList());
+                QVERIFY(Form_Uprawnienia->Session().IBDatabase1.Connected());
+                QCOMPARE(Form_Uprawnienia->Selected().Name, Victim);
+                // Both records back: SELECT and INSERT.
+                QVERIFY2(MatrixRows().contains(QStringLiteral("T:00---")), qPrintable(MatrixRows().join(' ')));
+            }
+            QTest::mouseClick(Form_Uprawnienia->AdvGlowButton3, Qt::LeftButton);
+        });
+        const QString listed = GfixList(path);
+        if (kind == QLatin1String("ours")) {
+            QVERIFY(*reported);
+            QVERIFY2(said.contains(path + QStringLiteral(": transakcja %1 w zawieszeniu (Kandrell, usunięcie konta "
+                                                         "LB_VICTIM): konto jest, odebranie wycofano")
+                                              .arg(id)),
+                     qPrintable(said));
+            QVERIFY2(!listed.contains(QStringLiteral("in limbo")), qPrintable(listed));
+            QCOMPARE(PrivilegeRecords(path, Victim), before);
+            return;
+        }
+        QVERIFY(*reported);
+        QVERIFY2(said.contains(QStringLiteral("transakcja %1 w zawieszeniu (nie Kandrella)").arg(id)), qPrintable(said));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("baza ma transakcję %1 w zawieszeniu").arg(id)) &&
+                     errors[0].contains(QStringLiteral("gfix -commit %1 lub gfix -rollback %1").arg(id)),
+                 qPrintable(errors[0]));
+        QVERIFY2(listed.contains(QStringLiteral("Transaction %1 is in limbo").arg(id)), qPrintable(listed));
+        Connection other(path);
+        TIBTransaction limbo(&other.db);
+        limbo.Reconnect(id);
+        limbo.Rollback();
+        QCOMPARE(PrivilegeRecords(path, Victim), before);
     }
 
     // The server restarted between the prepare and the commit: the commit
