@@ -160,7 +160,7 @@ QString Refusal(const QString &why)
 struct TDatabasesConf::TReading {
     std::vector<TDatabaseAlias> aliases;
     QStringList notes;
-    int files = 0;
+    int files = 0, patterns = 0;
     qint64 bytes = 0;
     // Every alias named so far, the security database's included: the server
     // refuses a name given twice.
@@ -297,6 +297,11 @@ void TDatabasesConf::Include(const QString &written, const QString &path, int li
         return refuse(notFound.arg(*expanded));
     const QString target = QDir::cleanPath(QDir(QFileInfo(path).absolutePath()).absoluteFilePath(*expanded));
     const bool pattern = IsPattern(target);
+    if (pattern && ++reading.patterns > MaxPatterns) {
+        reading.capped = Note(path, line, QStringLiteral("więcej niż %1 dołączeń z * lub ?: dalszych nie czytano")
+                                              .arg(MaxPatterns));
+        return;
+    }
     for (const QString &included : pattern ? list(target) : QStringList{target}) {
         if (reading.Stopped())
             return;

@@ -9,7 +9,8 @@
 // named twice) it refuses every connection too: the reading stops there,
 // gives no alias and says so in one note. Only regular files are read; a file
 // larger than MaxBytes or holding binary content is skipped with one note, and
-// the whole reading stops at MaxFiles files, MaxTotalBytes or MaxAliases.
+// the whole reading stops at MaxFiles files, MaxTotalBytes, MaxAliases or
+// MaxPatterns includes with wildcards.
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,8 @@ public:
     static constexpr int MaxFiles = 256;
     static constexpr qint64 MaxTotalBytes = 4 * MaxBytes;
     static constexpr int MaxAliases = 1000;
+    // Each include with * or ? walks folders on disk: the walks are counted too.
+    static constexpr int MaxPatterns = 64;
     static constexpr int MaxNotes = 20;
     // The folders the client library names: root, install, dir_conf, dir_secdb…
     static QHash<QString, QString> ClientMacros();

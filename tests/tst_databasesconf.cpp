@@ -222,6 +222,23 @@ private slots:
         QVERIFY2(notes[0].contains(QString::number(TDatabasesConf::MaxFiles)), qPrintable(notes[0]));
     }
 
+    // Every include with a wildcard walks folders, even one that matches
+    // nothing (which the server passes over): the walks are bounded too.
+    void theWalksAreBounded()
+    {
+        QString text = QStringLiteral("zz = $DB\n");
+        for (int i = 0; i < 100; ++i)
+            text += QStringLiteral("include kc/*/n%1*.conf\n").arg(i);
+        Files files{{"databases.conf", text}, {"kc/a/keep.txt", "x\n"}, {"kc/b/keep.txt", "x\n"}};
+        Write(files);
+        QVERIFY(ServerSays().contains(QLatin1String("opened")));
+        QStringList notes;
+        QCOMPARE(Aliases(TDatabasesConf().Read(conf, &notes)), QStringList{"zz"});
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes[0].contains(QStringLiteral("więcej niż %1 dołączeń z * lub ?").arg(TDatabasesConf::MaxPatterns)),
+                 qPrintable(notes[0]));
+    }
+
     // The known databases at login: the nine files give one note and no
     // alias, whatever else the list holds.
     void theKnownDatabasesSayTheRefusalOnce()
