@@ -210,14 +210,18 @@ QString TLimboTransactions::StateOf(const QString &database, const QStringList &
         query.Close();
         tr.Rollback();
         db.Close();
-        switch (state) {
-        case 1: return QStringLiteral("w zawieszeniu");
-        case 2: return QStringLiteral("zatwierdzona (odebrano)");
-        case 3: return QStringLiteral("wycofana (uprawnienia zostają)");
-        default: return QStringLiteral("nie została przygotowana: serwer wycofał ją razem z utraconym połączeniem "
-                                       "(uprawnienia zostają)");
-        }
+        return PreparedStateText(state);
     } catch (const Exception &) {
         return QString();
+    }
+}
+
+QString TLimboTransactions::PreparedStateText(int state)
+{
+    switch (state) {
+    case 1: return QStringLiteral("w zawieszeniu");
+    case 3: return QStringLiteral("wycofana (uprawnienia zostają)");
+    // A commit that reached the server leaves no row of a prepared transaction.
+    default: return QStringLiteral("zatwierdzona (odebrano)");
     }
 }

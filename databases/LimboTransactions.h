@@ -54,12 +54,15 @@ public:
 
     // Finds the transactions in limbo in `database` (a path or alias) and
     // ends Kandrell's own by their rule; attached with `params`. A database
-    // with none comes back empty; one the server could not be asked about
-    // comes back with one finding carrying the error.
+    // with none, or one the server could not be asked about, comes back empty.
     static std::vector<TLimboFinding> Resolve(const QString &database, const QStringList &params);
-    // What became of transaction `id` in `database`, from RDB$TRANSACTIONS:
-    // committed, rolled back, in limbo, or never prepared; empty when the
+    // What became of prepared transaction `id` in `database`, from
+    // RDB$TRANSACTIONS: committed, rolled back or in limbo; empty when the
     // server could not be asked.
     static QString StateOf(const QString &database, const QStringList &params, int64_t id);
+    // The words for a prepared transaction's RDB$TRANSACTIONS state, 0 for no
+    // row: measured, a prepared transaction that commits leaves no row, one
+    // rolled back keeps state 3, one abandoned stays in limbo (1).
+    static QString PreparedStateText(int state);
     static QStringList Report(const std::vector<TLimboFinding> &findings);
 };

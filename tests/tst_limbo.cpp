@@ -389,6 +389,38 @@ private slots:
 
     // The description as gfix and the service manager read it, and the
     // program's own part read back; anything else is not Kandrell's.
+    // What a prepared transaction's state in RDB$TRANSACTIONS says, as
+    // measured: no row once it committed, 3 once rolled back, 1 in limbo.
+    void aPreparedTransactionsStateIsRead()
+    {
+        if (InChild())
+            QSKIP("the parent's part");
+        QCOMPARE(TLimboTransactions::PreparedStateText(0), QStringLiteral("zatwierdzona (odebrano)"));
+        QCOMPARE(TLimboTransactions::PreparedStateText(2), QStringLiteral("zatwierdzona (odebrano)"));
+        QCOMPARE(TLimboTransactions::PreparedStateText(3), QStringLiteral("wycofana (uprawnienia zostają)"));
+        QCOMPARE(TLimboTransactions::PreparedStateText(1), QStringLiteral("w zawieszeniu"));
+        // On the server: prepared and committed, it leaves no row.
+        const QString path = MakeDatabase(QStringLiteral("limbo-state.fdb"));
+        Connection c(path);
+        TIBTransaction tr(&c.db);
+        tr.StartTransaction();
+        const int64_t id = tr.Id();
+        tr.Prepare(QByteArray("kandrell test"));
+        tr.Commit();
+        QCOMPARE(IsqlColumn(path, QStringLiteral("RDB$TRANSACTION_STATE"),
+                            QStringLiteral("from RDB$TRANSACTIONS where RDB$TRANSACTION_ID = %1").arg(id)),
+                 QStringList());
+        // Prepared and rolled back, it keeps its row with state 3.
+        TIBTransaction back(&c.db);
+        back.StartTransaction();
+        const int64_t backId = back.Id();
+        back.Prepare(QByteArray("kandrell test"));
+        back.Rollback();
+        QCOMPARE(IsqlColumn(path, QStringLiteral("RDB$TRANSACTION_STATE"),
+                            QStringLiteral("from RDB$TRANSACTIONS where RDB$TRANSACTION_ID = %1").arg(backId)),
+                 QStringList{QStringLiteral("3")});
+    }
+
     void theDescriptionReadsBack()
     {
         if (InChild())
