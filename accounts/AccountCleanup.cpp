@@ -247,9 +247,7 @@ void TAccountCleanup::DropMappings()
         at->Held = true;
         try {
             TIBDatabase db;
-            db.DatabaseName = QStringLiteral("localhost:") + database;
-            db.SetParams(params);
-            db.Open();
+            db.OpenLocal(database, params);
             for (const TMapping &m : drops) {
                 TIBTransaction transaction(&db);
                 transaction.LockTimeout = TPrivilegeSession::LockTimeoutSeconds;

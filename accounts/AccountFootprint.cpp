@@ -79,9 +79,7 @@ TAccountFootprint ReadAccountFootprint(const QString &database, const QStringLis
     try {
         auto attached = std::make_unique<TIBDatabase>();
         TIBDatabase &db = *attached;
-        db.DatabaseName = QStringLiteral("localhost:") + database;
-        db.SetParams(params);
-        db.Open();
+        db.OpenLocal(database, params);
         footprint.Opened = true;
         TIBTransaction transaction(&db);
         transaction.ReadOnly = true;

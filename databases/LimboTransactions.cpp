@@ -131,9 +131,7 @@ std::vector<TLimboFinding> TLimboTransactions::Resolve(const QString &database, 
     }
     try {
         TIBDatabase db;
-        db.DatabaseName = QStringLiteral("localhost:") + database;
-        db.SetParams(params);
-        db.Open();
+        db.OpenLocal(database, params);
         TIBTransaction tr(&db);
         tr.ReadOnly = true;
         tr.ReadCommitted = true;
@@ -195,9 +193,7 @@ QString TLimboTransactions::StateOf(const QString &database, const QStringList &
 {
     try {
         TIBDatabase db;
-        db.DatabaseName = QStringLiteral("localhost:") + database;
-        db.SetParams(params);
-        db.Open();
+        db.OpenLocal(database, params);
         TIBTransaction tr(&db);
         tr.ReadOnly = true;
         tr.ReadCommitted = true;

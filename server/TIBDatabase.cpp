@@ -49,6 +49,13 @@ void TIBDatabase::CheckConnected() const
         throw EIBError(QStringLiteral("Brak połączenia z bazą danych"));
 }
 
+void TIBDatabase::OpenLocal(const QString &file, const QStringList &params)
+{
+    DatabaseName = QStringLiteral("localhost:") + file;
+    SetParams(params);
+    Open();
+}
+
 void TIBDatabase::Open()
 {
     if (Connected())

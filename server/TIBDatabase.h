@@ -27,6 +27,8 @@ public:
     void SetParams(const QStringList &value);
 
     void Open();
+    // Attaches to `file` on the local server (localhost:file) with `params`.
+    void OpenLocal(const QString &file, const QStringList &params);
     // Rolls back an open transaction, then detaches; not connected afterwards
     // even when the server reports an error.
     void Close();
